@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Brings a Debian 12 machine to a working build. Safe to run again: it installs
+# only what is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make clang
+  qt6-base-dev qt6-serialport-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,244 @@
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace {
+PlatformProvider* g_provider = nullptr;
+
+// Calls made before a provider is installed fail instead of crashing.
+template <typename F, typename R>
+R forward(F f, R fail) {
+    return g_provider ? f(*g_provider) : fail;
+}
+
+std::map<std::string, CtrlCallbackPtr>& ctrlRegistry() {
+    static std::map<std::string, CtrlCallbackPtr> r;
+    return r;
+}
+std::map<std::string, PanelCallbackPtr>& panelRegistry() {
+    static std::map<std::string, PanelCallbackPtr> r;
+    return r;
+}
+}  // namespace
+
+void InstallPlatformProvider(PlatformProvider* provider) { g_provider = provider; }
+PlatformProvider* CurrentPlatformProvider() { return g_provider; }
+
+#define FWD(expr, fail) forward([&](PlatformProvider& p) { return p.expr; }, fail)
+
+int LoadPanel(int parent, const std::string& file, int n) { return FWD(LoadPanel(parent, file, n), -1); }
+int DisplayPanel(int panel) { return FWD(DisplayPanel(panel), -1); }
+int HidePanel(int panel) { return FWD(HidePanel(panel), -1); }
+int DiscardPanel(int panel) { return FWD(DiscardPanel(panel), -1); }
+int SetPanelPos(int panel, int top, int left) { return FWD(SetPanelPos(panel, top, left), -1); }
+int SetPanelSize(int panel, int h, int w) { return FWD(SetPanelSize(panel, h, w), -1); }
+int SetPanelAttribute(int panel, int attr, double v) { return FWD(SetPanelAttribute(panel, attr, v), -1); }
+int SetPanelAttribute(int panel, int attr, const std::string& v) {
+    return FWD(SetPanelAttribute(panel, attr, v), -1);
+}
+int GetPanelAttribute(int panel, int attr, double* v) { return FWD(GetPanelAttribute(panel, attr, v), -1); }
+int GetPanelAttribute(int panel, int attr, int* v) {
+    double d = 0;
+    int r = GetPanelAttribute(panel, attr, &d);
+    *v = static_cast<int>(d);
+    return r;
+}
+int GetPanelAttribute(int panel, int attr, std::string* v) {
+    return FWD(GetPanelAttribute(panel, attr, v), -1);
+}
+int SetActivePanel(int panel) { return FWD(SetActivePanel(panel), -1); }
+int GetActivePanel() { return FWD(GetActivePanel(), -1); }
+int SetActiveCtrl(int panel, int control) { return FWD(SetActiveCtrl(panel, control), -1); }
+int InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) {
+    return FWD(InstallPanelCallback(panel, cb, data), -1);
+}
+
+int SetCtrlVal(int panel, int c, double v) { return FWD(SetCtrlVal(panel, c, v), -1); }
+int SetCtrlVal(int panel, int c, int v) { return SetCtrlVal(panel, c, static_cast<double>(v)); }
+int SetCtrlVal(int panel, int c, const std::string& v) { return FWD(SetCtrlVal(panel, c, v), -1); }
+int SetCtrlVal(int panel, int c, const char* v) { return SetCtrlVal(panel, c, std::string(v ? v : "")); }
+int GetCtrlVal(int panel, int c, double* v) { return FWD(GetCtrlVal(panel, c, v), -1); }
+int GetCtrlVal(int panel, int c, int* v) {
+    double d = 0;
+    int r = GetCtrlVal(panel, c, &d);
+    *v = static_cast<int>(d);
+    return r;
+}
+int GetCtrlVal(int panel, int c, std::string* v) { return FWD(GetCtrlVal(panel, c, v), -1); }
+int SetCtrlAttribute(int panel, int c, int a, double v) { return FWD(SetCtrlAttribute(panel, c, a, v), -1); }
+int SetCtrlAttribute(int panel, int c, int a, int v) {
+    return SetCtrlAttribute(panel, c, a, static_cast<double>(v));
+}
+int SetCtrlAttribute(int panel, int c, int a, const std::string& v) {
+    return FWD(SetCtrlAttribute(panel, c, a, v), -1);
+}
+int SetCtrlAttribute(int panel, int c, int a, const char* v) {
+    return SetCtrlAttribute(panel, c, a, std::string(v ? v : ""));
+}
+int GetCtrlAttribute(int panel, int c, int a, double* v) { return FWD(GetCtrlAttribute(panel, c, a, v), -1); }
+int GetCtrlAttribute(int panel, int c, int a, int* v) {
+    double d = 0;
+    int r = GetCtrlAttribute(panel, c, a, &d);
+    *v = static_cast<int>(d);
+    return r;
+}
+int GetCtrlAttribute(int panel, int c, int a, std::string* v) {
+    return FWD(GetCtrlAttribute(panel, c, a, v), -1);
+}
+int GetCtrlBoundingRect(int panel, int c, int* top, int* left, int* height, int* width) {
+    Rect r;
+    int res = FWD(GetCtrlBoundingRect(panel, c, &r), -1);
+    if (top) *top = r.top;
+    if (left) *left = r.left;
+    if (height) *height = r.height;
+    if (width) *width = r.width;
+    return res;
+}
+int ResetTextBox(int panel, int c, const std::string& t) { return FWD(ResetTextBox(panel, c, t), -1); }
+int ReplaceTextBoxLine(int panel, int c, int line, const std::string& t) {
+    return FWD(ReplaceTextBoxLine(panel, c, line, t), -1);
+}
+int ReplaceListItem(int panel, int c, int index, const std::string& label, double value) {
+    return FWD(ReplaceListItem(panel, c, index, label, value), -1);
+}
+int NewCtrl(int panel, int style, const std::string& label, int top, int left) {
+    return FWD(NewCtrl(panel, style, label, top, left), -1);
+}
+int DisplayImageFile(int panel, int c, const std::string& file) {
+    return FWD(DisplayImageFile(panel, c, file), -1);
+}
+int SetCtrlToolTipAttribute(int panel, int c, const std::string& text) {
+    return FWD(SetCtrlToolTipAttribute(panel, c, text), -1);
+}
+
+int PlotXY(int panel, int c, const double* x, const double* y, int n, int plotStyle, int pointStyle,
+           int lineStyle, int color) {
+    return FWD(PlotXY(panel, c, x, y, n, plotStyle, pointStyle, lineStyle, color), -1);
+}
+int PlotRectangle(int panel, int c, double x1, double y1, double x2, double y2, int color,
+                  int fillColor) {
+    return FWD(PlotRectangle(panel, c, x1, y1, x2, y2, color, fillColor), -1);
+}
+int PlotStripChart(int panel, int c, const double* values, int n) {
+    return FWD(PlotStripChart(panel, c, values, n), -1);
+}
+int ClearStripChart(int panel, int c) { return FWD(ClearStripChart(panel, c), -1); }
+int DeleteGraphPlot(int panel, int c, int plot) { return FWD(DeleteGraphPlot(panel, c, plot), -1); }
+int SetAxisScalingMode(int panel, int c, int axis, int mode, double min, double max) {
+    return FWD(SetAxisScalingMode(panel, c, axis, mode, min, max), -1);
+}
+int SetGraphCursor(int panel, int c, int cursor, double x, double y) {
+    return FWD(SetGraphCursor(panel, c, cursor, x, y), -1);
+}
+int GetGraphCursor(int panel, int c, int cursor, double* x, double* y) {
+    return FWD(GetGraphCursor(panel, c, cursor, x, y), -1);
+}
+int SetCursorAttribute(int panel, int c, int cursor, int attr, double v) {
+    return FWD(SetCursorAttribute(panel, c, cursor, attr, v), -1);
+}
+int SetTraceAttribute(int panel, int c, int trace, int attr, double v) {
+    return FWD(SetTraceAttribute(panel, c, trace, attr, v), -1);
+}
+
+int FileSelectPopup(const std::string& dir, const std::string& name, const std::string& filter,
+                    const std::string& title, int buttonKind, std::string* chosen) {
+    return FWD(FileSelectPopup(dir, name, filter, title, buttonKind, chosen), VAL_NO_FILE_SELECTED);
+}
+int ConfirmPopup(const std::string& title, const std::string& q) { return FWD(ConfirmPopup(title, q), 0); }
+
+int RunUserInterface() { return FWD(RunUserInterface(), -1); }
+int QuitUserInterface(int code) { return FWD(QuitUserInterface(code), -1); }
+int ProcessSystemEvents() { return FWD(ProcessSystemEvents(), 0); }
+double Timer() { return FWD(Timer(), 0.0); }
+void Delay(double s) {
+    if (g_provider) g_provider->Delay(s);
+}
+
+int OpenComConfig(int port, const std::string& dev, long baud, int parity, int dataBits, int stopBits,
+                  int inQ, int outQ) {
+    return FWD(OpenComConfig(port, dev, baud, parity, dataBits, stopBits, inQ, outQ),
+               static_cast<int>(kComErrPortNotOpen));
+}
+int CloseCom(int port) { return FWD(CloseCom(port), -1); }
+int SetComTime(int port, double s) { return FWD(SetComTime(port, s), -1); }
+int SetCTSMode(int port, int mode) { return FWD(SetCTSMode(port, mode), -1); }
+int ComWrt(int port, const uint8_t* d, int n) { return FWD(ComWrt(port, d, n), static_cast<int>(kComErrPortNotOpen)); }
+int ComWrt(int port, const char* d, int n) { return ComWrt(port, reinterpret_cast<const uint8_t*>(d), n); }
+int ComRd(int port, uint8_t* d, int n) { return FWD(ComRd(port, d, n), static_cast<int>(kComErrPortNotOpen)); }
+int ComRd(int port, char* d, int n) { return ComRd(port, reinterpret_cast<uint8_t*>(d), n); }
+int FlushInQ(int port) { return FWD(FlushInQ(port), -1); }
+int FlushOutQ(int port) { return FWD(FlushOutQ(port), -1); }
+int GetInQLen(int port) { return FWD(GetInQLen(port), static_cast<int>(kComErrPortNotOpen)); }
+int InstallComCallback(int port, int mask, int notify, int ch, ComCallbackPtr cb, void* data) {
+    return FWD(InstallComCallback(port, mask, notify, ch, cb, data), -1);
+}
+std::string ComDeviceName(int port) { return FWD(ComDeviceName(port), std::string()); }
+
+std::string GetProjectDir() { return FWD(GetProjectDir(), std::string(".")); }
+int LaunchExecutableEx(const std::string& program, int windowState, int* handle) {
+    return FWD(LaunchExecutableEx(program, windowState, handle), -1);
+}
+int TerminateExecutable(int handle) { return FWD(TerminateExecutable(handle), -1); }
+
+#undef FWD
+
+std::string MakePathname(const std::string& directory, const std::string& file) {
+    if (directory.empty()) return file;
+    if (directory.back() == '/') return directory + file;
+    return directory + "/" + file;
+}
+
+int GetFileInfo(const std::string& path, long* size) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (size) *size = 0;
+        return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    }
+    if (size) *size = static_cast<long>(st.st_size);
+    return 1;
+}
+
+int DeleteFile(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : -1; }
+
+int SetFileAttrs(const std::string& path, int, int, int, int) {
+    return GetFileInfo(path, nullptr) == 1 ? 0 : -1;
+}
+
+static std::string formatNow(const char* fmt) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, fmt, &tm);
+    return buf;
+}
+std::string DateStr() { return formatNow("%m-%d-%Y"); }
+std::string TimeStr() { return formatNow("%H:%M:%S"); }
+
+void Shift(const double* in, int count, int shift, double* out) {
+    if (count <= 0) return;
+    if (shift < 0) shift = 0;
+    for (int i = 0; i < count; ++i) out[i] = (i + shift < count) ? in[i + shift] : 0.0;
+}
+
+void RegisterCtrlCallback(const std::string& name, CtrlCallbackPtr cb) { ctrlRegistry()[name] = cb; }
+void RegisterPanelCallback(const std::string& name, PanelCallbackPtr cb) { panelRegistry()[name] = cb; }
+CtrlCallbackPtr FindCtrlCallback(const std::string& name) {
+    auto it = ctrlRegistry().find(name);
+    return it == ctrlRegistry().end() ? nullptr : it->second;
+}
+PanelCallbackPtr FindPanelCallback(const std::string& name) {
+    auto it = panelRegistry().find(name);
+    return it == panelRegistry().end() ? nullptr : it->second;
+}
+std::vector<std::string> RegisteredCallbackNames() {
+    std::vector<std::string> names;
+    for (auto& [n, _] : ctrlRegistry()) names.push_back(n);
+    for (auto& [n, _] : panelRegistry()) names.push_back(n);
+    return names;
+}
