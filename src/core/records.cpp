@@ -78,3 +78,6 @@ void InitRecordDefaults() {
 void SetStatus(const std::string& text) {
     szStatus = text.size() > static_cast<size_t>(kStatusMax) ? text.substr(0, kStatusMax) : text;
 }
+
+int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec, pTVideo,
+    pTPara0, pTPara1, pTPara2, pTConn;

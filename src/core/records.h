@@ -115,3 +115,7 @@ void InitRecordDefaults();
 
 // Status text as the station shows it: cut to kStatusMax characters.
 void SetStatus(const std::string& text);
+
+// ---- panel handles (LoadPanel results), 0 until loaded ---------------------------------
+extern int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph,
+    pTRec, pTVideo, pTPara0, pTPara1, pTPara2, pTConn;
