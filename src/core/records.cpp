@@ -17,6 +17,8 @@ int16_t adcmax;
 uint16_t ADCMAX;
 int32_t YAXISMAX, YAXISMIN, YPRECISION;
 uint16_t linArrayA[2048], linArrayB[2048];
+uint16_t pcbtype, ccdpixB, ccdpixE, softversion;
+double xArray[MAXPOINT], xArray8[MAXPOINT];
 
 int rs232port, rs232baudrate, rs232portOld, rs232baudrateOld;
 int32_t target;
@@ -55,6 +57,11 @@ void InitRecordDefaults() {
     YPRECISION = 1;
     std::memset(linArrayA, 0, sizeof linArrayA);
     std::memset(linArrayB, 0, sizeof linArrayB);
+    pcbtype = ccdpixB = ccdpixE = softversion = 0;
+    for (int i = 0; i < MAXPOINT; ++i) {  // spacings of a 1024/4096 line until identified
+        xArray[i] = i * 8.0;
+        xArray8[i] = i * 32.0;
+    }
 
     rs232port = 1;
     rs232baudrate = 1;

@@ -89,6 +89,10 @@ extern int16_t adcmax;
 extern uint16_t ADCMAX;
 extern int32_t YAXISMAX, YAXISMIN, YPRECISION;
 extern uint16_t linArrayA[2048], linArrayB[2048];
+// Identification words kept as reported, and the x positions of the 128 video samples
+// in real (xArray) and virtual (xArray8) pixels, set at every connection.
+extern uint16_t pcbtype, ccdpixB, ccdpixE, softversion;
+extern double xArray[MAXPOINT], xArray8[MAXPOINT];
 
 // ---- link and run state ----------------------------------------------------------------
 constexpr double TIMEOUT = 2.0;
