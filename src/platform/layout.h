@@ -3,6 +3,17 @@
 // The resource is a JSON text file. Each panel has its resource number, and each
 // control its identifier (unique within its panel, the value of its constant in the
 // control-identifier header), kind, geometry, texts and callback name.
+//
+// File shape: {"panels": [ {panel}, ... ]} (a bare list of panels is accepted too).
+// Keys are the field names below (constName, kind, top, left, width, height, label,
+// offText, callback, value, text, min, max, incr, precision, items, textColor, bgColor,
+// frameColor, onColor, offColor, fontSize, bold, dimmed, visible, interval, enabled,
+// image, graph{xmin, xmax, ymin, ymax, y2min, y2max, rightYAxis, xname, yname,
+// xprecision, yprecision, cursors, traces, pointsPerScreen, traceColors, plotBgColor,
+// gridColor}; panels: number, constName, title, top, left, width, height, callback,
+// backColor, controls). Unknown keys are ignored. Colours are numbers or "0xRRGGBB"
+// texts. Ring items are "label" (value = position), ["label", value] or
+// {"label": ..., "value": ...}. A control without an id gets the next free one.
 #pragma once
 
 #include <map>
@@ -54,17 +65,17 @@ struct ControlDef {
     int id = 0;
     std::string constName;  // e.g. "PA_BTN_RUN"
     CtrlKind kind = CtrlKind::TextMessage;
-    std::string label;      // caption / on-text
-    std::string offText;    // toggle buttons: text when off (empty: same as label)
+    std::string label;    // caption / on-text
+    std::string offText;  // toggle buttons: text when off (empty: same as label)
     int top = 0, left = 0, width = 80, height = 24;
-    std::string callback;   // "" when none
-    double value = 0;       // start value of numeric kinds
-    std::string text;       // start value of text kinds
+    std::string callback;  // "" when none
+    double value = 0;      // start value of numeric kinds
+    std::string text;      // start value of text kinds
     double min = -1e9, max = 1e9, incr = 1;
     int precision = 0;
     std::vector<RingItem> items;
     int textColor = 0x000000;
-    int bgColor = -1;       // -1: the provider's default
+    int bgColor = -1;  // -1: the provider's default
     int frameColor = -1;
     int onColor = -1, offColor = -1;
     int fontSize = 10;
@@ -98,7 +109,9 @@ struct LayoutResource {
 bool LoadLayoutResource(const std::string& path, LayoutResource* out, std::string* error);
 bool ParseLayoutResource(const std::string& jsonText, LayoutResource* out, std::string* error);
 
-// Where the program finds its resource: beside the executable, then the data directory.
+// Where the program finds its resource: beside the executable, the current directory,
+// the installed data directory, then the source tree's resources/. A name containing
+// '/' is returned as it is. Empty when the file is nowhere.
 std::string FindResourceFile(const std::string& fileName);
 // The program's own resource file name.
 inline const char* kLayoutResourceName = "K-VEX-ZR-MS-ScopeV314-TSD.uir";

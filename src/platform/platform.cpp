@@ -147,7 +147,8 @@ int SetTraceAttribute(int panel, int c, int trace, int attr, double v) {
 
 int FileSelectPopup(const std::string& dir, const std::string& name, const std::string& filter,
                     const std::string& title, int buttonKind, std::string* chosen) {
-    return FWD(FileSelectPopup(dir, name, filter, title, buttonKind, chosen), VAL_NO_FILE_SELECTED);
+    return FWD(FileSelectPopup(dir, name, filter, title, buttonKind, chosen),
+               static_cast<int>(VAL_NO_FILE_SELECTED));
 }
 int ConfirmPopup(const std::string& title, const std::string& q) { return FWD(ConfirmPopup(title, q), 0); }
 
