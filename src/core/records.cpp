@@ -17,6 +17,7 @@ int16_t adcmax;
 uint16_t ADCMAX;
 int32_t YAXISMAX, YAXISMIN, YPRECISION;
 uint16_t linArrayA[2048], linArrayB[2048];
+uint16_t thdArrayA[MAXPOINT], thdArrayB[MAXPOINT];
 uint16_t pcbtype, ccdpixB, ccdpixE, softversion;
 double xArray[MAXPOINT], xArray8[MAXPOINT];
 

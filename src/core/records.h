@@ -89,6 +89,8 @@ extern int16_t adcmax;
 extern uint16_t ADCMAX;
 extern int32_t YAXISMAX, YAXISMIN, YPRECISION;
 extern uint16_t linArrayA[2048], linArrayB[2048];
+// Video thresholds in ADC counts, one entry per video sample (drawn as the threshold line).
+extern uint16_t thdArrayA[MAXPOINT], thdArrayB[MAXPOINT];
 // Identification words kept as reported, and the x positions of the 128 video samples
 // in real (xArray) and virtual (xArray8) pixels, set at every connection.
 extern uint16_t pcbtype, ccdpixB, ccdpixE, softversion;
