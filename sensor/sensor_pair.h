@@ -13,20 +13,20 @@ namespace kvexsim {
 
 enum class Fault {
     None,
-    NoReply,        // the request is swallowed
-    LateReply,      // the reply leaves after `lateSeconds`
-    ShortFrame,     // only the first `shortBytes` bytes of the reply
-    LongFrame,      // the reply plus `extraBytes` bytes of junk
-    Garbled,        // bytes of the reply flipped
-    WrongCommand,   // the reply carries another command word
-    EmptyCalibPage, // calibration reads report hwInfo 65535
-    CablePulled,    // after `afterFrames` more requests nothing goes either way
+    NoReply,         // the request is swallowed
+    LateReply,       // the reply leaves after `lateSeconds`
+    ShortFrame,      // only the first `shortBytes` bytes of the reply
+    LongFrame,       // the reply plus `extraBytes` bytes of junk
+    Garbled,         // bytes of the reply flipped
+    WrongCommand,    // the reply carries another command word
+    EmptyCalibPage,  // calibration reads report hwInfo 65535
+    CablePulled,     // after `afterFrames` more requests nothing goes either way
 };
 
 struct FaultSpec {
     Fault kind = Fault::None;
-    int command = -1;           // -1: every command
-    int count = -1;             // how many replies it hits; -1: until cleared
+    int command = -1;  // -1: every command
+    int count = -1;    // how many replies it hits; -1: until cleared
     double lateSeconds = 2.5;
     int shortBytes = 20;
     int extraBytes = 4;
@@ -34,21 +34,27 @@ struct FaultSpec {
 };
 
 struct Profile {
-    int ccdType = 1;            // 1, 4, or anything else
+    int ccdType = 1;  // 1, 4, or anything else
     int realPixels = 1024;
     int virtualPixels = 4096;
-    int adcFullScale = 256;     // 256 or 1024 (others reported as given)
+    int adcFullScale = 256;  // 256 or 1024 (others reported as given)
     int modelMaster = 1;
     int modelSlave = 1;
+    int pcbType = 3;            // board type word of the identification reply
+    int firmwareVersion = 314;  // version word of the identification reply
 };
 
 struct Options {
     Profile profile;
-    bool paced = true;          // replies at the wire rate (10 bits a byte) plus processing
+    bool paced = true;  // replies at the wire rate (10 bits a byte) plus processing
     double processingSeconds = 0.002;
-    int baudIndex = 1;          // the sensor's own rate, index into 9600/19200/38400/57600/115200
-    std::string stateFile;      // EEPROM and flash survive restarts when set
+    int baudIndex = 1;      // the sensor's own rate, index into 9600/19200/38400/57600/115200
+    std::string stateFile;  // EEPROM and flash survive restarts when set
     unsigned seed = 1;
+    double recorderPeriod = 0.1;      // spacing of unrequested recorder replies (RS-232-Mode != 0)
+    double edgeSwingFraction = 0.04;  // slow edge movement, as a fraction of the line
+    double edgeNoisePixels = 0.8;     // noise of the edge positions, virtual pixels (1 sigma)
+    double rxGapSeconds = 0.1;        // a partial request older than this is dropped
 };
 
 class SensorPair {
@@ -59,6 +65,7 @@ public:
     // The rate the station's port runs at. Bytes between different rates are lost.
     void setLineBaud(long baud);
     long sensorBaud() const;
+    int sensorBaudIndex() const;
 
     // Bytes the station wrote, at time `now` (seconds on the caller's clock).
     void write(const uint8_t* data, size_t count, double now);
@@ -73,8 +80,10 @@ public:
     void clearFaults();
     void pullCable();
     void plugCable();
+    bool cablePulled() const;
 
     struct Impl;
+
 private:
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,247 @@
+// kvex-sensor-sim: the simulated sensor pair on a pseudo-terminal.
+//
+// Prints the terminal's path as the first line of stdout and serves it in real time
+// until SIGTERM or SIGINT. A pseudo-terminal has no line rate, so the station's baud
+// setting has no effect here: replies are paced at the sensor's own rate (--baud-index,
+// changed by the rate-change command) and requests are accepted at any rate.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sensor_pair.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: kvex-sensor-sim [--link PATH] [--baud-index N] [--unpaced]\n"
+                 "                       [--ccd-type N] [--real-pixels N] [--virtual-pixels N]\n"
+                 "                       [--adc-max N] [--model-master N] [--model-slave N]\n"
+                 "                       [--state-file PATH] [--seed N] [--fault KIND[:ARG]]...\n"
+                 "fault kinds: no-reply late short long garbled wrong-command empty-calib\n"
+                 "             (ARG: the command it hits, default every command)\n"
+                 "             cable-pulled (ARG: requests served before the cable goes)\n");
+}
+
+bool ParseInt(const char* s, long* out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 0);
+    if (errno != 0 || end == s || *end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+bool ParseFault(const std::string& arg, kvexsim::FaultSpec* f) {
+    static const struct {
+        const char* name;
+        kvexsim::Fault kind;
+    } kinds[] = {
+        {"no-reply", kvexsim::Fault::NoReply},
+        {"late", kvexsim::Fault::LateReply},
+        {"short", kvexsim::Fault::ShortFrame},
+        {"long", kvexsim::Fault::LongFrame},
+        {"garbled", kvexsim::Fault::Garbled},
+        {"wrong-command", kvexsim::Fault::WrongCommand},
+        {"empty-calib", kvexsim::Fault::EmptyCalibPage},
+        {"cable-pulled", kvexsim::Fault::CablePulled},
+    };
+    const size_t colon = arg.find(':');
+    const std::string name = arg.substr(0, colon);
+    for (const auto& k : kinds) {
+        if (name != k.name) continue;
+        f->kind = k.kind;
+        if (colon != std::string::npos) {
+            long v = 0;
+            if (!ParseInt(arg.c_str() + colon + 1, &v) || v < 0) return false;
+            if (k.kind == kvexsim::Fault::CablePulled) {
+                f->afterFrames = static_cast<int>(v);
+            } else {
+                f->command = static_cast<int>(v);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+double Now() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+// Writes what it can; a full queue with nobody reading drops bytes like an open line.
+void Emit(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kvexsim::Options opt;
+    std::vector<kvexsim::FaultSpec> faults;
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](long* v) {
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], v)) return false;
+            ++i;
+            return true;
+        };
+        long v = 0;
+        bool ok = true;
+        if (a == "--unpaced") {
+            opt.paced = false;
+        } else if (a == "--link" || a == "--state-file" || a == "--fault") {
+            if (i + 1 >= argc) {
+                ok = false;
+            } else {
+                const std::string arg = argv[++i];
+                if (a == "--link") {
+                    link = arg;
+                } else if (a == "--state-file") {
+                    opt.stateFile = arg;
+                } else {
+                    kvexsim::FaultSpec f;
+                    ok = ParseFault(arg, &f);
+                    faults.push_back(f);
+                }
+            }
+        } else if (a == "--baud-index" && (ok = value(&v))) {
+            ok = v >= 0 && v <= 4;
+            opt.baudIndex = static_cast<int>(v);
+        } else if (a == "--ccd-type" && (ok = value(&v))) {
+            opt.profile.ccdType = static_cast<int>(v);
+        } else if (a == "--real-pixels" && (ok = value(&v))) {
+            opt.profile.realPixels = static_cast<int>(v);
+        } else if (a == "--virtual-pixels" && (ok = value(&v))) {
+            ok = v > 0 && v <= 65535;
+            opt.profile.virtualPixels = static_cast<int>(v);
+        } else if (a == "--adc-max" && (ok = value(&v))) {
+            ok = v > 0 && v <= 65535;
+            opt.profile.adcFullScale = static_cast<int>(v);
+        } else if (a == "--model-master" && (ok = value(&v))) {
+            opt.profile.modelMaster = static_cast<int>(v);
+        } else if (a == "--model-slave" && (ok = value(&v))) {
+            opt.profile.modelSlave = static_cast<int>(v);
+        } else if (a == "--seed" && (ok = value(&v))) {
+            opt.seed = static_cast<unsigned>(v);
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "kvex-sensor-sim: bad argument near '%s'\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::perror("kvex-sensor-sim: pseudo-terminal");
+        return 1;
+    }
+    const char* name = ptsname(master);
+    if (!name) {
+        std::perror("kvex-sensor-sim: ptsname");
+        return 1;
+    }
+    const std::string path = name;
+    // Holding the slave side open ourselves keeps the master readable while the
+    // client closes and reopens the port (otherwise every read gives EIO/POLLHUP).
+    int keep = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (keep < 0) {
+        std::perror("kvex-sensor-sim: open slave");
+        return 1;
+    }
+    termios tio{};
+    if (tcgetattr(keep, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(keep, TCSANOW, &tio);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    if (!link.empty()) {
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
+        if (symlink(path.c_str(), link.c_str()) != 0) {
+            std::perror("kvex-sensor-sim: --link");
+            return 1;
+        }
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    kvexsim::SensorPair pair(opt);
+    for (const auto& f : faults) pair.injectFault(f);
+
+    std::vector<uint8_t> in(4096), out;
+    while (!g_stop) {
+        double now = Now();
+        pair.advance(now);
+        const double next = pair.nextArrival();
+        // Wake for the next byte due, and at least every 10 ms for unrequested replies.
+        int wait = 10;
+        if (std::isfinite(next)) wait = std::max(0, std::min(wait, int((next - now) * 1000.0)));
+        pollfd p{master, POLLIN, 0};
+        int r = poll(&p, 1, wait);
+        if (r < 0 && errno != EINTR) break;
+        now = Now();
+        if (r > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, in.data(), in.size());
+            if (n > 0) pair.write(in.data(), static_cast<size_t>(n), now);
+        } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
+            usleep(10000);  // nobody on the other side; we keep a slave open, so rare
+        }
+        out.clear();
+        if (pair.read(now, &out) > 0) Emit(master, out);
+    }
+
+    if (!link.empty()) {
+        char target[4096];
+        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && path.compare(0, std::string::npos, target, size_t(n)) == 0)
+            ::unlink(link.c_str());
+    }
+    ::close(keep);
+    ::close(master);
+    return 0;
+}
