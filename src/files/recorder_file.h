@@ -1,0 +1,29 @@
+// Recorder file: a header of labelled lines and one TAB-separated line per sample.
+// Single-byte text (the micro sign is the byte 0xB5), CR LF line ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Appends the header to rec_fname. mode is the desktop recorder's RS-232 output mode
+// (1: external trigger) or 0 from the touch recorder. The interval comes from the
+// desktop recorder panel or, with the touch face active, from incTIME.
+// Returns 1 when every line reached the file, 0 otherwise.
+int writeFileHeader(uint16_t mode);
+
+// The same with the panel values passed in: touch selects the touch form (interval as
+// given, no sample-count line); desktopSamples is written only by the desktop form
+// outside mode 1.
+int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
+                          uint16_t desktopSamples);
+
+// Appends one sample line (umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue)
+// to the file at path. Returns 1 when the line reached the file, 0 otherwise.
+int AppendRecorderSample(const std::string& path);
+// The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
+int WriteRecorderDataToFile(const std::string& path);
+
+// The sample line for eight values in column order, CR LF included.
+std::string RecorderDataLine(const int32_t values[8]);
+// Interval as written on the header's third line: plain decimal with a point.
+std::string RecorderIntervalText(double seconds);

@@ -1,0 +1,174 @@
+#include "files/settings_file.h"
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "files/ini.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char kConnection[] = "CONNECTION";
+const char kApplication[] = "APPLICATION";
+const char kPorts[] = "PORTS";
+const char kStation[] = "STATION";
+
+// The settings as last read, for the accessors and for carrying sections over.
+IniText& LastSettings() {
+    static IniText ini;
+    return ini;
+}
+
+std::optional<int> Value(const IniText& ini, const char* section, const char* key) {
+    int v = 0;
+    if (!ini.GetInt(section, key, &v)) return std::nullopt;
+    return v;
+}
+
+bool IsOwnSection(const std::string& name) {
+    return IniNamesMatch(name, kConnection) || IniNamesMatch(name, kApplication);
+}
+
+// The connect pop-ups' fields and the zoom toggles, as the settings see them.
+void ShowPort(int port, bool bothFaces) {
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
+    if (bothFaces) SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+}
+
+void ShowBaudrate(int index) {
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, index);
+    SetCtrlVal(pTConn, TCONN_RINGBAUDRATE, index);
+}
+
+void ShowZoom(int on) {
+    SetCtrlVal(pPA, PA_TOGGBTNZOOM, on);
+    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNZOOM, on);
+}
+
+}  // namespace
+
+AppSettingsIn InterpretAppSettings(const IniText& ini) {
+    AppSettingsIn in;
+    if (auto port = Value(ini, kConnection, "COM Port"); port && *port >= 1 && *port <= 255) {
+        in.comPort = port;
+    }
+    // Written as "BAUDRATE"; the case-blind match reads it under "Baudrate".
+    if (auto baud = Value(ini, kConnection, "Baudrate"); baud && *baud >= 0 && *baud <= 4) {
+        in.baudrate = baud;
+    }
+    if (auto max = Value(ini, kApplication, "Panel max")) {
+        if (*max == 1) {
+            in.maximise = true;
+        } else {
+            auto x = Value(ini, kApplication, "Panel pos. x");
+            auto y = Value(ini, kApplication, "Panel pos. y");
+            if (x && y) {
+                in.posX = x;
+                in.posY = y;
+            }
+            auto w = Value(ini, kApplication, "Panel width");
+            auto h = Value(ini, kApplication, "Panel height");
+            if (w && h) {
+                in.width = w;
+                in.height = h;
+            }
+        }
+    }
+    if (auto touch = Value(ini, kApplication, "Panel touchscreen")) in.touchscreen = *touch == 1;
+    if (auto zoom = Value(ini, kApplication, "Zoom button-state")) in.zoom = *zoom == 1;
+    return in;
+}
+
+std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep) {
+    IniText ini;
+    ini.PutInt(kConnection, "COM Port", out.comPort);
+    ini.PutInt(kConnection, "BAUDRATE", out.baudrate);
+    ini.PutInt(kApplication, "Panel max", out.panelMax);
+    ini.PutInt(kApplication, "Panel touchscreen", out.touchscreen);
+    ini.PutInt(kApplication, "Zoom button-state", out.zoom);
+    ini.PutInt(kApplication, "Panel pos. x", out.posX);
+    ini.PutInt(kApplication, "Panel pos. y", out.posY);
+    ini.PutInt(kApplication, "Panel width", out.width);
+    ini.PutInt(kApplication, "Panel height", out.height);
+    if (keep) {
+        for (const IniText::Section& s : keep->Sections()) {
+            if (!IsOwnSection(s.name)) ini.CopySection(s);
+        }
+    }
+    return ini.ToText();
+}
+
+void ReadAppVarFromIniFile(const std::string& path) {
+    long size = 0;
+    if (GetFileInfo(path, &size) < 0) ShowPort(1, false);
+
+    IniText ini;
+    if (!ini.ReadFromFile(path)) {
+        ShowPort(1, false);
+        LastSettings().Clear();
+        return;
+    }
+    LastSettings() = ini;
+    const AppSettingsIn in = InterpretAppSettings(ini);
+
+    if (in.comPort) {
+        ShowPort(*in.comPort, true);
+        rs232port = *in.comPort;
+    }
+    if (in.baudrate) {
+        ShowBaudrate(*in.baudrate);
+        rs232baudrate = *in.baudrate;
+    }
+    if (in.maximise) {
+        SetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, static_cast<double>(VAL_MAXIMIZE));
+    } else {
+        if (in.posX && in.posY) SetPanelPos(pPA, *in.posY, *in.posX);
+        if (in.width && in.height) SetPanelSize(pPA, *in.height, *in.width);
+    }
+    if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
+    if (in.zoom) {
+        zoom_flag = *in.zoom ? 1 : 0;
+        ShowZoom(zoom_flag);
+    }
+}
+
+int WriteAppVarToIniFile(const std::string& path) {
+    AppSettingsOut out;
+    // The pop-up's port field, even if that port was never accepted.
+    GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort);
+    GetCtrlVal(pConn, CONN_RINGBAUDRATE, &out.baudrate);
+    int zoomState = VAL_NO_ZOOM;
+    GetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, &zoomState);
+    out.panelMax = zoomState == VAL_MAXIMIZE ? 1 : 0;
+    out.touchscreen = tsd_flag ? 1 : 0;
+    out.zoom = zoom_flag ? 1 : 0;
+    GetPanelAttribute(pPA, ATTR_PANEL_LEFT, &out.posX);
+    GetPanelAttribute(pPA, ATTR_PANEL_TOP, &out.posY);
+    GetPanelAttribute(pPA, ATTR_PANEL_WIDTH, &out.width);
+    GetPanelAttribute(pPA, ATTR_PANEL_HEIGHT, &out.height);
+
+    // Carry over what the file holds now; if it cannot be read, what was read at start.
+    IniText current;
+    const IniText* keep = current.ReadFromFile(path) ? &current : &LastSettings();
+    const bool ok = WriteWholeFileAtomically(path, AppSettingsText(out, keep));
+    if (ok) SetFileAttrs(path, -1, -1, 1, -1);
+    return ok ? 1 : 0;
+}
+
+std::string SettingsPortDevice(int port) {
+    std::string device;
+    if (!LastSettings().GetString(kPorts, "COM" + std::to_string(port), &device)) return {};
+    return device;
+}
+
+std::string SettingsKeyboardProgram() {
+    std::string program;
+    if (!LastSettings().GetString(kStation, "Keyboard", &program) || program.empty()) {
+        return "onboard";
+    }
+    return program;
+}
+
+int SettingsServiceCode() {
+    int code = 0;
+    return LastSettings().GetInt(kStation, "Service code", &code) ? code : 7315;
+}

@@ -1,0 +1,54 @@
+// Application settings file "ZR-MS-Scope.ini": serial port, baud rate and the main
+// panel's window state, read once at start-up and written once on close.
+//
+// Sections other than CONNECTION and APPLICATION ([PORTS], [STATION] and any other)
+// are carried over unchanged when the file is rewritten.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class IniText;
+
+// Reads the file and applies it: rs232port, rs232baudrate, tsd_flag, zoom_flag, the
+// port and baud-rate fields of both connect pop-ups, both zoom toggles and the geometry
+// of the main panel. A missing or unreadable file leaves the start values (port field 1).
+void ReadAppVarFromIniFile(const std::string& path);
+
+// Writes the file from the connect pop-up, the flags and the main panel, atomically,
+// keeping the other sections of the file. Returns 1 when written, 0 otherwise.
+int WriteAppVarToIniFile(const std::string& path);
+
+// From the settings last read: the device of port n ([PORTS] COM<n>, empty if none),
+// the on-screen keyboard program ([STATION] Keyboard, default "onboard") and the service
+// code ([STATION] Service code, default 7315).
+std::string SettingsPortDevice(int port);
+std::string SettingsKeyboardProgram();
+int SettingsServiceCode();
+
+// ---- the file logic without the panels ----------------------------------------------
+
+// What a settings file supplies, after the acceptance rules.
+struct AppSettingsIn {
+    std::optional<int> comPort;        // 1 to 255
+    std::optional<int> baudrate;       // 0 to 4, under "Baudrate" in any letter case
+    bool maximise = false;             // "Panel max" = 1
+    std::optional<int> posX, posY;     // both set, or neither
+    std::optional<int> width, height;  // both set, or neither
+    std::optional<bool> touchscreen;   // "Panel touchscreen" = 1
+    std::optional<bool> zoom;          // "Zoom button-state" = 1
+};
+AppSettingsIn InterpretAppSettings(const IniText& ini);
+
+// What the station writes.
+struct AppSettingsOut {
+    int comPort = 1;
+    int baudrate = 1;
+    int panelMax = 0;
+    int touchscreen = 0;
+    int zoom = 0;
+    int posX = 0, posY = 0, width = 0, height = 0;
+};
+// The file text; sections of `keep` other than CONNECTION and APPLICATION follow in
+// their own order.
+std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep);
