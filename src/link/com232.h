@@ -1,0 +1,62 @@
+// Serial port, connection sequence, line check and dummy frame; the status lines the
+// link writes to.
+#pragma once
+
+#include <string>
+
+// Baud rate of a baud-rate index (0..4); any other index runs at 19200.
+long BaudRateOf(int index);
+
+// Status text for the result of opening the port.
+const char* ComErrorText(int result);
+
+// Opens and configures the port, installs the receive callback. Returns the result of
+// OpenComConfig (0 or more on success).
+int InitRS232(int port, int baudIndex);
+
+// The opening steps of InitRS232 without its texts on success (used again after a
+// baud-rate change). On failure szStatus holds the error text.
+int OpenAndConfigurePort(int port, int baudIndex);
+
+// Line check, identification, both calibration sets, the three parameter sets and the
+// firmware text. Returns the line-check result (1 good, 0 bad reply, -1 no reply).
+int InitRS232DataExchange(int port);
+
+// Echo frame (command 5); 1 when either of the first two reply words is 0x00AA, 0 for
+// another reply, -1 when none came.
+int CheckComLine(int port);
+
+// Command 0 without awaiting a reply. 1 when all 36 bytes were written.
+int WriteDummyFrame(int port);
+
+// Baud-rate index the open port runs at (-1 while none is open).
+int OpenBaudIndex();
+
+// ---- status lines -------------------------------------------------------------------
+void ShowStatusDesktop();    // main panel's status line
+void ShowStatusTouch();      // touch panel's status line
+void ShowStatusActive();     // the active face's (tsd_flag)
+void ShowStatusBothFaces();  // desktop and touch
+void ShowStatusAll();        // both faces and both connect pop-ups
+// Sets szStatus and shows it on the active face.
+void StatusActive(const std::string& text);
+
+// Frame colour of the touch status line: light grey at rest, red after a time-out.
+constexpr int kTouchStatusRest = 0xF0F0F0;
+constexpr int kTouchStatusAlarm = 0xFF0000;
+
+// ---- connect pop-up actions (shared by both faces) ----------------------------------
+// The pop-up of the active face (pConn or pTConn) and its control ids.
+struct ConnPopup {
+    int panel;
+    int port, baud, status, help, tryConnect, accept, discard, changeBaud;
+};
+ConnPopup DesktopConnPopup();
+ConnPopup TouchConnPopup();
+ConnPopup ActiveConnPopup();
+
+void TryToConnect();
+void AcceptComSettings();
+void DiscardComSettings();
+void ChangeBaudRate();
+void MirrorPortEntry(int panel, int control);

@@ -1,0 +1,236 @@
+// The connect pop-up of both faces: try a connection, keep or discard the settings,
+// mirror the port entry, switch the sensor to another baud rate, and the help notes.
+#include <cstring>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/panel_mapping.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "platform/platform.h"
+
+void InitGUI();
+
+ConnPopup DesktopConnPopup() {
+    return {pConn,
+            CONN_NUMCOMPORT,
+            CONN_RINGBAUDRATE,
+            CONN_STATUS,
+            CONN_HELPTEXT3,
+            CONN_BTNTRYCONNECT,
+            CONN_BTNACCEPTCOM,
+            CONN_BTNDISCARDCOM,
+            CONN_BTNCHANGEBAUDRATE};
+}
+
+ConnPopup TouchConnPopup() {
+    return {pTConn,
+            TCONN_NUMCOMPORT,
+            TCONN_RINGBAUDRATE,
+            TCONN_STATUS,
+            TCONN_HELPTEXT,
+            TCONN_BTNTRYCONNECT,
+            TCONN_BTNACCEPTCOM,
+            TCONN_BTNDISCARDCOM,
+            TCONN_BTNCHANGEBAUDRATE};
+}
+
+ConnPopup ActiveConnPopup() { return tsd_flag ? TouchConnPopup() : DesktopConnPopup(); }
+
+static void DimAcceptButtons(int dimmed) {
+    SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, dimmed);
+    SetCtrlAttribute(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED, dimmed);
+}
+
+static void ReadPopupSettings(const ConnPopup& popup) {
+    GetCtrlVal(popup.panel, popup.port, &rs232port);
+    GetCtrlVal(popup.panel, popup.baud, &rs232baudrate);
+}
+
+void TryToConnect() {
+    // Let a running loop leave before the port changes under it.
+    stop_flag = 1;
+    ProcessSystemEvents();
+
+    rs232portOld = rs232port;
+    rs232baudrateOld = rs232baudrate;
+    CloseCom(rs232port);
+
+    ConnPopup popup = ActiveConnPopup();
+    ReadPopupSettings(popup);
+    SetStatus("Init RS-232-COM-Port ...");
+    SetCtrlVal(popup.panel, popup.status, szStatus);
+    ShowStatusActive();
+
+    if (InitRS232(rs232port, rs232baudrate) < 0) {
+        DimAcceptButtons(1);
+        return;
+    }
+    if (InitRS232DataExchange(rs232port) == 1) {
+        DimAcceptButtons(0);
+        SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusRest);
+        InitGUI();
+    }
+}
+
+void AcceptComSettings() {
+    ReadPopupSettings(ActiveConnPopup());
+    rs232portOld = rs232port;  // the remembered baud-rate index stays as it was
+    if (!tsd_flag) SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, 0);
+    SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 0);
+    SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 0);
+    HidePanel(pConn);
+    HidePanel(pTConn);
+    DimmButtons(0);
+}
+
+void DiscardComSettings() {
+    rs232port = rs232portOld;
+    rs232baudrate = rs232baudrateOld;
+    ConnPopup popup = ActiveConnPopup();
+    SetCtrlVal(popup.panel, popup.port, rs232port);
+    SetCtrlVal(popup.panel, popup.baud, rs232baudrate);
+    SetCtrlAttribute(popup.panel, popup.accept, ATTR_DIMMED, 1);
+    if (tsd_flag) {
+        SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 0);
+    } else {
+        SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 0);
+        SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, 0);
+    }
+    HidePanel(popup.panel);
+}
+
+void MirrorPortEntry(int panel, int control) {
+    int port = 0;
+    GetCtrlVal(panel, control, &port);
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
+    SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+}
+
+void ChangeBaudRate() {
+    // The desktop pop-up holds the settings for this action on both faces.
+    int newIndex = 0;
+    GetCtrlVal(pConn, CONN_RINGBAUDRATE, &newIndex);
+    GetCtrlVal(pConn, CONN_NUMCOMPORT, &rs232port);
+    rs232baudrate = newIndex;
+
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    rx_flag = 0;
+    parameter.command = 190;
+    std::memset(pp, 0, sizeof pp);
+    FillTxBuf(190, static_cast<uint16_t>(newIndex), pp);
+    ComWrt(rs232port, szWriteBuf, kFrameLen);  // still at the old rate
+
+    SetStatus("Try to change baudrate...");
+    ShowStatusDesktop();
+    SetCtrlVal(pConn, CONN_STATUS, szStatus);
+
+    if (!WaitForReply(1)) {
+        SetStatus("Timeout: changing RS-232-baudrate...");
+        // The port still runs at the old rate: keep the index saying so, so that the
+        // settings and the next start match the line. The pop-up keeps the operator's
+        // choice for a later try.
+        if (OpenBaudIndex() >= 0) rs232baudrate = OpenBaudIndex();
+    } else {
+        SetStatus("Baudrate-change OK!");
+        FlushInQ(rs232port);
+        FlushOutQ(rs232port);
+        CloseCom(rs232port);
+        if (OpenAndConfigurePort(rs232port, rs232baudrate) >= 0) {
+            SetCtrlAttribute(pConn, CONN_BTNTRYCONNECT, ATTR_DIMMED, 0);
+            SetCtrlAttribute(pTConn, TCONN_BTNTRYCONNECT, ATTR_DIMMED, 0);
+        }
+    }
+    ShowStatusAll();
+}
+
+// ---- help notes ---------------------------------------------------------------------------
+namespace {
+
+const char* const kHelpTry =
+    "TRY TO CONNECT BUTTON:\nOutputs a serial data-frame to sensor and\nwaiting for an echo! The "
+    "data-frame is sent\nwith the preset baudrate and rs232port port number.";
+const char* const kHelpAccept =
+    "ACCEPT COM SETTINGS BUTTON:\nExit the CONNECT-popup-window !\nStore actual settings for "
+    "baudrate and rs232port port number.";
+const char* const kHelpDiscard =
+    "DISCARD BUTTON:\nExit the CONNECT-popup-window !\nUse old settings for baudrate and rs232port "
+    "port number.";
+
+// A right click shows the note beside the button, a second one hides it. Only the desktop
+// pop-up has a visible note box.
+void ToggleConnHelp(int panel, int control, const char* text) {
+    if (panel != pConn) return;
+    int visible = 0;
+    GetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, &visible);
+    if (visible) {
+        SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, 0);
+        return;
+    }
+    int top = 0, left = 0, height = 0, width = 0;
+    GetCtrlBoundingRect(panel, control, &top, &left, &height, &width);
+    ResetTextBox(pConn, CONN_HELPTEXT3, text);
+    SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_TOP, top);
+    SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_LEFT, left + width + 5);
+    SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, 1);
+}
+
+}  // namespace
+
+// ---- callbacks ------------------------------------------------------------------------------
+int CC_BTNTryConnect(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            stop_flag = 1;
+            break;
+        case EVENT_COMMIT:
+            TryToConnect();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleConnHelp(panel, control, kHelpTry);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNAcceptCom(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            stop_flag = 1;
+            break;
+        case EVENT_COMMIT:
+            AcceptComSettings();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleConnHelp(panel, control, kHelpAccept);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNDiscardCom(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            stop_flag = 1;
+            break;
+        case EVENT_COMMIT:
+            DiscardComSettings();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleConnHelp(panel, control, kHelpDiscard);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNChangeBaudrate(int, int, int event, void*, int, int) {
+    if (event == EVENT_LEFT_CLICK) stop_flag = 1;
+    if (event == EVENT_COMMIT) ChangeBaudRate();
+    return 0;
+}
+
+int CC_NUMComPort(int panel, int control, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) MirrorPortEntry(panel, control);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Calibration sets, virtual offset and linearisation table in the sensors' flash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint16_t kXFPage0 = 0x1000;
+constexpr uint16_t kXFCalibMaster = 0x1100;
+constexpr uint16_t kXFCalibSlave = 0x110F;
+constexpr uint16_t kXFTableBase = 0x1200;
+constexpr int kXFTableWords = 2048;
+constexpr int kXFWordsPerFrame = 8;
+
+// Calibration set into pp (1 master, 0 slave) after clearing pp; other numbers leave pp
+// cleared.
+void CopyCalibToPP(int set);
+// pp words 0..14 into a calibration set (1 master, 2 slave); other numbers copy nothing.
+void CopyPPtoCalib(int set);
+
+// Command 23: master 1 writes the master set, 0 the slave set. 1 on reply, 0 on time-out.
+int WriteXFCALIB(int master);
+// Command 24: set 1 master, 2 slave. 1 on success, 0 on time-out, -1 / -2 when the
+// master's / slave's page holds no calibration (hwInfo above 65000).
+int ReadXFCALIB(int set);
+
+// Command 25/26: where 0x1100 is the flash, anything else (1) the RAM.
+int WriteCALIBVirtOffset(int where, int32_t value);
+int32_t ReadCALIBVirtOffset(int where);
+
+// Erase one page of the MASTER (master 1) or the SLAVE (0). 1 on reply, 0 on time-out.
+int ClearXFPAGE(uint16_t pageAddress, int master);
+
+// Table words offset..offset+count-1 to the addresses base+offset onwards (count at most
+// 14 per frame). 1 on reply, 0 on time-out.
+int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int master);
+
+// Erases pages 0x1200..0x1900 and writes all 2048 words of the sensor's table.
+// Returns the number of frames that timed out (0: all acknowledged); a failed download
+// ends with a status text naming the sensor and the failed frames.
+int WriteXFLinTable(int master);
+
+// Status texts of the erase and write replies, without the address digits.
+std::string XFPageText(const char* action, int master, uint16_t address);
+
+// Builders of the two frames that do not go through FillTxBuf.
+void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress);
+void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
+                         const uint16_t* words);

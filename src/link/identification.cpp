@@ -1,0 +1,279 @@
+// Hardware and firmware identification: decoding, sample spacings, CCD types, model
+// lines and the display groups a master model brings along.
+#include "link/identification.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "models/model_table.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kFirmwareTextLen = 72;
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+const char* const kNoInfoMaster = "MASTER: No info avialable!";
+const char* const kNoInfoSlave = "SLAVE: No info avialable!";
+const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
+
+struct CcdModeSelector {
+    int* panel;
+    int control;
+};
+const CcdModeSelector kCcdModeSelectors[] = {
+    {&pPara1, PARA1_RINGCCDMODE},
+    {&pPara2, PARA2_RINGCCDMODE},
+    {&pTPara1, TPARA1_RINGCCDMODE},
+    {&pTPara2, TPARA2_RINGCCDMODE},
+};
+
+void RelabelCcdMode(const char* low, const char* high) {
+    for (const CcdModeSelector& s : kCcdModeSelectors) {
+        ReplaceListItem(*s.panel, s.control, 0, low, 0);
+        ReplaceListItem(*s.panel, s.control, 1, high, 1);
+    }
+}
+
+void InfoLine(int line, const std::string& text) {
+    ReplaceTextBoxLine(pCalib, CALIB_TBOXINFO, line, text);
+}
+
+// Controls whose millimetre value gets two decimals with a "2 decimals" master.
+struct PanelControl {
+    int* panel;
+    int control;
+};
+const PanelControl kTwoDecimalControls[] = {
+    {&pPA, PA_NUMVALUE},
+    {&pTNum, TNUM_TEXTMEASVALUE},
+    {&pTNum, TNUM_NDISPMMTOLPLUS},
+    {&pTNum, TNUM_NDISPMMTOLMINUS},
+    {&pPA, PA_NUMVALA},
+    {&pPA, PA_NUMVALB},
+    {&pPA, PA_NUMMAX},
+    {&pPA, PA_NUMMIN},
+    {&pPA, PA_NUMTOLERANCEUP},
+    {&pPA, PA_NUMTOLERANCELO},
+    {&pPara1, PARA1_NEDITEACHA},
+    {&pPara2, PARA2_NEDITEACHB},
+    {&pTMval, TMVAL_NUMVALA},
+    {&pTMval, TMVAL_NUMVALB},
+    {&pTGraph, TGRAPH_NUMMAX},
+    {&pTGraph, TGRAPH_NUMMIN},
+    {&pTPara0, TPARA0_NUMTOLERANCEUP},
+    {&pTPara0, TPARA0_NUMTOLERANCELO},
+    {&pTPara1, TPARA1_NEDITEACHA},
+    {&pTPara2, TPARA2_NEDITEACHB},
+};
+const PanelControl kToleranceEntries[] = {
+    {&pPA, PA_NUMTOLERANCEUP},
+    {&pPA, PA_NUMTOLERANCELO},
+    {&pTPara0, TPARA0_NUMTOLERANCEUP},
+    {&pTPara0, TPARA0_NUMTOLERANCELO},
+};
+
+void SetToleranceStep(double mm) {
+    for (const PanelControl& c : kToleranceEntries)
+        SetCtrlAttribute(*c.panel, c.control, ATTR_INCR_VALUE, mm);
+}
+
+void ApplyDisplayGroup(kvexmodels::DisplayGroup group) {
+    using kvexmodels::DisplayGroup;
+    switch (group) {
+        case DisplayGroup::Step01Decimals3:
+            SetToleranceStep(0.1);
+            YPRECISION = 3;
+            break;
+        case DisplayGroup::Step01Decimals2:
+            SetToleranceStep(0.1);
+            YPRECISION = 2;
+            break;
+        case DisplayGroup::Step02Decimals2:
+            SetToleranceStep(0.2);
+            YPRECISION = 2;
+            break;
+        case DisplayGroup::Decimals2:
+            for (const PanelControl& c : kTwoDecimalControls)
+                SetCtrlAttribute(*c.panel, c.control, ATTR_PRECISION, 2);
+            break;
+        case DisplayGroup::None:
+            break;
+    }
+}
+
+const kvexmodels::Model* ModelOfType(uint16_t code, int ccdType) {
+    const kvexmodels::Model* m = kvexmodels::FindModel(code);
+    return (m && m->ccdType == ccdType) ? m : nullptr;
+}
+
+}  // namespace
+
+HardwareReply DecodeHardwareReply(const uint8_t f[36]) {
+    HardwareReply r;
+    r.command = Word(f + 2);
+    r.ccdtype = static_cast<int16_t>(Word(f + 4));
+    r.pcbtype = Word(f + 6);
+    r.ccdmaxpixel = Word(f + 8);
+    r.ccdvirtpixel = Word(f + 10);
+    r.ccdpixB = Word(f + 12);
+    r.ccdpixE = Word(f + 14);
+    r.softversion = Word(f + 16);
+    r.hwtypeA = Word(f + 18);
+    r.hwtypeB = Word(f + 20);
+    r.adcmax = static_cast<int16_t>(Word(f + 22));
+    return r;
+}
+
+int RealPixelSpacing(int count) {
+    static const int known[] = {256, 512, 768, 1024, 1280, 1536, 2048};
+    return std::find(std::begin(known), std::end(known), count) != std::end(known) ? count / 128
+                                                                                   : 0;
+}
+
+int VirtualPixelSpacing(int count) {
+    static const int known[] = {256, 512, 768, 1024, 1280, 1536, 2048, 2560, 4096, 8192};
+    return std::find(std::begin(known), std::end(known), count) != std::end(known) ? count / 128
+                                                                                   : 0;
+}
+
+uint16_t VideoFullScale(int reported) { return reported == 1024 ? 1024 : 256; }
+
+int GetHARDWAREInfo(int port) {
+    parameter.command = 10;
+    parameter.index = 0;
+    FillTxBuf(10, 0, pp);
+    FlushOutQ(port);
+    FlushInQ(port);
+    timeout_flag = 0;
+    rx_flag = 0;
+    ComWrt(port, szWriteBuf, kFrameLen);
+
+    double start = Timer();
+    while (rx_flag == 0) {
+        ProcessSystemEvents();
+        if (rx_flag != 0) break;
+        if (Timer() - start > TIMEOUT) {
+            SetStatus("Timeout-RS-232...");
+            timeout_flag = 1;
+            return 0;
+        }
+    }
+    if (rx_flag != 1) return 0;
+
+    // Decode first, keep only a reply that really is the identification.
+    HardwareReply r = DecodeHardwareReply(szReadBuf);
+    if (r.command != 10) return 0;
+
+    ccdtype = r.ccdtype;
+    pcbtype = r.pcbtype;
+    ccdmaxpixel = r.ccdmaxpixel;
+    ccdvirtpixel = r.ccdvirtpixel;
+    ccdpixB = r.ccdpixB;
+    ccdpixE = r.ccdpixE;
+    softversion = r.softversion;
+    hwtypeA = r.hwtypeA;
+    hwtypeB = r.hwtypeB;
+    adcmax = r.adcmax;
+    const std::string resolution = std::to_string(ccdvirtpixel) + "-subpixel";
+
+    // The video graphs span the reported line, before any fall-back below.
+    SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
+    SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
+    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
+    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
+
+    int realSpacing = RealPixelSpacing(ccdmaxpixel);
+    if (realSpacing == 0) {
+        realSpacing = 8;
+        ccdmaxpixel = 1024;
+    }
+    int virtSpacing = VirtualPixelSpacing(ccdvirtpixel);
+    if (virtSpacing == 0) {
+        virtSpacing = 16;
+        ccdvirtpixel = 2048;
+    }
+    for (int i = 0; i < MAXPOINT; ++i) {
+        xArray[i] = static_cast<double>(i) * realSpacing;
+        xArray8[i] = static_cast<double>(i) * virtSpacing;
+    }
+
+    if (ccdtype == 1 || ccdtype == 4) {
+        InfoLine(0, "CCD-LINE-SENSOR");
+        if (ccdtype == 1) {
+            InfoLine(1, resolution);
+            RelabelCcdMode("LOW GAIN", "HIGH GAIN");
+            if (const kvexmodels::Model* m = ModelOfType(hwtypeA, 1)) {
+                InfoLine(2, std::string("MASTER: ") + m->name);
+                ApplyDisplayGroup(m->group);
+            } else {
+                InfoLine(2, kNoInfoMaster);
+            }
+            const kvexmodels::Model* s = ModelOfType(hwtypeB, 1);
+            InfoLine(3, s ? std::string("SLAVE: ") + s->name : std::string(kNoInfoSlave));
+        } else {
+            InfoLine(1, "2048-subpixel");
+            RelabelCcdMode("ADC-CONV", "DIG-COMP");
+            const kvexmodels::Model* m = ModelOfType(hwtypeA, 4);
+            InfoLine(2, m ? std::string("MASTER: ") + m->name : std::string(kNoInfoMaster));
+            const kvexmodels::Model* s = ModelOfType(hwtypeB, 4);
+            InfoLine(3, s ? std::string("SLAVE: ") + s->name : std::string(kNoInfoSlaveType4));
+        }
+        ADCMAX = VideoFullScale(adcmax);
+        YAXISMAX = ccdvirtpixel;
+    } else {
+        const std::string blanks(31, ' ');
+        InfoLine(0, "CCD-SENSOR: No Info Avialable!");
+        InfoLine(1, blanks);
+        InfoLine(2, blanks);
+        InfoLine(3, blanks);
+        ADCMAX = 256;
+        YAXISMAX = 4096;
+    }
+    return 1;
+}
+
+int GetVERSIONInfo(int port) {
+    // The text is read straight from the port; the callback must not take it.
+    InstallComCallback(port, 0, 0, 0, nullptr, nullptr);
+    FlushInQ(port);
+    FlushOutQ(port);
+
+    parameter.command = 7;
+    parameter.index = 0;
+    FillTxBuf(7, 0, pp);
+    ComWrt(port, szWriteBuf, kFrameLen);
+
+    SetStatus("Waiting for firmware info ...");
+    ShowStatusActive();
+    ConnPopup popup = ActiveConnPopup();
+    SetCtrlVal(popup.panel, popup.status, szStatus);
+
+    int waiting = 0;
+    double start = Timer();
+    for (;;) {
+        ProcessSystemEvents();
+        waiting = GetInQLen(port);
+        if (Timer() - start > TIMEOUT || waiting >= kFirmwareTextLen) break;
+    }
+
+    int toRead = std::min(std::max(waiting, 0), kBufSize);
+    int got = toRead > 0 ? ComRd(port, szReadBuf, toRead) : 0;
+    if (got < 0) got = 0;
+
+    size_t len = 0;
+    while (len < static_cast<size_t>(std::min(got, kFirmwareTextLen)) && szReadBuf[len] != 0) ++len;
+    SetStatus(std::string(reinterpret_cast<const char*>(szReadBuf), len));
+
+    InstallRxCallback();
+    FlushInQ(port);
+    FlushOutQ(port);
+    rx_flag = 0;
+    return got;
+}

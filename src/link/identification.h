@@ -1,0 +1,31 @@
+// Hardware and firmware identification of the sensor pair.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The words of a hardware identification reply, as read from a 36-byte frame.
+struct HardwareReply {
+    uint16_t command;
+    int16_t ccdtype;
+    uint16_t pcbtype, ccdmaxpixel, ccdvirtpixel, ccdpixB, ccdpixE, softversion;
+    uint16_t hwtypeA, hwtypeB;
+    int16_t adcmax;
+};
+HardwareReply DecodeHardwareReply(const uint8_t frame[36]);
+
+// Sample spacing for a real or a virtual pixel count; 0 when the count is not one the
+// station knows (callers then fall back to 1024 real / 2048 virtual pixels).
+int RealPixelSpacing(int count);
+int VirtualPixelSpacing(int count);
+
+// Video full scale in use for a reported one: 1024 only when 1024 was reported.
+uint16_t VideoFullScale(int reported);
+
+// Command 10. Returns 1 when a valid identification arrived and was applied; a reply
+// with another command word changes nothing.
+int GetHARDWAREInfo(int port);
+
+// Command 7. Returns the number of bytes received (72 or more is a success); szStatus
+// holds the text, at most 72 characters.
+int GetVERSIONInfo(int port);

@@ -1,0 +1,151 @@
+// Measurement replies into the measured values; the video block transfer.
+#include "link/measurement.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kBlockBytes = 128;
+constexpr int kBlockSamples = 64;
+
+// Measurement replies carry 32-bit values low word first.
+int32_t Low32(int word) {
+    return static_cast<int32_t>(pp[word] | (static_cast<uint32_t>(pp[word + 1]) << 16));
+}
+
+}  // namespace
+
+void CopyPPtoRAWVars(int command) {
+    switch (command) {
+        case 8:
+            Aval = pp[0];
+            Bval = pp[1];
+            Mvalue = pp[2];
+            umValue = Low32(3);
+            poti = pp[5];
+            edcntA = pp[6];
+            edcntB = pp[7];
+            peakwA = pp[8];
+            peakwB = pp[9];
+            dynpowA = pp[10];
+            dynpowB = pp[11];
+            parameter.PARA1.TeachValue = pp[12];
+            parameter.PARA2.TeachValue = pp[13];
+            instate = pp[15];
+            break;
+        case 18:
+            umValA = Low32(0);
+            umValB = Low32(2);
+            umValue = Low32(4);
+            umTeachA = Low32(6);
+            umTeachB = Low32(8);
+            umMax = Low32(10);
+            umMin = Low32(12);
+            break;
+        case 19:
+            umValA = Low32(0);
+            umValB = Low32(2);
+            umValue = Low32(4);
+            edcntA = pp[6];
+            edcntB = pp[7];
+            Aval = pp[8];
+            Bval = pp[9];
+            Mvalue = pp[10];
+            break;
+        default:
+            break;
+    }
+}
+
+int PushGETRAW(int command) {
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    parameter.command = static_cast<uint16_t>(command);
+    parameter.index = 0;
+    FillTxBuf(static_cast<uint16_t>(command), 0, pp);
+    graph_flag = 0;
+    rx_flag = 0;
+    if (ComWrt(rs232port, szWriteBuf, kFrameLen) == kFrameLen) {
+        SetStatus("Line Ok!");
+        ShowStatusBothFaces();
+    }
+    double start = Timer();
+    while (rx_flag != 8 && rx_flag != 18) {
+        ProcessSystemEvents();
+        if (rx_flag == 8 || rx_flag == 18) break;
+        if (Timer() - start > TIMEOUT) {
+            SetStatus("Timeout RS232-Line!");
+            ShowStatusBothFaces();
+            stop_flag = 1;
+            return 0;
+        }
+    }
+    return rx_flag;
+}
+
+int ReadData64(int firstSample, int selector) {
+    parameter.command = 9;
+    timeout_flag = 0;
+    FlushOutQ(rs232port);
+    FlushInQ(rs232port);
+
+    std::memset(szWriteBuf, 0, kFrameLen);
+    szWriteBuf[0] = static_cast<uint8_t>(parameter.sync >> 8);
+    szWriteBuf[1] = static_cast<uint8_t>(parameter.sync & 0xFF);
+    szWriteBuf[2] = 0;
+    szWriteBuf[3] = 9;
+    szWriteBuf[4] = static_cast<uint8_t>((firstSample >> 8) & 0xFF);
+    szWriteBuf[5] = static_cast<uint8_t>(firstSample & 0xFF);
+    szWriteBuf[6] = static_cast<uint8_t>((selector >> 8) & 0xFF);
+    szWriteBuf[7] = static_cast<uint8_t>(selector & 0xFF);
+    ComWrt(rs232port, szWriteBuf, kFrameLen);
+
+    const char* waiting = firstSample == 0    ? "Waiting for Data[64] Block 0 ..."
+                          : firstSample == 64 ? "Waiting for Data[64] Block 1 ..."
+                                              : "Waiting for Data[64] Block x ...";
+    StatusActive(waiting);
+
+    int waitingBytes = 0;
+    double start = Timer();
+    for (;;) {
+        ProcessSystemEvents();
+        waitingBytes = GetInQLen(rs232port);
+        if (Timer() - start > TIMEOUT) {
+            SetStatus("Timeout-RS-232 while reading 64 data-words!");
+            timeout_flag = 1;
+            break;
+        }
+        if (stop_flag == 1 || waitingBytes >= kBlockBytes) break;
+    }
+
+    // Never more than the receive buffer holds; a longer answer is rejected anyway.
+    int toRead = std::min(std::max(waitingBytes, 0), kBufSize);
+    int got = toRead > 0 ? ComRd(rs232port, szReadBuf, toRead) : 0;
+
+    int result = 0;
+    if (got == kBlockBytes) {
+        SetStatus("Data[64] block received!");
+        uint16_t* buf = selector == 1 ? adcbufB : adcbufA;
+        for (int i = 0; i < kBlockSamples; ++i) {
+            int pos = firstSample + i;
+            if (pos < 0 || pos >= MAXPOINT) continue;
+            buf[pos] = static_cast<uint16_t>((szReadBuf[2 * i] << 8) | szReadBuf[2 * i + 1]);
+        }
+        result = 1;
+    } else if (stop_flag == 1) {
+        SetStatus("RS232 data-transfer stopped!");
+    } else {
+        timeout_flag = 1;
+        SetStatus("Timeout-RS232 while reading 64 data-words!");
+        SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusAlarm);
+    }
+    ShowStatusActive();
+    return result;
+}

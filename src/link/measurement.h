@@ -1,0 +1,16 @@
+// Measurement requests and replies, and the 64-sample video blocks.
+#pragma once
+
+// Sends a measurement request (8 or 18) with the payload as left in pp and waits for a
+// measurement reply of kind 8 or 18. Returns that kind, or 0 on time-out (then
+// stop_flag is 1 so that the calling loop ends).
+int PushGETRAW(int command);
+
+// Unpacks pp into the measured values by the reply layout of command 8, 18 or 19; any
+// other value copies nothing.
+void CopyPPtoRAWVars(int command);
+
+// Requests one block of 64 video samples (first sample 0 or 64; selector 0 master,
+// 1 slave) and stores it into adcbufA/adcbufB. Returns 1 when exactly 128 bytes came.
+// The receive callback must be removed by the caller for the whole video cycle.
+int ReadData64(int firstSample, int selector);

@@ -1,0 +1,364 @@
+// Parameter sets between the records and the sensor pair; send, get, teach and reset.
+#include "link/parameter_transfer.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/panel_mapping.h"
+#include "files/parameter_file.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "platform/platform.h"
+
+// Digit editors of the touch numeric page.
+void DimmTSD_MVALDigits(int state);
+void DimmTSD_SETPTDigits(int state);
+void DimmTSD_TOLPLUSDigits(int state);
+void DimmTSD_TOLMINUSDigits(int state);
+
+namespace {
+
+constexpr const char* kParaFileName = "K-VEX-PARA.ini";
+
+void Put32(int word, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    pp[word] = static_cast<uint16_t>(v >> 16);
+    pp[word + 1] = static_cast<uint16_t>(v & 0xFFFF);
+}
+
+int32_t Get32(int word) {
+    return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
+}
+
+// The thirteen 16-bit fields of a sensor set in payload order.
+uint16_t* SensorWords(ParaSensor& s, int i) {
+    uint16_t* fields[13] = {&s.Power,
+                            &s.PowerMode,
+                            &s.VideoThreshold,
+                            &s.TeachValue,
+                            &s.EvalBegin,
+                            &s.EvalEnd,
+                            &s.EdgeDetectionMode,
+                            &s.CCDOPMode,
+                            &s.RS232Mode,
+                            &s.RS232Baudrate,
+                            &s.Para10,
+                            &s.Para11,
+                            &s.Para12};
+    return fields[i];
+}
+
+uint16_t* GeneralWords(ParaGeneral& g, int i) {
+    uint16_t* fields[9] = {&g.EvalMode,      &g.TriggerMode,     &g.AnalogOutMode,
+                           &g.HardwareMode,  &g.Average,         &g.Polarity,
+                           &g.AnalogOutZoom, &g.MeasurementMode, &g.OperationMode};
+    return fields[i];
+}
+
+void EnableRecorderTimer(int enabled) {
+    SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, enabled);
+}
+
+bool SentFrame(int port) { return ComWrt(port, szWriteBuf, kFrameLen) == kFrameLen; }
+
+// Toggles the main panel's button help box beside the pressed button (to its right,
+// raised a little). Help notes live on the desktop face only.
+void ToggleButtonHelp(int panel, int control, const char* text) {
+    if (tsd_flag || panel != pPA) return;
+    int visible = 0;
+    GetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, &visible);
+    if (visible) {
+        SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, 0);
+        return;
+    }
+    int top = 0, left = 0, height = 0, width = 0;
+    GetCtrlBoundingRect(panel, control, &top, &left, &height, &width);
+    ResetTextBox(pPA, PA_HELPTEXT1, text);
+    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_TOP, top > 20 ? top - 20 : 0);
+    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_LEFT, left + width + 5);
+    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, 1);
+}
+
+}  // namespace
+
+const char* const kHelpSend =
+    "SEND-BUTTON:\nSend parameter-frame to EEPROM-\nor RAM-memory of the K-VEX-sensor!";
+const char* const kHelpGet =
+    "GET-BUTTON:\nGet parameter-frame of K-VEX-\nsensor from EEPROM-memory\nor RAM-memory ...";
+const char* const kHelpTeach =
+    "TEACH-BUTTON:\nStart teach procedure at K-VEX-\nsensor. The actual pixel-position ==\nnew "
+    "teach value!";
+const char* const kHelpReset =
+    "RESET-BUTTON:\nReset the actual maxima und minima\nvalues at the K-VEX-hardware.\nNo "
+    "software/hardware reset is done !";
+
+void CopyVarsToPP(int set) {
+    if (set == 0) {
+        ParaGeneral& g = parameter.PARA0;
+        for (int i = 0; i < 9; ++i) pp[i] = *GeneralWords(g, i);
+        Put32(9, g.umUpperTolerance);
+        Put32(11, g.umLowerTolerance);
+        Put32(13, g.umSetpoint);
+    } else if (set == 1 || set == 2) {
+        ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
+        for (int i = 0; i < 13; ++i) pp[i] = *SensorWords(s, i);
+        Put32(13, s.umTeachValue);
+    }
+}
+
+void CopyPPtoVars(int set) {
+    if (set == 0) {
+        ParaGeneral& g = parameter.PARA0;
+        for (int i = 0; i < 9; ++i) *GeneralWords(g, i) = pp[i];
+        g.umUpperTolerance = Get32(9);
+        g.umLowerTolerance = Get32(11);
+        g.umSetpoint = Get32(13);
+    } else if (set == 1 || set == 2) {
+        ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
+        for (int i = 0; i < 13; ++i) *SensorWords(s, i) = pp[i];
+        s.umTeachValue = Get32(13);
+    }
+}
+
+void PushGET(int target, int set) {
+    if (target == 1 || target == 2) {
+        uint16_t command = target == 1 ? 2 : 4;
+        parameter.command = command;
+        CopyVarsToPP(set);  // the present values travel with the request
+        FlushInQ(rs232port);
+        FlushOutQ(rs232port);
+        FillTxBuf(command, static_cast<uint16_t>(set), pp);
+        rx_flag = 0;
+        if (SentFrame(rs232port)) {
+            SetStatus("Waiting for parameter-frame ...");
+            ShowStatusDesktop();
+        }
+        double start = Timer();
+        for (;;) {
+            ProcessSystemEvents();
+            if (rx_flag == 1) {
+                CopyPPtoVars(set);
+                SetStatus("Parameter-frame received! - Line Ok!");
+                break;
+            }
+            if (Timer() - start > TIMEOUT) {
+                SetStatus("Timeout-RS-232...");
+                timeout_flag = 1;
+                break;
+            }
+        }
+        ShowStatusActive();
+    }
+    if (set == 2) SetPanelValues();
+}
+
+void SendParameters() {
+    StatusActive("Transmit...");
+    if (target == 3) {
+        GetPanelValues();
+        std::string path;
+        int chosen =
+            FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
+                            "K-VEX-ZR-MASTER/SLAVE-Series Parameter File", VAL_SAVE_BUTTON, &path);
+        if (chosen <= 0 || path.empty()) {
+            SetStatus("Parameter saving to file failed!");
+            ShowStatusDesktop();
+        } else {
+            long size = 0;
+            bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
+            if (exists &&
+                ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?") != 1) {
+                SetStatus("Parameter not saved to file!");
+                ShowStatusDesktop();
+            } else {
+                bool saved = SendParaToFile(parameter, path) > 0;
+                SetStatus(saved ? "Parameter saved to file!" : "Parameter saving to file failed!");
+                ShowStatusDesktop();
+            }
+        }
+    } else {
+        uint16_t command = target == 2 ? 3 : 1;
+        parameter.sync = 0x0055;
+        parameter.command = command;
+        GetPanelValues();
+        static const char* const kSentText[3] = {"Sending Para-Frame 0 ...",
+                                                 "Sending Para-Frame 1 ...", "Line Ok!"};
+        for (int set = 0; set < 3; ++set) {
+            parameter.index = static_cast<uint16_t>(set);
+            CopyVarsToPP(set);
+            FlushInQ(rs232port);
+            FlushOutQ(rs232port);
+            rx_flag = 0;
+            FillTxBuf(command, static_cast<uint16_t>(set), pp);
+            bool sent = SentFrame(rs232port);
+            ProcessSystemEvents();
+            if (sent) {
+                SetStatus(kSentText[set]);
+                ShowStatusBothFaces();
+            }
+            Delay(0.1);
+        }
+    }
+    if (tmr_flag == 1) EnableRecorderTimer(1);
+}
+
+void GetParameters() {
+    if (target == 3) {
+        std::string path;
+        int chosen = FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
+                                     "K-VEX-ZR-Series-Parameter-File", VAL_LOAD_BUTTON, &path);
+        if (chosen <= 0 || path.empty()) {
+            SetStatus("Parameter not read from file!");
+            ShowStatusDesktop();
+            return;
+        }
+        bool read = ReadParaFromFile(parameter, path) > 0;
+        SetStatus(read ? "Parameter read from file!" : "Parameter not read from file!");
+        ShowStatusDesktop();
+    } else {
+        parameter.command = target == 2 ? 4 : 2;
+    }
+    for (int set = 0; set < 3; ++set) {
+        PushGET(target, set);
+        Delay(0.1);
+    }
+    if (tmr_flag == 1) EnableRecorderTimer(1);
+}
+
+void TeachSetpoint() {
+    parameter.command = 6;
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    GetPanelValues();
+    CopyVarsToPP(0);
+    FillTxBuf(6, 0, pp);
+    SentFrame(rs232port);
+    StatusActive("Teaching new setpoint value ...");
+    Delay(0.25);
+    rx_flag = 0;
+
+    std::string closing;
+    if (!WaitForReply(1)) {
+        SetStatus("Timeout RS232-Line!");
+        ShowStatusBothFaces();
+        closing = "Timeout-RS-232...";
+        stop_flag = 1;
+    } else {
+        for (int set = 0; set < 3; ++set) {
+            PushGET(1, set);
+            Delay(0.1);
+        }
+        closing = "New setpoint value teached!";
+    }
+
+    int panel = tsd_flag ? pTSD : pPA;
+    int graphA = tsd_flag ? TSD_GRAPH_A : PA_GRAPH_A;
+    int graphB = tsd_flag ? TSD_GRAPH_B : PA_GRAPH_B;
+    SetGraphCursor(panel, graphA, 1, parameter.PARA1.TeachValue, 0.75);
+    SetGraphCursor(panel, graphA, 2, parameter.PARA1.TeachValue, 0.25);
+    SetGraphCursor(panel, graphB, 1, parameter.PARA2.TeachValue, 0.75);
+    SetGraphCursor(panel, graphB, 2, parameter.PARA2.TeachValue, 0.25);
+
+    ResetMaxMin();
+    StatusActive(closing);
+}
+
+// Commands 11 and 12 share their steps; they take over a running loop's reply and hand
+// the loop its turn back.
+static void SingleShot(uint16_t command, uint16_t index, const char* waitText, const char* okText) {
+    parameter.command = command;
+    parameter.index = index;
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    timeout_flag = 0;
+    rx_flag = 0;
+    FillTxBuf(command, index, pp);
+    SentFrame(rs232port);
+    StatusActive(waitText);
+    if (WaitForReply(1)) {
+        SetStatus(okText);
+    } else {
+        SetStatus("Timeout-RS-232...");
+        timeout_flag = 1;
+    }
+    ShowStatusActive();
+    if (stop_flag == 0) rx_flag = 8;
+}
+
+void ResetMaxMin() { SingleShot(11, 0, "Reset Max/Min values...", "Reset Max/Min OK!"); }
+
+void PowerOnOff(int on) {
+    SingleShot(12, on ? 1 : 0, "Switch laser power ON/OFF...", "Power ON/OFF OK!");
+}
+
+// ---- button callbacks (both faces) ------------------------------------------------------
+int CC_BTNSend(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_COMMIT:
+            SendParameters();
+            break;
+        case EVENT_LEFT_CLICK:
+            DimmTSD_MVALDigits(1);
+            DimmTSD_SETPTDigits(1);
+            DimmTSD_TOLPLUSDigits(1);
+            DimmTSD_TOLMINUSDigits(1);
+            EnableRecorderTimer(0);
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpSend);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNGet(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_COMMIT:
+            GetParameters();
+            break;
+        case EVENT_LEFT_CLICK:
+            stop_flag = 1;
+            EnableRecorderTimer(0);
+            if (target != 3) {
+                WriteDummyFrame(rs232port);
+                Delay(0.05);
+            }
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpGet);
+            break;
+    }
+    return 0;
+}
+
+int CC_ButtonTeach(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_COMMIT:
+            TeachSetpoint();
+            break;
+        case EVENT_LEFT_CLICK:
+            WriteDummyFrame(rs232port);
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpTeach);
+            break;
+    }
+    return 0;
+}
+
+int CC_ButtonReset(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_COMMIT:
+            ResetMaxMin();
+            break;
+        case EVENT_LEFT_CLICK:
+            WriteDummyFrame(rs232port);
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpReset);
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+// Parameter sets between the records and the sensor pair, and the single-shot commands
+// (teach, reset of maximum and minimum, laser power).
+#pragma once
+
+#include <cstdint>
+
+// Set 0 (general), 1 (master) or 2 (slave) into pp words 0..14, 32-bit fields high word
+// first. Any other set number copies nothing.
+void CopyVarsToPP(int set);
+// pp words 0..14 into the set, by the same mapping.
+void CopyPPtoVars(int set);
+
+// Reads one set: target 1 RAM (command 2), 2 EEPROM (command 4); target 3 sends nothing.
+// For set 2 the record is then shown on the panels, whatever the outcome.
+void PushGET(int target, int set);
+
+// Command 11 / command 12 (1 on, 0 off). Both hand a running loop its turn back.
+void ResetMaxMin();
+void PowerOnOff(int on);
+
+// Help notes of the four transfer buttons on the main panel.
+extern const char* const kHelpSend;
+extern const char* const kHelpGet;
+extern const char* const kHelpTeach;
+extern const char* const kHelpReset;
