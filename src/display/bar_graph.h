@@ -1,0 +1,25 @@
+// Desktop bar graphs and value fields after each measurement reply.
+#pragma once
+
+#include <cstdint>
+
+#include "display/bar_bands.h"
+
+// Cursor positions of the master and slave bar graphs (clamped to 1..N).
+extern uint16_t curposA, curposB;
+
+// Value fields, tolerance colour, both bar graphs and the tolerance window. May set
+// umValue (Analog-Out-Mode 1 and 2) and Mvalue (the 2N limit in CENTER/DIFF).
+void PlotVIDEOBarGraph();
+
+// Tolerance bands and setpoint markers on both bar graphs of the main panel.
+void PlotTOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp, uint16_t tolLo);
+
+// The inputs of the tolerance window as the records hold them now.
+TolWindowInput CurrentTolWindowInput(uint16_t evalMode, uint16_t posA, uint16_t posB,
+                                     uint16_t tolUp, uint16_t tolLo);
+TolWidthInput CurrentTolWidthInput();
+
+// Carries out a tolerance-window plan on a pair of bar graphs (cursor 2 is the
+// setpoint marker; bands green from y 0 to 0.35). Shared with the touch face.
+void DrawTolWindowPlan(int panel, int graphA, int graphB, const TolWindowPlan& plan);

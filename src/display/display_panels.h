@@ -1,0 +1,14 @@
+// Control-level helpers of the desktop displays.
+#pragma once
+
+#include <string>
+
+// Dims (true) or enables the main panel's upper and lower tolerance entries.
+void DimMainToleranceEntries(bool dimmed);
+
+// Help notes of the main panel: a right click shows the note beside the clicked
+// control, a second one hides it again; the text is set every time.
+// Button note: 10 px right of the button's right edge, 20 px above its top.
+void ToggleButtonHelp(int panel, int control, const std::string& text);
+// Graph note: `dy` below the graph's top, `dx` right of its left edge.
+void ToggleGraphHelp(int panel, int control, int dx, int dy, const std::string& text);

@@ -1,0 +1,66 @@
+// Reference value, tolerance thresholds and trend-axis range of the active
+// evaluation mode, and the mode's measuring ranges.
+#pragma once
+
+#include <cstdint>
+
+// Evaluation state shared by every display (µm unless noted). YAXISMAX/YAXISMIN
+// (whole mm) live with the records.
+extern int32_t umRange, umRangeA, umRangeB;
+extern int32_t umTeach, umupTHD, umloTHD;
+
+enum EvalMode : uint16_t {
+    kEvalSlave = 0,
+    kEvalMaster = 1,
+    kEvalWidth = 2,
+    kEvalCenter = 3,
+    kEvalDiff = 4
+};
+
+struct ModeRanges {
+    int32_t umRange = 0;
+    int32_t umRangeA = 0;
+    int32_t umRangeB = 0;
+};
+
+// Ranges of a mode from the master (ra) and slave (rb) calibration ranges; the
+// A/B ranges change only in CENTER and DIFF, so the current ones are carried in.
+ModeRanges RangesOfMode(uint16_t evalMode, int32_t ra, int32_t rb, ModeRanges current);
+
+// The range part of ActivateSettings: applies RangesOfMode to the globals.
+void SelectModeRanges(uint16_t evalMode);
+
+struct ThresholdInput {
+    uint16_t evalMode = 1;
+    uint16_t hardwareMode = 1;
+    uint16_t measurementMode = 0;
+    int32_t upperTol = 0, lowerTol = 0;  // taken as unsigned
+    int32_t setpoint = 0;                // S
+    int32_t teachA = 0, teachB = 0;      // TA, TB
+    int32_t rangeA = 0, offsetA = 0;     // RA, OA
+    int32_t rangeB = 0, offsetB = 0;     // RB, OB
+    uint16_t poti = 0;
+    int32_t umRange = 0;
+};
+
+struct ThresholdResult {
+    int32_t umTeach = 0;
+    int32_t umupTHD = 0;
+    int32_t umloTHD = 0;
+    int32_t yAxisMax = 0;  // whole mm
+    int32_t yAxisMin = 0;
+    bool tolFieldsEnabled = false;  // tolerances from the parameter set
+};
+
+// Pure: no globals, no platform calls.
+ThresholdResult ComputeThresholds(const ThresholdInput& in);
+
+// The inputs as the records hold them now.
+ThresholdInput CurrentThresholdInput(uint16_t evalMode);
+
+// Recomputes umTeach, the thresholds and YAXISMAX/YAXISMIN and enables or dims
+// the main panel's tolerance entries. Runs once per displayed sample.
+void CalcUMThresholds(uint16_t evalMode);
+
+// Start values of the evaluation state (the ranges the default mode would select).
+void ResetEvaluationState();
