@@ -134,8 +134,8 @@ void ReadAppVarFromIniFile(const std::string& path) {
 int WriteAppVarToIniFile(const std::string& path) {
     AppSettingsOut out;
     // The pop-up's port field, even if that port was never accepted.
-    GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort);
-    GetCtrlVal(pConn, CONN_RINGBAUDRATE, &out.baudrate);
+    if (GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort) < 0) out.comPort = rs232port;
+    if (GetCtrlVal(pConn, CONN_RINGBAUDRATE, &out.baudrate) < 0) out.baudrate = rs232baudrate;
     int zoomState = VAL_NO_ZOOM;
     GetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, &zoomState);
     out.panelMax = zoomState == VAL_MAXIMIZE ? 1 : 0;

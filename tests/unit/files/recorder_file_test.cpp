@@ -1,0 +1,170 @@
+#include "files/recorder_file.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "unit/files/fake_platform.h"
+#include "unit/files/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(pos) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+const std::string kTail[] = {
+    "Offset-Master [\xB5m]:\t-50000",
+    "Offset-Slave [\xB5m]:\t60000",
+    "Range-Master [\xB5m]:\t10000",
+    "Range-Slave [\xB5m]:\t20000",
+    "MA[\xB5m]\tSL[\xB5m]\tVAL[\xB5m]\tMA-E\tSL-E\tMA-PIX\tSL-PIX\tVAL-PIX",
+};
+
+class RecorderFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRecordDefaults();
+        InstallPlatformProvider(&fake);
+        pRec = 20;
+        pTRec = 21;
+        rec_fname = dir.File("RECORD.DAT");
+        calibdata.master.offset = -50000;
+        calibdata.slave.offset = 60000;
+        calibdata.master.range = 10000;
+        calibdata.slave.range = 20000;
+        parameter.PARA0.umSetpoint = -1234;
+        fake.ctrlValues[{pRec, REC_NEDITRECTIME}] = 0.5;
+        fake.ctrlValues[{pRec, REC_NEDITRECSAMPLES}] = 100;
+    }
+    void TearDown() override { InstallPlatformProvider(nullptr); }
+
+    FakePlatform fake;
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(RecorderFileTest, HeaderFormsByRecorderAndMode) {
+    struct Case {
+        const char* name;
+        int tsd;
+        uint16_t mode;
+        uint16_t measurementMode;
+        double incTime;
+        std::vector<std::string> middle;  // lines 3 to 5
+    } cases[] = {
+        {"desktop, polled, relative",
+         0,
+         0,
+         1,
+         9.0,
+         {"Time-Increment[s]:\t0.5", "Number of Samples:\t100", "Setpoint-Value [\xB5m]:\t-1234"}},
+        {"desktop, external trigger",
+         0,
+         1,
+         1,
+         9.0,
+         {"Time-Increment[s]:\t0.0", "Setpoint-Value [\xB5m]:\t-1234"}},
+        {"desktop, sensor-sent, absolute",
+         0,
+         2,
+         0,
+         9.0,
+         {"Time-Increment[s]:\t0.5", "Number of Samples:\t100", "Setpoint-Value [\xB5m]:\t0"}},
+        {"touch", 1, 0, 1, 2.0, {"Time-Increment[s]:\t2.0", "Setpoint-Value [\xB5m]:\t-1234"}},
+        {"touch, absolute",
+         1,
+         0,
+         3,
+         1.25,
+         {"Time-Increment[s]:\t1.25", "Setpoint-Value [\xB5m]:\t0"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(rec_fname);
+        tsd_flag = c.tsd;
+        incTIME = c.incTime;
+        parameter.PARA0.MeasurementMode = c.measurementMode;
+        ASSERT_EQ(writeFileHeader(c.mode), 1) << c.name;
+        const std::vector<std::string> lines = Lines(TempDir::Read(rec_fname));
+        ASSERT_EQ(lines.size(), 2 + c.middle.size() + 5) << c.name;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex("Date:\t\\d\\d-\\d\\d-\\d{4}")))
+            << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex("Time:\t\\d\\d:\\d\\d:\\d\\d")))
+            << lines[1];
+        for (std::size_t i = 0; i < c.middle.size(); ++i) {
+            EXPECT_EQ(lines[2 + i], c.middle[i]) << c.name;
+        }
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(lines[2 + c.middle.size() + i], kTail[i]) << c.name;
+        }
+    }
+}
+
+TEST_F(RecorderFileTest, HeaderIsAppendedToAnExistingFile) {
+    dir.Write("RECORD.DAT", "kept\r\n");
+    ASSERT_EQ(writeFileHeader(0), 1);
+    const std::vector<std::string> lines = Lines(TempDir::Read(rec_fname));
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "kept");
+    EXPECT_EQ(lines[1].substr(0, 6), "Date:\t");
+}
+
+TEST_F(RecorderFileTest, SampleLinesCarryEightTabSeparatedIntegers) {
+    umValA = -12345;
+    umValB = 2147483647;
+    umValue = -2147483647 - 1;
+    edcntA = 65535;
+    edcntB = 0;
+    Aval = 4096;
+    Bval = 1;
+    Mvalue = 40000;
+    const std::string path = dir.File("RECORD.DAT");
+    ASSERT_EQ(AppendRecorderSample(path), 1);
+    umValA = 5;
+    ASSERT_EQ(WriteRecorderDataToFile(path), 1);
+    EXPECT_EQ(TempDir::Read(path),
+              "-12345\t2147483647\t-2147483648\t65535\t0\t4096\t1\t40000\r\n"
+              "5\t2147483647\t-2147483648\t65535\t0\t4096\t1\t40000\r\n");
+    // The touch recorder's append announces itself on its status box.
+    EXPECT_EQ(fake.textLines[std::make_pair(pTRec, 1)], "WRITE DATA...");
+}
+
+TEST_F(RecorderFileTest, WritesThatDoNotReachTheFileAreReported) {
+    const std::string targets[] = {"/dev/full", dir.File("no/such/dir/RECORD.DAT")};
+    for (const std::string& path : targets) {
+        EXPECT_EQ(AppendRecorderSample(path), 0) << path;
+        EXPECT_EQ(WriteRecorderHeaderTo(path, 0, false, 1.0, 10), 0) << path;
+        rec_fname = path;
+        EXPECT_EQ(writeFileHeader(0), 0) << path;
+    }
+}
+
+TEST(RecorderIntervalText, PlainDecimalWithAPoint) {
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[] = {{0.0, "0.0"},
+                 {0.5, "0.5"},
+                 {1.0, "1.0"},
+                 {3600.25, "3600.25"},
+                 {0.001, "0.001"},
+                 {0.0000001, "0.0"},
+                 {12.3456789, "12.345679"}};
+    for (const Case& c : cases) EXPECT_EQ(RecorderIntervalText(c.seconds), c.text) << c.seconds;
+}
