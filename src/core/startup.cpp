@@ -1,0 +1,180 @@
+#include "core/startup.h"
+
+#include "core/logo.h"
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/panel_mapping.h"
+#include "display/thresholds.h"
+#include "files/settings_file.h"
+#include "link/com232.h"
+#include "panels/calibration_panel.h"
+#include "platform/layout.h"
+#include "platform/platform.h"
+
+const char* const kSoftName = "K-VEX-ZR-MS-Scope";
+const char* const kVersion = "V3.14";
+const char* const kSoftBuildDate = "Build: V3.14  25/Nov/2011";
+const char* const kMainPanelTitle = "K-VEX-ZR-Master-Slave-Series CONTROL-PANEL";
+
+namespace {
+
+constexpr int kMainHeight = 534;
+constexpr int kMainWidth = 777;
+constexpr int kTouchMeasIdle = 0x484848;
+constexpr int kTouchStatusIdle = 0xF0F0F0;
+
+struct PanelEntry {
+    int* handle;
+    int number;
+    int* parent;  // nullptr: top level
+    int top, left;
+};
+
+// Load order; every panel but the main one is placed at its fixed spot.
+const PanelEntry kPanels[] = {
+    {&pPA, PNL_PA, nullptr, 0, 0},         {&pPara0, PNL_PARA0, &pPA, 91, 5},
+    {&pPara1, PNL_PARA1, &pPA, 91, 5},     {&pPara2, PNL_PARA2, &pPA, 91, 5},
+    {&pCalib, PNL_CALIB, &pPA, 91, 5},     {&pRec, PNL_REC, &pPA, 91, 5},
+    {&pConn, PNL_CONN, &pPA, 313, 377},    {&pTSD, PNL_TSD, &pPA, 3, 3},
+    {&pTNum, PNL_TNUM, &pTSD, 6, 10},      {&pTMval, PNL_TMVAL, &pTSD, 331, 10},
+    {&pTGraph, PNL_TGRAPH, &pTSD, 6, 10},  {&pTRec, PNL_TREC, &pTSD, 6, 10},
+    {&pTVideo, PNL_TVIDEO, &pTSD, 6, 10},  {&pTPara0, PNL_TPARA0, &pTSD, 6, 10},
+    {&pTPara1, PNL_TPARA1, &pTSD, 6, 10},  {&pTPara2, PNL_TPARA2, &pTSD, 6, 10},
+    {&pTConn, PNL_TCONN, &pTSD, 158, 344},
+};
+
+int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib, &pRec,    &pConn,
+                              &pTNum,   &pTMval,  &pTGraph, &pTRec,  &pTVideo, &pTPara0,
+                              &pTPara1, &pTPara2, &pTConn,  &pTSD,   &pPA};
+
+void CloseStation() {
+    WriteAppVarToIniFile(appini_pathname);
+    stop_flag = 1;  // a running loop ends at its next check
+    Delay(0.2);
+    CloseCom(rs232port);
+    QuitUserInterface(0);
+}
+
+void ResetMainPanelGeometry() {
+    SetPanelSize(pPA, kMainHeight, kMainWidth);
+    SetPanelPos(pPA, VAL_AUTO_CENTER, VAL_AUTO_CENTER);
+}
+
+}  // namespace
+
+void InitVars() {
+    InitRecordDefaults();
+    ResetEvaluationState();
+
+    szVersion = kVersion;
+    szSoftBuildDate = kSoftBuildDate;
+    szSoftName = kSoftName;
+    SetPanelAttribute(pPA, ATTR_TITLE, std::string(kMainPanelTitle));
+
+    ShowLogo(2);
+
+    dir_name = GetProjectDir();
+    appini_pathname = MakePathname(dir_name, "ZR-MS-Scope.ini");
+    ReadAppVarFromIniFile(appini_pathname);
+
+    SetPanelValues();
+
+    rec_fname = MakePathname(proj_dir, "RECORD.DAT");
+    ResetTextBox(pRec, REC_TBOXFILENAME, rec_fname);
+    SetCtrlVal(pRec, REC_STRDATE, DateStr());
+
+    for (int graph : {PA_GRAPH_A, PA_GRAPH_B}) {
+        DeleteGraphPlot(pPA, graph, -1);
+        SetGraphCursor(pPA, graph, 1, 0.0, 1.0);
+        SetCursorAttribute(pPA, graph, 2, ATTR_CURSOR_POINT_STYLE, VAL_NO_POINT);
+    }
+
+    FillThresholdArrays();
+}
+
+void InitGUI() {
+    StartupPanelSetup();
+    SetCtrlAttribute(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR, kTouchMeasIdle);
+    SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusIdle);
+    if (tsd_flag == 0) InstallToolTips();
+}
+
+int WinMain() { return WinMainWithResource(kLayoutResourceName); }
+
+int WinMainWithResource(const std::string& resourceFile) {
+    if (!CurrentPlatformProvider()) return -1;
+
+    for (const PanelEntry& p : kPanels) {
+        const int handle = LoadPanel(p.parent ? *p.parent : 0, resourceFile, p.number);
+        if (handle < 0) return -1;
+        *p.handle = handle;
+    }
+    for (const PanelEntry& p : kPanels)
+        if (p.parent) SetPanelPos(*p.handle, p.top, p.left);
+
+    proj_dir = GetProjectDir();
+
+    InitVars();
+
+    // A provider may report success with any non-negative value.
+    int connected = InitRS232(rs232port, rs232baudrate);
+    if (connected >= 0) connected = InitRS232DataExchange(rs232port);
+
+    InitGUI();
+
+    DisplayPanel(pPA);
+    DisplayPanel(pPara0);
+    DimmCalibElements(1);
+
+    if (tsd_flag == 0) {
+        SetActivePanel(pPA);
+        SetActiveCtrl(pPA, PA_BTNSTOP);
+    } else {
+        DisplayPanel(pTSD);
+        DisplayPanel(pTNum);
+        if (connected < 0) {
+            SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
+            DisplayPanel(pTConn);
+        }
+        SetCtrlVal(pTSD, TSD_TTOGG_NUM, 1);
+        SetActivePanel(pTSD);
+        SetActiveCtrl(pTSD, TSD_TTOGG_NUM);
+    }
+
+    RunUserInterface();
+
+    CloseCom(rs232port);
+    for (int* h : kDiscardOrder) DiscardPanel(*h);
+    return 0;
+}
+
+int CC_PANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/,
+             int /*eventData2*/) {
+    switch (event) {
+        case EVENT_CLOSE:
+            CloseStation();
+            break;
+        case EVENT_RIGHT_DOUBLE_CLICK:
+            ResetMainPanelGeometry();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int CC_TSDPANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                int /*eventData2*/) {
+    switch (event) {
+        case EVENT_CLOSE:
+            SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
+            CloseStation();
+            break;
+        case EVENT_RIGHT_DOUBLE_CLICK:
+            ResetMainPanelGeometry();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Start-up and shutdown of the station.
+#pragma once
+
+#include <string>
+
+// The process entry's work: loads the panels, sets up the records and the panels,
+// connects, runs the event loop and takes everything down again. Returns 0 after a
+// normal run, -1 when the platform or a panel cannot be loaded.
+int WinMain();
+// The same with another layout resource file.
+int WinMainWithResource(const std::string& resourceFile);
+
+// Start values, identity texts, logo, settings file and the first panel fill.
+void InitVars();
+// Mode-dependent dimming and labels, touch idle colours, tool tips (desktop face only).
+void InitGUI();
+
+// Panel callbacks of the main panel and of the touch panel: close and right double-click.
+int CC_PANEL(int panel, int event, void* callbackData, int eventData1, int eventData2);
+int CC_TSDPANEL(int panel, int event, void* callbackData, int eventData1, int eventData2);
+
+// Identity texts.
+extern const char* const kSoftName;
+extern const char* const kVersion;
+extern const char* const kSoftBuildDate;
+extern const char* const kMainPanelTitle;

@@ -1,0 +1,528 @@
+#include "display/panel_mapping.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/uir.h"
+#include "display/thresholds.h"
+#include "display/units.h"
+#include "display/video_graph.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kGreyRect = 0xA0A0A0;
+
+// ---- range replacements -----------------------------------------------------------
+
+// Limit 0 stands for the number of virtual pixels of the line; the replacement
+// kHalfN for half of it and kN for all of it.
+constexpr uint32_t kN = 0x10000;
+constexpr uint32_t kHalfN = 0x10001;
+
+struct GeneralRange {
+    uint16_t ParaGeneral::*field;
+    uint16_t max;
+    uint16_t replacement;
+};
+
+constexpr GeneralRange kGeneralRanges[] = {
+    {&ParaGeneral::EvalMode, 4, 1},      {&ParaGeneral::TriggerMode, 5, 0},
+    {&ParaGeneral::AnalogOutMode, 4, 0}, {&ParaGeneral::AnalogOutZoom, 7, 0},
+    {&ParaGeneral::HardwareMode, 4, 1},  {&ParaGeneral::Average, 2048, 1},
+    {&ParaGeneral::Polarity, 1, 1},      {&ParaGeneral::MeasurementMode, 1, 1},
+    {&ParaGeneral::OperationMode, 1, 0},
+};
+
+struct SensorRange {
+    uint16_t ParaSensor::*field;
+    uint32_t max;  // kN: the line length
+    uint32_t replacement;
+    bool masterOnly;
+};
+
+constexpr SensorRange kSensorRanges[] = {
+    {&ParaSensor::Power, 1000, 500, false},         {&ParaSensor::PowerMode, 2, 0, false},
+    {&ParaSensor::VideoThreshold, 255, 128, false}, {&ParaSensor::TeachValue, kN, kHalfN, false},
+    {&ParaSensor::EvalBegin, kN, 1, false},         {&ParaSensor::EvalEnd, kN, kN, false},
+    {&ParaSensor::EdgeDetectionMode, 4, 0, false},  {&ParaSensor::CCDOPMode, 1, 0, false},
+    {&ParaSensor::RS232Mode, 3, 0, true},           {&ParaSensor::RS232Baudrate, 4, 1, true},
+};
+
+uint32_t Resolve(uint32_t v, uint16_t n) {
+    if (v == kN) return n;
+    if (v == kHalfN) return n / 2;
+    return v;
+}
+
+void ReplaceSensor(ParaSensor* set, bool master, uint16_t n) {
+    for (const SensorRange& r : kSensorRanges) {
+        if (r.masterOnly && !master) continue;
+        uint16_t& v = set->*r.field;
+        if (v > Resolve(r.max, n)) v = static_cast<uint16_t>(Resolve(r.replacement, n));
+    }
+}
+
+// ---- field-to-control map ---------------------------------------------------------
+
+struct GeneralCtrl {
+    uint16_t ParaGeneral::*field;
+    int* desktopPanel;
+    int desktopCtrl;
+    int touchCtrl;  // on pTPara0
+};
+
+const GeneralCtrl kGeneralCtrls[] = {
+    {&ParaGeneral::EvalMode, &pPara0, PARA0_DROPEVALMODE, TPARA0_DROPEVALMODE},
+    {&ParaGeneral::OperationMode, &pPara0, PARA0_DROPOPMODE, TPARA0_DROPOPMODE},
+    {&ParaGeneral::TriggerMode, &pPara0, PARA0_DROPTRIGMODE, TPARA0_DROPTRIGMODE},
+    {&ParaGeneral::AnalogOutMode, &pPara0, PARA0_DROPANAMODE, TPARA0_DROPANAMODE},
+    {&ParaGeneral::HardwareMode, &pPara0, PARA0_DROPHARDWAREMODE, TPARA0_DROPHARDWAREMODE},
+    {&ParaGeneral::Average, &pPara0, PARA0_RINGAVERAGE, TPARA0_RINGAVERAGE},
+    {&ParaGeneral::Polarity, &pPara0, PARA0_DROPPOLARITY, TPARA0_DROPPOLARITY},
+    {&ParaGeneral::AnalogOutZoom, &pPara0, PARA0_RINGANAZOOM, TPARA0_RINGANAZOOM},
+    {&ParaGeneral::MeasurementMode, &pCalib, CALIB_BINSWMMODE, TPARA0_BINSWMMODE},
+};
+
+struct GeneralMmCtrl {
+    int32_t ParaGeneral::*field;
+    int* desktopPanel;
+    int desktopCtrl;
+    int touchCtrl;     // on pTPara0
+    int touchNumCtrl;  // display on pTNum, filled only
+};
+
+const GeneralMmCtrl kGeneralMmCtrls[] = {
+    {&ParaGeneral::umUpperTolerance, &pPA, PA_NUMTOLERANCEUP, TPARA0_NUMTOLERANCEUP,
+     TNUM_NDISPMMTOLPLUS},
+    {&ParaGeneral::umLowerTolerance, &pPA, PA_NUMTOLERANCELO, TPARA0_NUMTOLERANCELO,
+     TNUM_NDISPMMTOLMINUS},
+    {&ParaGeneral::umSetpoint, &pCalib, CALIB_NUMSETPOINT, TPARA0_NUMSETPOINT,
+     TNUM_NDISPMMSETPOINT},
+};
+
+// The sensor pages share one layout; the controls differ only in their names.
+struct SensorCtrls {
+    int power, powerMode, videoThreshold, teachPos, evalBegin, evalEnd, edgeMode, ccdMode,
+        teachValue;
+};
+
+constexpr SensorCtrls kPara1Ctrls = {PARA1_NUMPOWER,    PARA1_DROPPMODEA,   PARA1_SLIDEVIDEOTHD_A,
+                                     PARA1_NUMTEACHA,   PARA1_NUMEVALBEGIN, PARA1_NUMEVALEND,
+                                     PARA1_DROPEDMODEA, PARA1_RINGCCDMODE,  PARA1_NEDITEACHA};
+constexpr SensorCtrls kPara2Ctrls = {PARA2_NUMPOWER,    PARA2_DROPPMODEB,   PARA2_SLIDEVIDEOTHD_B,
+                                     PARA2_NUMTEACHB,   PARA2_NUMEVALBEGIN, PARA2_NUMEVALEND,
+                                     PARA2_DROPEDMODEB, PARA2_RINGCCDMODE,  PARA2_NEDITEACHB};
+constexpr SensorCtrls kTPara1Ctrls = {
+    TPARA1_NUMPOWER,    TPARA1_DROPPMODEA,   TPARA1_SLIDEVIDEOTHD_A,
+    TPARA1_NUMTEACHA,   TPARA1_NUMEVALBEGIN, TPARA1_NUMEVALEND,
+    TPARA1_DROPEDMODEA, TPARA1_RINGCCDMODE,  TPARA1_NEDITEACHA};
+constexpr SensorCtrls kTPara2Ctrls = {
+    TPARA2_NUMPOWER,    TPARA2_DROPPMODEB,   TPARA2_SLIDEVIDEOTHD_B,
+    TPARA2_NUMTEACHB,   TPARA2_NUMEVALBEGIN, TPARA2_NUMEVALEND,
+    TPARA2_DROPEDMODEB, TPARA2_RINGCCDMODE,  TPARA2_NEDITEACHB};
+
+struct SensorU16Ctrl {
+    uint16_t ParaSensor::*field;
+    int SensorCtrls::*ctrl;
+};
+
+constexpr SensorU16Ctrl kSensorU16Ctrls[] = {
+    {&ParaSensor::Power, &SensorCtrls::power},
+    {&ParaSensor::PowerMode, &SensorCtrls::powerMode},
+    {&ParaSensor::VideoThreshold, &SensorCtrls::videoThreshold},
+    {&ParaSensor::TeachValue, &SensorCtrls::teachPos},
+    {&ParaSensor::EvalBegin, &SensorCtrls::evalBegin},
+    {&ParaSensor::EvalEnd, &SensorCtrls::evalEnd},
+    {&ParaSensor::EdgeDetectionMode, &SensorCtrls::edgeMode},
+    {&ParaSensor::CCDOPMode, &SensorCtrls::ccdMode},
+};
+
+// Calibration fields of pCalib.
+struct CalibCtrls {
+    int hwInfo, calWord1, calWord2, linLength, range, offset;
+};
+constexpr CalibCtrls kCalibA = {CALIB_HWINFO_A,    CALIB_CALWORD1_A, CALIB_CALWORD2_A,
+                                CALIB_LINLENGTH_A, CALIB_RANGE_A,    CALIB_OFFSET_A};
+constexpr CalibCtrls kCalibB = {CALIB_HWINFO_B,    CALIB_CALWORD1_B, CALIB_CALWORD2_B,
+                                CALIB_LINLENGTH_B, CALIB_RANGE_B,    CALIB_OFFSET_B};
+
+// ---- status labels ----------------------------------------------------------------
+
+constexpr LabelTexts kEvalLabels[] = {
+    {"EM: SLAVE", "EVAL-MODE: SLAVE", "EVAL-MODE: SLAVE"},
+    {"EM: MASTER", "EVAL-MODE: MASTER", "EVAL-MODE: MASTER"},
+    {"EM: WIDTH", "EVAL-MODE: WIDTH", "EVAL-MODE: WIDTH"},
+    {"EM: CENTER", "EVAL-MODE: CENTER", "EVAL-MODE: CENTER"},
+    {"EM: DIFF", "EVAL-MODE: DIFF", "EVAL-MODE: DIFF"},
+};
+
+// Index: Power-Mode 1, 2, any other.
+constexpr LabelTexts kMasterPmLabels[] = {
+    {"PM: DYN", "POW-MODE: DYN", "POW-MODE: DYN"},
+    {"PM: EXT", "POW-MODE: EXT", "POW-MODE: EXT"},
+    {"PM: STA", "POW-MODE: STA", "POW-MODE: STA"},
+};
+constexpr LabelTexts kSlavePmLabels[] = {
+    {"/DYN", "/DYN", "/DYN"},
+    {"/EXT", "/EXT", "/EXT"},
+    {"/STA", "/STA", "/STA"},
+};
+
+// Index: [source][master, slave].
+constexpr LabelTexts kTriggerDynPw[3][2] = {
+    /* panel fill */ {{"TRG: DYN PW", "TRG_MODE: DYN PW", "TRG_MODE: DYN PW"},
+                      {"TRG: DYN PW", "TRG-MODE: DYN PW", "TRG-MODE: DYN PW"}},
+    /* start-up   */
+    {{"TRG: DYN PW", "TRG-MODE: DYN PW", "TRG-MODE: DYN PW"},
+     {"TRG:DYN PW", "TRG-MODE:DYN PW", "TRG-MODE: DYN PW"}},
+    /* selector   */
+    {{"TRG: DYN PW", "TRG-MODE: DYN PW", "TRG-MODE: DYN PW"},
+     {"TRG-MODE: DYN PW", "TRG-MODE: DYN PW", "TRG-MODE: DYN PW"}},
+};
+
+// Index: Trigger-Mode 0 (and any unnamed value), 1, 2, 3.
+constexpr LabelTexts kTriggerSelector[] = {
+    {"TRG: NO USE", "TRG-MODE: NO USE", "TRG-MODE: NO USE"},
+    {"TRG: IN0 LH", "TRG-MODE:IN0 LH", "TRG-MODE:IN0 LH"},
+    {"TRG: IN0 HI", "TRG-MODE: IN0 HI", "TRG-MODE: IN0 HI"},
+    {"TRG: DYN PW", "TRG-MODE: DYN PW", "TRG-MODE: DYN PW"},
+};
+
+// Index: [source][direct, other].
+constexpr LabelTexts kPolarity[3][2] = {
+    /* panel fill */ {{"POL: DIRECT", "POLARITY: DIRECT", "POLARITY: DIRECT"},
+                      {"POL: INVERSE", "POLARITY: INVERT", "POLARITY: INVERT"}},
+    /* start-up   */
+    {{"POL: DIRECT", "POLARITY: DIRECT", "POLARITY: DIRECT"},
+     {"POL: INVERT", "POLARITY: INVERSE", "POLARITY: INVERSE"}},
+    /* selector   */
+    {{"POL:  DIRECT", "POLARITY: DIRECT", "POLARITY: DIRECT"},
+     {"POL:  INVERSE", "POLARITY: INVERSE", "POLARITY: INVERSE"}},
+};
+
+struct LabelCtrls {
+    int main, graph, num;
+};
+constexpr LabelCtrls kLabelCtrls[] = {
+    {PA_TEXTEVALMODE, TGRAPH_TEXTEVALMODE, TNUM_TEXTEVALMODE},
+    {PA_TEXTPMODEA, TGRAPH_TEXTPMODEA, TNUM_TEXTPMODEA},
+    {PA_TEXTPMODEB, TGRAPH_TEXTPMODEB, TNUM_TEXTPMODEB},
+    {PA_TEXTTRIGMODE, TGRAPH_TEXTTRIGMODE, TNUM_TEXTTRIGMODE},
+    {PA_TEXTPOLARITY, TGRAPH_TEXTPOLARITY, TNUM_TEXTPOLARITY},
+};
+
+// ---- teach entries ----------------------------------------------------------------
+
+constexpr TeachDimming kTeachDimming[] = {
+    {true, false},   // SLAVE
+    {false, true},   // MASTER
+    {false, false},  // WIDTH
+    {true, true},    // CENTER
+    {false, false},  // DIFF
+};
+
+// ---- helpers ----------------------------------------------------------------------
+
+uint16_t ReadU16(int panel, int ctrl) {
+    double v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return static_cast<uint16_t>(static_cast<int64_t>(v));
+}
+
+int32_t ReadMm(int panel, int ctrl) {
+    double v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return PanelMmToUm(v);
+}
+
+int32_t ReadI32(int panel, int ctrl) {
+    double v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+void Dim(int panel, int ctrl, bool dimmed) {
+    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void FillSensor(const ParaSensor& set, int panel, const SensorCtrls& c) {
+    for (const SensorU16Ctrl& f : kSensorU16Ctrls) SetCtrlVal(panel, c.*f.ctrl, set.*f.field);
+    SetCtrlVal(panel, c.teachValue, StoredUmToMm(set.umTeachValue));
+}
+
+void ReadSensor(ParaSensor* set, int panel, const SensorCtrls& c) {
+    for (const SensorU16Ctrl& f : kSensorU16Ctrls) set->*f.field = ReadU16(panel, c.*f.ctrl);
+    set->umTeachValue = ReadMm(panel, c.teachValue);
+}
+
+void FillCalib(const CalibSet& set, const CalibCtrls& c) {
+    SetCtrlVal(pCalib, c.hwInfo, set.hwInfo);
+    SetCtrlVal(pCalib, c.calWord1, set.calWord1);
+    SetCtrlVal(pCalib, c.calWord2, set.calWord2);
+    SetCtrlVal(pCalib, c.linLength, set.linLength);
+    SetCtrlVal(pCalib, c.range, set.range);
+    SetCtrlVal(pCalib, c.offset, set.offset);
+}
+
+void ReadCalib(CalibSet* set, const CalibCtrls& c) {
+    set->hwInfo = ReadU16(pCalib, c.hwInfo);
+    set->calWord1 = ReadU16(pCalib, c.calWord1);
+    set->calWord2 = ReadU16(pCalib, c.calWord2);
+    set->linLength = ReadU16(pCalib, c.linLength);
+    set->range = ReadI32(pCalib, c.range);
+    set->offset = ReadI32(pCalib, c.offset);
+}
+
+int SourceIndex(LabelSource s) {
+    switch (s) {
+        case LabelSource::PanelFill:
+            return 0;
+        case LabelSource::StartUp:
+            return 1;
+        case LabelSource::Selector:
+            break;
+    }
+    return 2;
+}
+
+int PowerModeIndex(uint16_t pm) { return pm == 1 ? 0 : pm == 2 ? 1 : 2; }
+
+// Power entries, trigger selectors and labels for both sets (master first).
+void ApplyPowerModes(LabelSource source) {
+    struct Side {
+        uint16_t pm;
+        int desktopPanel, desktopPower, touchPanel, touchPower;
+        bool slave;
+    };
+    const Side sides[] = {
+        {parameter.PARA1.PowerMode, pPara1, PARA1_NUMPOWER, pTPara1, TPARA1_NUMPOWER, false},
+        {parameter.PARA2.PowerMode, pPara2, PARA2_NUMPOWER, pTPara2, TPARA2_NUMPOWER, true},
+    };
+    for (const Side& s : sides) {
+        const bool dimmed = s.pm == 1 || s.pm == 2;
+        Dim(s.desktopPanel, s.desktopPower, dimmed);
+        Dim(s.touchPanel, s.touchPower, dimmed);
+        if (s.pm == 2) {
+            SetCtrlVal(pPara0, PARA0_DROPTRIGMODE, 3);
+            SetCtrlVal(pTPara0, TPARA0_DROPTRIGMODE, 3);
+        }
+        SetStatusLabel(s.slave ? StatusLabel::SlavePowerMode : StatusLabel::MasterPowerMode,
+                       s.slave ? SlavePowerModeLabel(s.pm) : MasterPowerModeLabel(s.pm));
+        if (s.pm == 2) SetStatusLabel(StatusLabel::Trigger, TriggerDynPwLabel(source, s.slave));
+    }
+}
+
+void DimmSetpointEntries(bool dimmed) {
+    Dim(pCalib, CALIB_NUMSETPOINT, dimmed);
+    Dim(pTPara0, TPARA0_NUMSETPOINT, dimmed);
+}
+
+void DimmToleranceEntries(bool dimmed) {
+    Dim(pPA, PA_NUMTOLERANCEUP, dimmed);
+    Dim(pPA, PA_NUMTOLERANCELO, dimmed);
+    Dim(pTPara0, TPARA0_NUMTOLERANCEUP, dimmed);
+    Dim(pTPara0, TPARA0_NUMTOLERANCELO, dimmed);
+}
+
+// Steps shared by the panel fill and the start-up set-up.
+void ApplyModeDependentState(LabelSource source) {
+    const ParaGeneral& g = parameter.PARA0;
+    ApplyPowerModes(source);
+    DimmSetpointEntries(g.MeasurementMode != 1);
+    DimmToleranceEntries(!TolerancesFromParameters(g.HardwareMode));
+    SetStatusLabel(StatusLabel::Polarity, PolarityLabel(source, g.Polarity));
+    DimmTeachEntries(g.EvalMode, false);
+    const LabelTexts eval = EvalModeLabel(g.EvalMode);
+    if (eval.main) SetStatusLabel(StatusLabel::EvalMode, eval);
+}
+
+void DrawGreyBars(int panel, int graphA, int graphB) {
+    const double right = static_cast<double>(ccdvirtpixel) - 1.0;
+    PlotRectangle(panel, graphA, 0.0, 0.0, right, 1.0, kGreyRect, kGreyRect);
+    PlotRectangle(panel, graphB, 0.0, 0.0, right, 1.0, kGreyRect, kGreyRect);
+}
+
+}  // namespace
+
+// ---- pure rules -----------------------------------------------------------------------
+
+void ApplyRangeReplacements(ParameterRecord* rec, uint16_t n) {
+    for (const GeneralRange& r : kGeneralRanges) {
+        uint16_t& v = rec->PARA0.*r.field;
+        if (v > r.max) v = r.replacement;
+    }
+    ReplaceSensor(&rec->PARA1, true, n);
+    ReplaceSensor(&rec->PARA2, false, n);
+}
+
+int32_t PanelMmToUm(double mm) {
+    const double um = mm * 1000.0;
+    if (!(um == um)) return 0;  // NaN
+    const double nearest = std::round(um);
+    // 12.345 mm is 12344.999999999998 µm in binary; it means 12345.
+    const double v = std::fabs(um - nearest) < 1e-6 ? nearest : std::trunc(um);
+    if (v >= 4294967295.0) return static_cast<int32_t>(UINT32_MAX);
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    // The field is unsigned on the wire: values above INT32_MAX keep their bit pattern.
+    if (v > 2147483647.0) return static_cast<int32_t>(static_cast<uint32_t>(v));
+    return static_cast<int32_t>(v);
+}
+
+TeachDimming TeachEntryDimming(uint16_t evalMode) {
+    if (evalMode < sizeof kTeachDimming / sizeof kTeachDimming[0]) return kTeachDimming[evalMode];
+    return {false, false};
+}
+
+LabelTexts EvalModeLabel(uint16_t evalMode) {
+    if (evalMode < 5) return kEvalLabels[evalMode];
+    return {nullptr, nullptr, nullptr};
+}
+
+LabelTexts MasterPowerModeLabel(uint16_t pm) { return kMasterPmLabels[PowerModeIndex(pm)]; }
+LabelTexts SlavePowerModeLabel(uint16_t pm) { return kSlavePmLabels[PowerModeIndex(pm)]; }
+
+LabelTexts TriggerDynPwLabel(LabelSource source, bool slave) {
+    return kTriggerDynPw[SourceIndex(source)][slave ? 1 : 0];
+}
+
+LabelTexts TriggerSelectorLabel(uint16_t triggerMode) {
+    return kTriggerSelector[triggerMode <= 3 ? triggerMode : 0];
+}
+
+LabelTexts PolarityLabel(LabelSource source, uint16_t polarity) {
+    return kPolarity[SourceIndex(source)][polarity == 1 ? 0 : 1];
+}
+
+// ---- panel work -----------------------------------------------------------------------
+
+void SetStatusLabel(StatusLabel label, const LabelTexts& texts) {
+    const LabelCtrls& c = kLabelCtrls[static_cast<int>(label)];
+    if (texts.main) SetCtrlVal(pPA, c.main, texts.main);
+    if (texts.graph) SetCtrlVal(pTGraph, c.graph, texts.graph);
+    if (texts.num) SetCtrlVal(pTNum, c.num, texts.num);
+}
+
+void DimmTeachEntries(uint16_t evalMode, bool desktopOnly) {
+    const TeachDimming d = TeachEntryDimming(evalMode);
+    Dim(pPara1, PARA1_NUMTEACHA, d.master);
+    Dim(pPara1, PARA1_NEDITEACHA, d.master);
+    Dim(pPara2, PARA2_NUMTEACHB, d.slave);
+    Dim(pPara2, PARA2_NEDITEACHB, d.slave);
+    if (desktopOnly) return;
+    Dim(pTPara1, TPARA1_NUMTEACHA, d.master);
+    Dim(pTPara1, TPARA1_NEDITEACHA, d.master);
+    Dim(pTPara2, TPARA2_NUMTEACHB, d.slave);
+    Dim(pTPara2, TPARA2_NEDITEACHB, d.slave);
+}
+
+void FillThresholdArrays() {
+    const uint16_t a = VideoThresholdCounts(parameter.PARA1.VideoThreshold, ADCMAX);
+    const uint16_t b = VideoThresholdCounts(parameter.PARA2.VideoThreshold, ADCMAX);
+    for (int i = 0; i < MAXPOINT; ++i) {
+        thdArrayA[i] = a;
+        thdArrayB[i] = b;
+    }
+}
+
+void SetPanelValues() {
+    ApplyRangeReplacements(&parameter, ccdvirtpixel);
+    const ParaGeneral& g = parameter.PARA0;
+
+    // General set: desktop, then touch, then the touch numeric page's displays.
+    for (const GeneralCtrl& c : kGeneralCtrls)
+        SetCtrlVal(*c.desktopPanel, c.desktopCtrl, g.*c.field);
+    for (const GeneralMmCtrl& c : kGeneralMmCtrls)
+        SetCtrlVal(*c.desktopPanel, c.desktopCtrl, StoredUmToMm(g.*c.field));
+    for (const GeneralCtrl& c : kGeneralCtrls) SetCtrlVal(pTPara0, c.touchCtrl, g.*c.field);
+    for (const GeneralMmCtrl& c : kGeneralMmCtrls) {
+        SetCtrlVal(pTPara0, c.touchCtrl, StoredUmToMm(g.*c.field));
+        SetCtrlVal(pTNum, c.touchNumCtrl, StoredUmToMm(g.*c.field));
+    }
+
+    FillSensor(parameter.PARA1, pPara1, kPara1Ctrls);
+    SetCtrlVal(pRec, REC_RINGRS232MODE, parameter.PARA1.RS232Mode);
+    FillSensor(parameter.PARA1, pTPara1, kTPara1Ctrls);
+    FillSensor(parameter.PARA2, pPara2, kPara2Ctrls);
+    FillSensor(parameter.PARA2, pTPara2, kTPara2Ctrls);
+
+    FillCalib(calibdata.master, kCalibA);
+    FillCalib(calibdata.slave, kCalibB);
+
+    ApplyModeDependentState(LabelSource::PanelFill);
+
+    ActivateSettings(g.EvalMode);
+    CalcUMThresholds(g.EvalMode);
+
+    FillThresholdArrays();
+
+    if (tsd_flag == 0) {
+        SetAxisScalingMode(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
+                           static_cast<double>(YAXISMAX));
+        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+        DrawGreyBars(pPA, PA_GRAPH_A, PA_GRAPH_B);
+    } else {
+        SetAxisScalingMode(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
+                           static_cast<double>(YAXISMAX));
+        DrawGreyBars(pTSD, TSD_GRAPH_A, TSD_GRAPH_B);
+    }
+}
+
+void GetPanelValues() {
+    ParaGeneral& g = parameter.PARA0;
+    const bool touch = tsd_flag != 0;
+
+    for (const GeneralCtrl& c : kGeneralCtrls)
+        g.*c.field =
+            touch ? ReadU16(pTPara0, c.touchCtrl) : ReadU16(*c.desktopPanel, c.desktopCtrl);
+    for (const GeneralMmCtrl& c : kGeneralMmCtrls)
+        g.*c.field = touch ? ReadMm(pTPara0, c.touchCtrl) : ReadMm(*c.desktopPanel, c.desktopCtrl);
+
+    // RS-232-Mode lives on the desktop recorder panel for both faces.
+    if (touch) {
+        ReadSensor(&parameter.PARA1, pTPara1, kTPara1Ctrls);
+        parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
+        ReadSensor(&parameter.PARA2, pTPara2, kTPara2Ctrls);
+    } else {
+        ReadSensor(&parameter.PARA1, pPara1, kPara1Ctrls);
+        parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
+        ReadSensor(&parameter.PARA2, pPara2, kPara2Ctrls);
+    }
+
+    ReadCalib(&calibdata.master, kCalibA);
+    ReadCalib(&calibdata.slave, kCalibB);
+
+    ActivateSettings(g.EvalMode);
+    CalcUMThresholds(g.EvalMode);
+}
+
+void ActivateSettings(uint16_t mode) {
+    SelectModeRanges(mode);
+    DimmTeachEntries(mode, true);
+    const LabelTexts eval = EvalModeLabel(mode);
+    if (eval.main) SetCtrlVal(pPA, PA_TEXTEVALMODE, eval.main);
+}
+
+void DimmButtons(uint16_t state) {
+    const int dimmed = state >= 1 ? 1 : 0;
+    static constexpr int kDesktop[] = {PA_BTNSEND, PA_BTNGET, PA_BTNVIDEO, PA_BTNRUN,
+                                       PA_BUTTONTEACH};
+    static constexpr int kTouch[] = {TSD_BTNSEND, TSD_BTNGET, TSD_BTNVIDEO, TSD_BTNRUN,
+                                     TSD_BUTTONTEACH};
+    for (int c : kDesktop) SetCtrlAttribute(pPA, c, ATTR_DIMMED, dimmed);
+    for (int c : kTouch) SetCtrlAttribute(pTSD, c, ATTR_DIMMED, dimmed);
+}
+
+void StartupPanelSetup() {
+    ApplyModeDependentState(LabelSource::StartUp);
+    const uint16_t mode = parameter.PARA0.EvalMode;
+    if (mode == 2 || mode == 3) {
+        Dim(pCalib, CALIB_BINSWMMODE, false);
+        Dim(pTPara0, TPARA0_BINSWMMODE, false);
+        DimmSetpointEntries(false);
+    }
+}

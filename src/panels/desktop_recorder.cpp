@@ -1,0 +1,288 @@
+#include "panels/desktop_recorder.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/bar_graph.h"
+#include "files/recorder_file.h"
+#include "files/settings_file.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "panels/calibration_panel.h"
+#include "platform/platform.h"
+
+const char* const kRecWriteFailedBox = "REC. ERROR-FILE WRITE!";
+const char* const kRecWriteFailedStatus = "Data-Recorder error - file write failed!";
+
+namespace {
+
+constexpr double kCollectInterval = 0.1;  // non-polled modes
+constexpr uint16_t kRecordRequest = 19;
+constexpr int kRecBusyBg = 0x008000;
+constexpr int kRecDoneBg = 0xE0E0E0;
+constexpr int kRecDoneText = 0x0000FF;
+constexpr int kRecErrorBg = 0xFF0000;
+
+const char* const kRecFileTitle = "K-VEX-MS-Series Recorder-File:";
+
+double ReadDouble(int panel, int ctrl) {
+    double v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return v;
+}
+
+int ReadInt(int panel, int ctrl) {
+    int v = 0;
+    GetCtrlVal(panel, ctrl, &v);
+    return v;
+}
+
+int32_t TruncSeconds(double s) {
+    if (!(s > 0)) return 0;
+    if (s >= 2147483647.0) return 2147483647;
+    return static_cast<int32_t>(s);
+}
+
+void ShowMainStatus(const std::string& text) {
+    SetStatus(text);
+    SetCtrlVal(pPA, PA_STATUS, szStatus);
+}
+
+void SetRecStatusBox(const char* text) { ResetTextBox(pRec, REC_TBOXSTATUS, text); }
+
+void Dim(int panel, int ctrl, bool dimmed) {
+    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void ShowExpectedTime() {
+    const double interval = ReadDouble(pRec, REC_NEDITRECTIME);
+    const double samples = ReadDouble(pRec, REC_NEDITRECSAMPLES);
+    CalcRecTime(TruncSeconds(samples * interval));
+}
+
+void EnterRecordingLook() {
+    SetCtrlAttribute(pPA, PA_STRIPCHART, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(pPA, PA_GRAPH_A, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(pPA, PA_GRAPH_B, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(pPA, PA_GRAPHVIDEOMASTER, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(pPA, PA_GRAPHVIDEOSLAVE, ATTR_VISIBLE, 0);
+    Dim(pPA, PA_BTNRUN, true);
+    Dim(pPA, PA_BTNVIDEO, true);
+    Dim(pPA, PA_BUTTONTEACH, true);
+    Dim(pRec, REC_CBTNSTARTRECORD, true);
+
+    SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecBusyBg);
+    SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, VAL_WHITE);
+    SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 1);
+    for (int c : {REC_STRDATE, REC_STRTIME, REC_NUMSAMPLE, REC_NUMDAYS, REC_NUMHOURS,
+                  REC_NUMMINUTES, REC_NUMSECONDS})
+        Dim(pRec, c, false);
+    SetCtrlVal(pRec, REC_STRDATE, DateStr());
+    SetCtrlVal(pRec, REC_STRTIME, TimeStr());
+    SetCtrlVal(pRec, REC_NUMSAMPLE, 0);
+}
+
+// Sends the polled request and waits for any reply. The wait is not cut short by
+// STOP: a pressed STOP takes effect once the reply came or the time-out passed.
+void PollOneSample() {
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    CopyVarsToPP(0);
+    FillTxBuf(kRecordRequest, 0, pp);
+    rx_flag = 0;
+    const double sent = Timer();
+    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    while (rx_flag == 0) {
+        if (Timer() - sent > TIMEOUT) {
+            ShowMainStatus("Timeout RS232-Line!");
+            stop_flag = kRecTimeout;
+            return;
+        }
+        ProcessSystemEvents();
+    }
+}
+
+// Takes over a sample reply, shows it and appends its line. False when the line did
+// not reach the file.
+bool TakeSample(int* count) {
+    CopyPPtoRAWVars(kRecordRequest);
+    PlotVIDEOBarGraph();
+    SetRecStatusBox("APPEND TO DATA-FILE");
+    if (WriteRecorderDataToFile(rec_fname) != 1) return false;
+    ++*count;
+    SetCtrlVal(pRec, REC_NUMSAMPLE, *count);
+    ShowMainStatus("Data-Recorder active!   Sample: " + std::to_string(*count));
+    rx_flag = 0;
+    graph_flag = 0;
+    FlushOutQ(rs232port);
+    return true;
+}
+
+void ShowFinalState() {
+    switch (stop_flag) {
+        case kRecCompleted:
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecDoneBg);
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, kRecDoneText);
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 0);
+            SetRecStatusBox("RECORDER COMPLETED!");
+            ShowMainStatus("Data-Recorder completed successfully!");
+            break;
+        case kRecTimeout:
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
+            SetRecStatusBox("REC. ERROR-TIMEOUT!");
+            ShowMainStatus("Data-Recorder error - rs232 timeout!");
+            break;
+        case kRecWriteFailed:
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
+            SetRecStatusBox(kRecWriteFailedBox);
+            ShowMainStatus(kRecWriteFailedStatus);
+            break;
+        case kRecStopped:
+            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
+            SetRecStatusBox("RECORDER STOPPED!");
+            ShowMainStatus("Data-Recorder stopped!");
+            break;
+        default:
+            break;
+    }
+}
+
+void RunRecording() {
+    EnterRecordingLook();
+
+    const int mode = ReadInt(pRec, REC_RINGRS232MODE);
+    const bool polled = mode == 0;
+    const bool headerWritten = writeFileHeader(static_cast<uint16_t>(mode)) == 1;
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+
+    incTIME = polled ? ReadDouble(pRec, REC_NEDITRECTIME) : kCollectInterval;
+    const int samples = static_cast<uint16_t>(ReadInt(pRec, REC_NEDITRECSAMPLES));
+
+    const double start = Timer();
+    double tick = start;
+    stop_flag = kRecRunning;
+    graph_flag = 0;
+    rx_flag = 0;
+    int count = 0;
+
+    // A file that cannot take the header will not take samples either.
+    if (!headerWritten) stop_flag = kRecWriteFailed;
+
+    while (stop_flag == kRecRunning) {
+        if (Timer() - tick >= incTIME) {
+            tick = Timer();
+            if (mode == 0) SetRecStatusBox("RECORDER: RS-232-BUSY");
+            if (mode == 1) SetRecStatusBox("WAITING FOR EXT-TRIGG");
+            if (polled) PollOneSample();
+            if (rx_flag == kRecordRequest && !TakeSample(&count)) {
+                stop_flag = kRecWriteFailed;
+                break;
+            }
+        }
+        CalcRecTime(TruncSeconds(Timer() - start));
+        if (count >= samples) {
+            stop_flag = kRecCompleted;
+            break;
+        }
+        ProcessSystemEvents();
+    }
+
+    rx_flag = 0;
+    graph_flag = 0;
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    InstallRxCallback();
+    ProcessSystemEvents();
+    Dim(pPA, PA_BTNRUN, false);
+    Dim(pRec, REC_CBTNSTARTRECORD, false);
+    Dim(pPA, PA_BUTTONTEACH, false);
+    Dim(pPA, PA_BTNVIDEO, false);
+
+    ShowFinalState();
+    SetActiveCtrl(pPA, PA_BTNSTOP);
+}
+
+}  // namespace
+
+RecTime SplitRecTime(int32_t s) {
+    if (s < 0) s = 0;
+    RecTime t{};
+    t.days = static_cast<uint16_t>(s / 86400);
+    int32_t rest = s % 86400;
+    t.hours = static_cast<uint16_t>(rest / 3600);
+    rest %= 3600;
+    t.minutes = static_cast<uint16_t>(rest / 60);
+    t.seconds = static_cast<uint16_t>(rest % 60);
+    return t;
+}
+
+void CalcRecTime(int32_t seconds) {
+    const RecTime t = SplitRecTime(seconds);
+    SetCtrlVal(pRec, REC_NUMDAYS, t.days);
+    SetCtrlVal(pRec, REC_NUMHOURS, t.hours);
+    SetCtrlVal(pRec, REC_NUMMINUTES, t.minutes);
+    SetCtrlVal(pRec, REC_NUMSECONDS, t.seconds);
+}
+
+int CC_PICBTNrecfile(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    std::string path;
+    const int r =
+        FileSelectPopup(proj_dir, "RECORD.DAT", "*.dat", kRecFileTitle, VAL_SAVE_BUTTON, &path);
+    if (r == VAL_NO_FILE_SELECTED) return 0;
+    rec_fname = path;
+    if (r == VAL_EXISTING_FILE_SELECTED) {
+        // On no the boxes keep the old name; START asks again for the chosen one.
+        if (ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?") != 1) return 0;
+        DeleteFile(rec_fname);
+    }
+    ResetTextBox(pRec, REC_TBOXFILENAME, rec_fname);
+    ResetTextBox(pTRec, TREC_TBOXFILENAME, rec_fname);
+    return 0;
+}
+
+int CC_NEDITRecTime(int, int, int event, void*, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    const double interval = ReadDouble(pRec, REC_NEDITRECTIME);
+    if (interval < kRecTimeLimit) ShowExpectedTime();
+    if (interval == static_cast<double>(SettingsServiceCode())) RevealCalibServiceControls();
+    return 0;
+}
+
+int CC_NEDITRecSamples(int, int, int event, void*, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    if (ReadDouble(pRec, REC_NEDITRECSAMPLES) < kRecSamplesLimit) ShowExpectedTime();
+    return 0;
+}
+
+int CC_CBTNStartRecord(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    long size = 0;
+    if (GetFileInfo(rec_fname, &size) == 1) {
+        if (ConfirmPopup("ATTENTION !", "File already exist - overwrite ?") != 1) return 0;
+        DeleteFile(rec_fname);
+    }
+    RunRecording();
+    return 0;
+}
+
+int CC_PICBTNStopRecord(int, int, int event, void*, int, int) {
+    if (event == EVENT_LEFT_CLICK) {
+        stop_flag = 1;
+        WriteDummyFrame(rs232port);
+    } else if (event == EVENT_COMMIT) {
+        stop_flag = 1;
+        Dim(pPA, PA_BTNVIDEO, false);
+        Dim(pPA, PA_BTNRUN, false);
+        Dim(pPA, PA_BUTTONTEACH, false);
+        Dim(pPA, PA_BUTTONRESET, false);
+        Dim(pRec, REC_CBTNSTARTRECORD, false);
+        Delay(0.1);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The desktop recorder: a fixed number of samples into the recorder file, polled by
+// the station or sent by the sensor pair.
+#pragma once
+
+#include <cstdint>
+
+struct RecTime {
+    uint16_t days, hours, minutes, seconds;
+};
+// Splits a number of seconds into days, hours, minutes and seconds.
+RecTime SplitRecTime(int32_t seconds);
+// Shows a number of seconds in the recorder panel's four time fields.
+void CalcRecTime(int32_t seconds);
+
+// Expected recording time is shown only below these limits.
+constexpr double kRecTimeLimit = 3600.0;  // seconds per sample
+constexpr int kRecSamplesLimit = 32000;
+
+// Final states of a recording, in stop_flag.
+enum RecorderStop : int {
+    kRecRunning = 0,
+    kRecStopped = 1,
+    kRecCompleted = 2,
+    kRecTimeout = 3,
+    kRecWriteFailed = 4,  // a line did not reach the file
+};
+
+extern const char* const kRecWriteFailedBox;
+extern const char* const kRecWriteFailedStatus;
