@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/startup.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/frame.h"
 #include "platform/platform.h"
-
-void InitGUI();
 
 ConnPopup DesktopConnPopup() {
     return {pConn,

@@ -1,0 +1,235 @@
+// Record and payload moves, reply decoding and frame building of the sensor link.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/records.h"
+#include "link/com232.h"
+#include "link/flash_transfer.h"
+#include "link/identification.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+
+namespace {
+
+class LinkCodec : public ::testing::Test {
+protected:
+    void SetUp() override { InitRecordDefaults(); }
+};
+
+TEST_F(LinkCodec, GeneralSetTravelsWith32BitFieldsHighWordFirst) {
+    parameter.PARA0.EvalMode = 4;
+    parameter.PARA0.OperationMode = 1;
+    parameter.PARA0.umUpperTolerance = 70000;
+    parameter.PARA0.umLowerTolerance = -2;
+    parameter.PARA0.umSetpoint = 123456;
+    CopyVarsToPP(0);
+    EXPECT_EQ(pp[0], 4);
+    EXPECT_EQ(pp[8], 1);
+    EXPECT_EQ(pp[9], 0x0001);
+    EXPECT_EQ(pp[10], 0x1170);
+    EXPECT_EQ(pp[11], 0xFFFF);
+    EXPECT_EQ(pp[12], 0xFFFE);
+    EXPECT_EQ(pp[13], 0x0001);
+    EXPECT_EQ(pp[14], 0xE240);
+}
+
+TEST_F(LinkCodec, EachSetComesBackUnchangedThroughThePayload) {
+    for (int set = 0; set < 3; ++set) {
+        for (int i = 0; i < 15; ++i) pp[i] = static_cast<uint16_t>(0x1000 * set + 37 * i + 1);
+        uint16_t sent[16];
+        std::memcpy(sent, pp, sizeof sent);
+        CopyPPtoVars(set);
+        std::memset(pp, 0, sizeof pp);
+        CopyVarsToPP(set);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(pp[i], sent[i]) << "set " << set << " word " << i;
+    }
+    // Sets are kept apart: the slave's teach value is not the master's.
+    EXPECT_NE(parameter.PARA1.umTeachValue, parameter.PARA2.umTeachValue);
+}
+
+TEST_F(LinkCodec, SensorSetFieldsSitAtTheirPayloadWords) {
+    for (int i = 0; i < 15; ++i) pp[i] = static_cast<uint16_t>(i + 1);
+    pp[13] = 0xFFFF;
+    pp[14] = 0xFC18;  // -1000
+    CopyPPtoVars(2);
+    EXPECT_EQ(parameter.PARA2.Power, 1);
+    EXPECT_EQ(parameter.PARA2.TeachValue, 4);
+    EXPECT_EQ(parameter.PARA2.CCDOPMode, 8);
+    EXPECT_EQ(parameter.PARA2.RS232Baudrate, 10);
+    EXPECT_EQ(parameter.PARA2.Para12, 13);
+    EXPECT_EQ(parameter.PARA2.umTeachValue, -1000);
+    EXPECT_EQ(parameter.PARA1.Power, 500);  // the master set is untouched
+}
+
+TEST_F(LinkCodec, UnknownSetNumberMovesNothing) {
+    std::memset(pp, 0xAB, sizeof pp);
+    CopyVarsToPP(3);
+    EXPECT_EQ(pp[0], 0xABAB);
+    CopyPPtoVars(-1);
+    EXPECT_EQ(parameter.PARA0.EvalMode, 1);
+    EXPECT_EQ(parameter.PARA1.Power, 500);
+}
+
+TEST_F(LinkCodec, MeasurementRepliesUnpackLowWordFirstAndSigned) {
+    std::memset(pp, 0, sizeof pp);
+    pp[3] = 0x2710;
+    pp[4] = 0x0001;
+    pp[0] = 100;
+    pp[1] = 200;
+    pp[12] = 1111;
+    pp[13] = 2222;
+    pp[15] = 0x5;
+    CopyPPtoRAWVars(8);
+    EXPECT_EQ(umValue, 75536);
+    EXPECT_EQ(Aval, 100);
+    EXPECT_EQ(Bval, 200);
+    EXPECT_EQ(parameter.PARA1.TeachValue, 1111);
+    EXPECT_EQ(parameter.PARA2.TeachValue, 2222);
+    EXPECT_EQ(instate, 0x5);
+
+    std::memset(pp, 0, sizeof pp);
+    pp[10] = 0xFFFF;
+    pp[11] = 0xFFFF;
+    pp[12] = 0x0C18;  // -62440 = 0xFFFF0C18
+    pp[13] = 0xFFFF;
+    pp[0] = 5;
+    CopyPPtoRAWVars(18);
+    EXPECT_EQ(umMax, -1);
+    EXPECT_EQ(umMin, -62440);
+    EXPECT_EQ(umValA, 5);
+
+    std::memset(pp, 0, sizeof pp);
+    pp[4] = 42;
+    pp[6] = 3;
+    pp[8] = 700;
+    pp[10] = 900;
+    CopyPPtoRAWVars(19);
+    EXPECT_EQ(umValue, 42);
+    EXPECT_EQ(edcntA, 3);
+    EXPECT_EQ(Aval, 700);
+    EXPECT_EQ(Mvalue, 900);
+}
+
+TEST_F(LinkCodec, OtherReplyKindsLeaveTheMeasuredValuesAlone) {
+    umValue = 17;
+    Aval = 9;
+    for (int i = 0; i < 16; ++i) pp[i] = 0x7777;
+    CopyPPtoRAWVars(1);
+    CopyPPtoRAWVars(9);
+    EXPECT_EQ(umValue, 17);
+    EXPECT_EQ(Aval, 9);
+}
+
+TEST_F(LinkCodec, CalibrationSetsUseTheirOwnSetNumbersEachWay) {
+    calibdata.master.hwInfo = 1234;
+    calibdata.master.range = 70000;
+    calibdata.master.offset = -5;
+    calibdata.slave.hwInfo = 4321;
+    CopyCalibToPP(1);
+    EXPECT_EQ(pp[0], 1234);
+    EXPECT_EQ(pp[11], 0x0001);
+    EXPECT_EQ(pp[12], 0x1170);
+    EXPECT_EQ(pp[13], 0xFFFF);
+    EXPECT_EQ(pp[14], 0xFFFB);
+    CopyCalibToPP(0);
+    EXPECT_EQ(pp[0], 4321);
+    pp[15] = 9;
+    CopyCalibToPP(2);  // not a number of this direction: pp stays cleared
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(pp[i], 0);
+
+    pp[0] = 65001;
+    pp[3] = 1024;
+    CopyPPtoCalib(2);
+    EXPECT_EQ(calibdata.slave.hwInfo, 65001);
+    EXPECT_EQ(calibdata.slave.linLength, 1024);
+    EXPECT_EQ(calibdata.master.hwInfo, 1234);
+    CopyPPtoCalib(0);
+    EXPECT_EQ(calibdata.master.hwInfo, 1234);
+}
+
+TEST(LinkTables, BaudRateIndexOutsideTheTableRunsAt19200) {
+    const struct {
+        int index;
+        long baud;
+    } cases[] = {{0, 9600},   {1, 19200}, {2, 38400}, {3, 57600},
+                 {4, 115200}, {5, 19200}, {7, 19200}, {-1, 19200}};
+    for (const auto& c : cases) EXPECT_EQ(BaudRateOf(c.index), c.baud) << c.index;
+}
+
+TEST(LinkTables, PortOpeningResultsHaveTheirTexts) {
+    const struct {
+        int result;
+        const char* text;
+    } cases[] = {{0, "RS232-Init successful!"}, {3, "RS232-Init successful!"},
+                 {-1, "Unknown system error"},  {-2, "Invalid port number"},
+                 {-3, "Port is not open"},      {-4, "Unknown I/0 error"},
+                 {-6, "No serial port found"},  {-7, "Cannot open port"},
+                 {-13, "Invalid parameter"},    {-99, "Timeout"},
+                 {-5, "RS-232 error!"},         {-100, "RS-232 error!"}};
+    for (const auto& c : cases) EXPECT_STREQ(ComErrorText(c.result), c.text) << c.result;
+}
+
+TEST(LinkTables, SampleSpacingsKnowOnlyTheListedPixelCounts) {
+    const struct {
+        int count, real, virt;
+    } cases[] = {{256, 2, 2},   {1024, 8, 8}, {2048, 16, 16}, {2560, 0, 20}, {4096, 0, 32},
+                 {8192, 0, 64}, {3000, 0, 0}, {0, 0, 0},      {1280, 10, 10}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RealPixelSpacing(c.count), c.real) << c.count;
+        EXPECT_EQ(VirtualPixelSpacing(c.count), c.virt) << c.count;
+    }
+    EXPECT_EQ(VideoFullScale(1024), 1024);
+    EXPECT_EQ(VideoFullScale(512), 256);
+    EXPECT_EQ(VideoFullScale(256), 256);
+}
+
+TEST(LinkTables, HardwareReplyFieldsAreBigEndianWords) {
+    uint8_t f[36] = {0};
+    const uint16_t words[] = {0x00AA, 10, 1, 3, 1024, 4096, 1, 1024, 314, 2, 3, 1024};
+    for (int i = 0; i < 12; ++i) {
+        f[2 * i] = static_cast<uint8_t>(words[i] >> 8);
+        f[2 * i + 1] = static_cast<uint8_t>(words[i]);
+    }
+    HardwareReply r = DecodeHardwareReply(f);
+    EXPECT_EQ(r.command, 10);
+    EXPECT_EQ(r.ccdtype, 1);
+    EXPECT_EQ(r.pcbtype, 3);
+    EXPECT_EQ(r.ccdmaxpixel, 1024);
+    EXPECT_EQ(r.ccdvirtpixel, 4096);
+    EXPECT_EQ(r.softversion, 314);
+    EXPECT_EQ(r.hwtypeA, 2);
+    EXPECT_EQ(r.hwtypeB, 3);
+    EXPECT_EQ(r.adcmax, 1024);
+}
+
+TEST(LinkTables, FlashPageTextsNameSensorAndPage) {
+    EXPECT_EQ(XFPageText("erase", 1, 0x1200), "XF-master-erase OK: PAGE2 ... 0x");
+    EXPECT_EQ(XFPageText("erase", 0, 0x1200), "XF-slave-erase  OK: PAGE2 ... 0x");
+    EXPECT_EQ(XFPageText("write", 1, 0x1900), "XF-master-write OK: PAGE9 ... 0x");
+    EXPECT_EQ(XFPageText("write", 0, 0x1000), "XF-slave-write  OK: PAGE0 ... 0x");
+    EXPECT_EQ(XFPageText("write", 0, 0x12F8), "XF-slave-write  OK: PAGE2 ... 0x");
+}
+
+TEST(LinkTables, EraseAndWriteWordFramesAreBuiltByteByByte) {
+    uint8_t buf[36];
+    std::memset(buf, 0xEE, sizeof buf);
+    BuildEraseFrame(buf, 180, 0x1300);
+    const uint8_t erase[6] = {0x00, 0x55, 0x00, 180, 0x13, 0x00};
+    EXPECT_EQ(0, std::memcmp(buf, erase, 6));
+    for (int i = 6; i < 36; ++i) EXPECT_EQ(buf[i], 0) << i;
+
+    const uint16_t words[8] = {0x0102, 0x0304, 0, 0xFFFF, 5, 6, 7, 0xA0B0};
+    std::memset(buf, 0xEE, sizeof buf);
+    BuildWriteWordFrame(buf, 102, 0x19F8, 8, words);
+    const uint8_t head[8] = {0x00, 0x55, 0x00, 102, 0x19, 0xF8, 0x00, 0x08};
+    EXPECT_EQ(0, std::memcmp(buf, head, 8));
+    EXPECT_EQ(buf[8], 0x01);
+    EXPECT_EQ(buf[9], 0x02);
+    EXPECT_EQ(buf[14], 0xFF);
+    EXPECT_EQ(buf[22], 0xA0);
+    EXPECT_EQ(buf[23], 0xB0);
+    for (int i = 24; i < 36; ++i) EXPECT_EQ(buf[i], 0) << i;
+}
+
+}  // namespace
