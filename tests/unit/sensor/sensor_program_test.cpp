@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "unit/sensor/request.h"
+#include "unit/sensor/sim_process.h"
 
 using namespace sensortest;
 
@@ -20,41 +21,10 @@ namespace {
 class SimProgram : public testing::Test {
 protected:
     void start(std::vector<std::string> args) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            args.insert(args.begin(), KVEX_SENSOR_SIM_EXE);
-            for (auto& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line is the terminal's path.
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-        close(out[0]);
+        path_ = sim_.start(std::move(args));
         ASSERT_FALSE(path_.empty());
     }
-
-    int stop() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-    void TearDown() override {
-        if (pid_ > 0) stop();
-    }
+    int stop() { return sim_.stop(); }
 
     static int OpenPort(const std::string& path) {
         int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
@@ -84,7 +54,7 @@ protected:
         return got;
     }
 
-    pid_t pid_ = -1;
+    SimProcess sim_;
     std::string path_;
 };
 
