@@ -57,17 +57,21 @@ struct Options {
     double rxGapSeconds = 0.1;        // a partial request older than this is dropped
 };
 
+// Not thread-safe: one owner drives it.
 class SensorPair {
 public:
     explicit SensorPair(const Options& options = Options());
     ~SensorPair();
 
     // The rate the station's port runs at. Bytes between different rates are lost.
+    // 0 (the start value) accepts any rate, as on a pseudo-terminal.
     void setLineBaud(long baud);
     long sensorBaud() const;
     int sensorBaudIndex() const;
 
-    // Bytes the station wrote, at time `now` (seconds on the caller's clock).
+    // Bytes the station wrote, at time `now` (seconds on the caller's clock): the time
+    // they reach the sensor. A complete request is answered at once; its reply starts
+    // `processingSeconds` later, queued behind any reply still on the line.
     void write(const uint8_t* data, size_t count, double now);
     // Time at which the next byte reaches the station; +infinity when none is due.
     double nextArrival() const;
