@@ -1,0 +1,230 @@
+#include "display/run_control.h"
+
+#include "core/callbacks.h"
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/bar_graph.h"
+#include "display/display_panels.h"
+#include "display/trend_graph.h"
+#include "display/video_graph.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "platform/platform.h"
+
+const char* const kHelpRun =
+    "START-BUTTON:\nStart the continuous serial RS232\ndata-transfer between PC and "
+    "K-VEX\nsensor. 16 words are transferred!";
+const char* const kHelpStop =
+    "STOP-BUTTON:\nStops the serial RS232-data-\ntransfer between PC and\nK-VEX sensor.";
+const char* const kHelpVideo =
+    "VIDEO-BUTTON:\nTransfer video-signal (pixel-info)\n= intensity profile at CCD-line,\nvia "
+    "RS232 communication to PC.";
+
+namespace {
+
+void Dim(int panel, int control, bool dimmed) {
+    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void Show(int panel, int control, bool visible) {
+    SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible ? 1 : 0);
+}
+
+void FlushBoth() {
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+}
+
+int NextCode(int code) { return code == 8 ? 18 : 8; }
+
+// The transfer controls the VIDEO loop dims and STOP enables again.
+void DimTransferControls(bool dimmed) {
+    for (int c : {PA_BTNVIDEO, PA_BTNRUN, PA_BUTTONTEACH, PA_BUTTONRESET, PA_BTNSEND, PA_BTNGET,
+                  PA_RBTRAM, PA_RBTEEPROM})
+        Dim(pPA, c, dimmed);
+}
+
+// Memory target RAM on both faces, as the VIDEO commit requires.
+void SelectRamTarget() {
+    SetCtrlVal(pPA, PA_RBTRAM, 1);
+    SetCtrlVal(pPA, PA_RBTEEPROM, 0);
+    SetCtrlVal(pPA, PA_RBTFILE, 0);
+    SetCtrlVal(pTSD, TSD_RBTRAM, 1);
+    SetCtrlVal(pTSD, TSD_RBTEEPROM, 0);
+    target = 1;
+}
+
+// RUN pressed on the touch face: parameter pages, connection overlay and video page
+// give way to the run pages.
+void TouchRunPress() {
+    for (int p : {pTPara0, pTPara1, pTPara2, pTConn, pTVideo}) HidePanel(p);
+    for (int c : {TSD_TTOGG_PARA0, TSD_TTOGG_PARA1, TSD_TTOGG_PARA2, TSD_TTOGG_CONNECT})
+        SetCtrlVal(pTSD, c, 0);
+    SetTrendTraceColours(pTGraph, TGRAPH_STRIPCHART);
+}
+
+}  // namespace
+
+void PushRUN() {
+    Show(pPA, PA_STRIPCHART, true);
+    Show(pPA, PA_GRAPH_A, true);
+    Show(pPA, PA_GRAPH_B, true);
+    Show(pPA, PA_TOGGBTNZOOM, true);
+    Show(pPA, PA_RINGGTYPE, true);
+    Show(pPA, PA_GRAPHVIDEOMASTER, false);
+    Show(pPA, PA_GRAPHVIDEOSLAVE, false);
+    Dim(pRec, REC_CBTNSTARTRECORD, true);
+    Dim(pPA, PA_BTNRUN, true);
+    Dim(pPA, PA_BTNVIDEO, true);
+
+    stop_flag = graph_flag = rx_flag = 0;
+    double sent = Timer();
+    int code = 8;
+    PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
+
+    for (;;) {
+        if (graph_flag == 1) {
+            // Whatever frame came is taken as the reply to the current request.
+            CopyPPtoRAWVars(code);
+            PlotRAWGraph();
+            PlotVIDEOBarGraph();
+            graph_flag = 0;
+            FlushBoth();
+        }
+        if (rx_flag > 0) {
+            FlushBoth();
+            CopyVarsToPP(0);
+            code = NextCode(code);
+            FillTxBuf(static_cast<uint16_t>(code), 0, pp);
+            rx_flag = 0;
+            sent = Timer();
+            ComWrt(rs232port, szWriteBuf, kFrameLen);
+        }
+        if (Timer() - sent > 2 * TIMEOUT) {
+            SetStatus("Timeout RS232-Line!");
+            ShowStatusDesktop();
+            stop_flag = -1;
+            break;
+        }
+        ProcessSystemEvents();
+        if (stop_flag != 0) break;
+    }
+
+    rx_flag = graph_flag = 0;
+    FlushBoth();
+    Dim(pPA, PA_BTNRUN, false);  // VIDEO and the recorder wait for STOP
+}
+
+void PushVIDEO() {
+    Show(pPA, PA_STRIPCHART, false);
+    Show(pPA, PA_RINGGTYPE, false);
+    Show(pPA, PA_TOGGBTNZOOM, false);
+    Show(pPA, PA_GRAPHVIDEOMASTER, true);
+    Show(pPA, PA_GRAPHVIDEOSLAVE, true);
+    DimTransferControls(true);
+
+    stop_flag = 0;
+    timeout_flag = 0;
+    int code = 18;  // the first request is 8
+    while (stop_flag == 0) {
+        code = NextCode(code);
+        const int kind = PushGETRAW(code);
+        if (kind != 8 && kind != 18) {
+            stop_flag = 1;
+            break;
+        }
+        CopyPPtoRAWVars(code);
+
+        // The blocks carry no frame header: the receive callback must not see them.
+        RemoveRxCallback();
+        FlushBoth();
+        const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
+                            ReadData64(64, 1) > 0;
+        if (!blocks) {
+            stop_flag = 1;
+            break;
+        }
+        InstallRxCallback();
+        SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+        SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+        PlotVIDEOBarGraph();
+    }
+
+    InstallRxCallback();
+    FlushOutQ(rs232port);
+    FlushInQ(rs232port);
+}
+
+int CC_BTNRun(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            if (tsd_flag) {
+                TouchRunPress();
+            } else {
+                WriteDummyFrame(rs232port);
+                SetTrendTraceColours(pPA, PA_STRIPCHART);
+            }
+            break;
+        case EVENT_COMMIT:
+            if (tsd_flag)
+                PushTSD_RUN();
+            else
+                PushRUN();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpRun);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNStop(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_COMMIT:
+            stop_flag = 1;
+            video_flag = 0;
+            if (tsd_flag) {
+                RestoreTouchIdleState();
+                SetStatus("RS232 data-transfer stopped!");
+                ShowStatusTouch();
+            } else {
+                DimTransferControls(false);
+                Dim(pRec, REC_CBTNSTARTRECORD, false);
+            }
+            break;
+        case EVENT_LEFT_CLICK:
+        case EVENT_KEYPRESS:
+            stop_flag = 1;
+            video_flag = 0;
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpStop);
+            break;
+    }
+    return 0;
+}
+
+int CC_BTNVideo(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            video_flag = 1;
+            if (!tsd_flag) WriteDummyFrame(rs232port);
+            break;
+        case EVENT_COMMIT:
+            Dim(pRec, REC_CBTNSTARTRECORD, true);
+            SelectRamTarget();
+            if (tsd_flag)
+                PushTSD_VIDEO();
+            else
+                PushVIDEO();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleButtonHelp(panel, control, kHelpVideo);
+            break;
+    }
+    return 0;
+}
