@@ -233,10 +233,10 @@ double HeadlessProvider::nextDue() const {
         if (p.cb && p.armed && p.notify > 0 && p.inQ.size() >= static_cast<size_t>(p.notify))
             t = std::min(t, now_);
     }
-    for (const auto& [h, panel] : panels_)
-        for (const auto& [id, c] : panel->controls)
-            if (c.kind == CtrlKind::Timer && c.num.at(ATTR_ENABLED) != 0)
-                t = std::min(t, c.nextTick);
+    for (auto [h, id] : timers_) {
+        const Control* c = findCtrl(h, id);
+        if (c && c->num.at(ATTR_ENABLED) != 0) t = std::min(t, c->nextTick);
+    }
     return t;
 }
 
@@ -276,10 +276,10 @@ void HeadlessProvider::step(double target) {
 
     // Timer ticks. A timer whose callback is still running skips its ticks.
     std::vector<std::pair<int, int>> due;
-    for (const auto& [h, panel] : panels_)
-        for (auto& [id, c] : panel->controls)
-            if (c.kind == CtrlKind::Timer && c.num.at(ATTR_ENABLED) != 0 && c.nextTick <= now_)
-                due.emplace_back(h, id);
+    for (auto [h, id] : timers_) {
+        const Control* c = findCtrl(h, id);
+        if (c && c->num.at(ATTR_ENABLED) != 0 && c->nextTick <= now_) due.emplace_back(h, id);
+    }
     for (auto [h, id] : due) {
         Control* c = findCtrl(h, id);
         if (!c) continue;
@@ -747,6 +747,7 @@ int HeadlessProvider::LoadPanel(int parent, const std::string& file, int number)
             }
         }
         c.nextTick = now_ + d.interval;
+        if (d.kind == CtrlKind::Timer) timers_.emplace_back(p->handle, d.id);
         p->controls.emplace(c.id, std::move(c));
     }
     int handle = p->handle;
@@ -777,6 +778,10 @@ int HeadlessProvider::DiscardPanel(int panel) {
         if (p->parent == panel) children.push_back(h);
     for (int c : children) DiscardPanel(c);
     panels_.erase(panel);
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(),
+                       [panel](const std::pair<int, int>& t) { return t.first == panel; }),
+        timers_.end());
     panelOrder_.erase(std::remove(panelOrder_.begin(), panelOrder_.end(), panel),
                       panelOrder_.end());
     if (activePanel_ == panel) activePanel_ = 0;

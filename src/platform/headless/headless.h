@@ -331,6 +331,7 @@ private:
     std::map<std::string, LayoutResource> resources_;
     std::map<int, std::unique_ptr<Panel>> panels_;
     std::vector<int> panelOrder_;
+    std::vector<std::pair<int, int>> timers_;  // (panel, control) of every timer control
     int nextPanel_ = 1;
     int activePanel_ = 0;
     struct Action {
