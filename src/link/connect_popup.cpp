@@ -2,6 +2,7 @@
 // mirror the port entry, switch the sensor to another baud rate, and the help notes.
 #include <cstring>
 
+#include "core/callbacks.h"
 #include "core/records.h"
 #include "core/startup.h"
 #include "core/uir.h"

@@ -1,0 +1,193 @@
+// Connecting to the sensor pair: the start-up sequence, a failed line check, faults of
+// the line check, and the connect pop-up.
+#include "link_station_fixture.h"
+
+namespace {
+
+using kvexsim::Fault;
+using kvexsim::FaultSpec;
+
+TEST_F(LinkStation, ConnectionSequenceRunsItsFramesInOrderWithThePauses) {
+    ASSERT_EQ(InitRS232DataExchange(1), 1);
+    std::vector<Frame> f = Frames();
+    ASSERT_EQ(Commands(), (std::vector<int>{5, 10, 24, 24, 2, 2, 2, 7}));
+    EXPECT_EQ(f[2].index, 0x1100);
+    EXPECT_EQ(f[3].index, 0x110F);
+    EXPECT_EQ(f[4].index, 0);
+    EXPECT_EQ(f[5].index, 1);
+    EXPECT_EQ(f[6].index, 2);
+    // Each pause comes on top of the reply time of the step before it.
+    EXPECT_GE(f[1].time - f[0].time, 0.05);
+    EXPECT_GE(f[3].time - f[2].time, 0.1);
+    for (int i = 4; i < 8; ++i) EXPECT_GE(f[i].time - f[i - 1].time, 0.05) << i;
+    EXPECT_LT(f[7].time - f[0].time, 1.5);  // nothing timed out
+
+    EXPECT_EQ(ccdtype, 1);
+    EXPECT_EQ(ccdvirtpixel, 4096);
+    // The firmware text is what the four status lines end with.
+    EXPECT_FALSE(szStatus.empty());
+    EXPECT_NE(szStatus, "Error reading firmware-info!");
+    EXPECT_EQ(Status(), szStatus);
+    EXPECT_EQ(TouchStatus(), szStatus);
+    EXPECT_EQ(hp.text(pConn, CONN_STATUS), szStatus);
+    EXPECT_EQ(hp.text(pTConn, TCONN_STATUS), szStatus);
+    // The third set read shows the record on the panels.
+    EXPECT_EQ(hp.value(pPara1, PARA1_NUMPOWER), parameter.PARA1.Power);
+    EXPECT_EQ(hp.value(pPara2, PARA2_NUMPOWER), parameter.PARA2.Power);
+}
+
+TEST_F(LinkStation, FailedLineCheckLeavesOnlyTheConnectPopupsUsable) {
+    pair.pullCable();
+    EXPECT_EQ(InitRS232DataExchange(1), -1);
+    EXPECT_EQ(Commands(), (std::vector<int>{5}));
+    EXPECT_EQ(szStatus, "Timeout-RS-232...");
+    for (auto [panel, ctrl] : {std::pair{pPA, PA_STATUS},
+                               {pTSD, TSD_STATUS},
+                               {pConn, CONN_STATUS},
+                               {pTConn, TCONN_STATUS}})
+        EXPECT_EQ(hp.text(panel, ctrl), "Timeout-RS-232...");
+    EXPECT_EQ(hp.value(pPA, PA_TOGGBTNCONNECT), 1);
+    EXPECT_EQ(hp.value(pTSD, TSD_TTOGG_CONNECT), 1);
+    EXPECT_EQ(hp.attr(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED), 1);
+    EXPECT_EQ(hp.attr(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED), 1);
+    EXPECT_TRUE(hp.panelVisible(pConn));
+    EXPECT_TRUE(hp.panelVisible(pTConn));
+    for (int ctrl : {PA_BTNSEND, PA_BTNGET, PA_BTNVIDEO, PA_BTNRUN, PA_BUTTONTEACH})
+        EXPECT_EQ(hp.attr(pPA, ctrl, ATTR_DIMMED), 1) << ctrl;
+    EXPECT_EQ(hp.attr(pPA, PA_BUTTONRESET, ATTR_DIMMED), 0);
+}
+
+struct LineFault {
+    Fault kind;
+    int result;
+    const char* text;
+};
+
+TEST_F(LinkStation, LineCheckFaultsShowTheirText) {
+    const LineFault cases[] = {
+        {Fault::NoReply, -1, "Timeout-RS-232..."},
+        {Fault::LateReply, -1, "Timeout-RS-232..."},
+        {Fault::ShortFrame, -1, "Timeout-RS-232..."},
+        {Fault::Garbled, 0, "read error - not sync byte 0xAA!"},
+        {Fault::LongFrame, 1, "Echo Check - Line Ok!"},
+    };
+    for (const LineFault& c : cases) {
+        FaultSpec spec;
+        spec.kind = c.kind;
+        spec.command = 5;
+        spec.count = 1;
+        pair.clearFaults();
+        pair.injectFault(spec);
+        hp.runFor(3.0);  // let a late reply of the previous case drain
+        EXPECT_EQ(CheckComLine(1), c.result) << static_cast<int>(c.kind);
+        EXPECT_EQ(szStatus, c.text) << static_cast<int>(c.kind);
+        EXPECT_EQ(hp.text(pTConn, TCONN_STATUS), c.text);
+    }
+}
+
+TEST_F(LinkStation, IdentificationWithAnotherCommandWordChangesNothing) {
+    FaultSpec spec;
+    spec.kind = Fault::WrongCommand;
+    spec.command = 10;
+    spec.count = 1;
+    pair.injectFault(spec);
+    ASSERT_EQ(InitRS232DataExchange(1), 1);
+    EXPECT_EQ(ccdtype, 0);
+    EXPECT_EQ(hwtypeA, 0);
+    EXPECT_EQ(ccdvirtpixel, 4096);
+    std::vector<std::string> info = hp.textBoxLines(pCalib, CALIB_TBOXINFO);
+    EXPECT_TRUE(info.empty() || info[0] != "CCD-LINE-SENSOR");
+    // The rest of the sequence went on.
+    EXPECT_EQ(Commands(), (std::vector<int>{5, 10, 24, 24, 2, 2, 2, 7}));
+}
+
+TEST_F(LinkStation, FirmwareTextThatStopsShortIsReported) {
+    FaultSpec spec;
+    spec.kind = Fault::ShortFrame;
+    spec.command = 7;
+    spec.count = 1;
+    pair.injectFault(spec);
+    ASSERT_EQ(InitRS232DataExchange(1), 1);
+    EXPECT_EQ(szStatus, "Error reading firmware-info!");
+    EXPECT_EQ(Status(), "Error reading firmware-info!");
+}
+
+TEST_F(LinkStation, TryConnectThenAcceptKeepsTheNewPortAndEnablesTransfers) {
+    DimmButtons(1);
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 1);
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, 1);
+    rs232port = 1;
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNTRYCONNECT));
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_EQ(Commands().front(), 5);
+    EXPECT_EQ(hp.attr(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED), 0);
+    EXPECT_EQ(hp.attr(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED), 0);
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNACCEPTCOM));
+    EXPECT_EQ(rs232portOld, 1);
+    EXPECT_FALSE(hp.panelVisible(pConn));
+    EXPECT_FALSE(hp.panelVisible(pTConn));
+    EXPECT_EQ(hp.value(pPA, PA_TOGGBTNCONNECT), 0);
+    EXPECT_EQ(hp.attr(pPA, PA_BTNSEND, ATTR_DIMMED), 0);
+}
+
+TEST_F(LinkStation, TryConnectOnAMissingPortDimsAcceptAndDiscardRestores) {
+    rs232port = 1;
+    rs232baudrate = 1;
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 7);  // nothing attached there
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, 3);
+    DisplayPanel(pConn);
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNTRYCONNECT));
+    EXPECT_EQ(rs232port, 7);
+    EXPECT_EQ(szStatus, ComErrorText(kComErrNonexistentPort));
+    EXPECT_EQ(hp.attr(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED), 1);
+    EXPECT_TRUE(Commands().empty());
+
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNDISCARDCOM));
+    EXPECT_EQ(rs232port, 1);
+    EXPECT_EQ(rs232baudrate, 1);
+    EXPECT_EQ(hp.value(pConn, CONN_NUMCOMPORT), 1);
+    EXPECT_EQ(hp.value(pConn, CONN_RINGBAUDRATE), 1);
+    EXPECT_FALSE(hp.panelVisible(pConn));
+}
+
+TEST_F(LinkStation, PortEntryOnEitherPopupShowsInBoth) {
+    ASSERT_TRUE(hp.enterValue(pTConn, TCONN_NUMCOMPORT, 4));
+    EXPECT_EQ(hp.value(pConn, CONN_NUMCOMPORT), 4);
+    ASSERT_TRUE(hp.enterValue(pConn, CONN_NUMCOMPORT, 2));
+    EXPECT_EQ(hp.value(pTConn, TCONN_NUMCOMPORT), 2);
+}
+
+TEST_F(LinkStation, BaudRateChangeGoesOutAtTheOldRateAndReopensAtTheNew) {
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 1);
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, 4);
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNCHANGEBAUDRATE));
+    ASSERT_EQ(Commands(), (std::vector<int>{190}));
+    EXPECT_EQ(Frames()[0].index, 4);
+    EXPECT_EQ(szStatus, "Baudrate-change OK!");
+    EXPECT_EQ(hp.portBaud(1), 115200);
+    EXPECT_EQ(pair.sensorBaud(), 115200);
+    EXPECT_TRUE(hp.comCallbackInstalled(1));
+    EXPECT_EQ(CheckComLine(1), 1);  // the line works at the new rate
+}
+
+TEST_F(LinkStation, BaudRateChangeWithoutReplyKeepsTheIndexThePortRunsAt) {
+    pair.pullCable();
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 1);
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, 3);
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNCHANGEBAUDRATE));
+    EXPECT_EQ(szStatus, "Timeout: changing RS-232-baudrate...");
+    EXPECT_EQ(hp.portBaud(1), 19200);
+    EXPECT_EQ(rs232baudrate, 1);
+    EXPECT_EQ(hp.value(pConn, CONN_RINGBAUDRATE), 3);  // the operator's choice stays shown
+}
+
+TEST_F(LinkStation, HelpNoteOfTheTryButtonTogglesOnRightClicks) {
+    DisplayPanel(pConn);
+    ASSERT_TRUE(hp.rightClick(pConn, CONN_BTNTRYCONNECT));
+    EXPECT_EQ(hp.attr(pConn, CONN_HELPTEXT3, ATTR_VISIBLE), 1);
+    EXPECT_EQ(hp.text(pConn, CONN_HELPTEXT3).rfind("TRY TO CONNECT BUTTON:\n", 0), 0u);
+    ASSERT_TRUE(hp.rightClick(pConn, CONN_BTNTRYCONNECT));
+    EXPECT_EQ(hp.attr(pConn, CONN_HELPTEXT3, ATTR_VISIBLE), 0);
+}
+
+}  // namespace
