@@ -1,0 +1,52 @@
+// The station program: a Qt application with the Qt provider installed, the
+// station's callbacks registered, then the station's own start-up and event loop.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/callbacks.h"
+#include "core/startup.h"
+#include "files/settings_file.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_provider.h"
+
+namespace {
+
+// Without a display Qt would abort with a message about platform plugins; say plainly
+// what is missing instead.
+bool displayAvailable() {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "kvex-zr-ms-scope: no display found. Start it in a graphical session "
+                     "(DISPLAY or WAYLAND_DISPLAY set).\n");
+        return 1;
+    }
+    // The station takes no arguments; Qt still gets its own (e.g. -platform) untouched.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kvex-zr-ms-scope");
+
+    QtProvider provider;
+    // Port numbers map to devices through the settings file's [PORTS] section,
+    // which start-up reads before it opens the port.
+    provider.setPortResolver([](int port) { return SettingsPortDevice(port); });
+    InstallPlatformProvider(&provider);
+    RegisterStationCallbacks();
+
+    int code = WinMain();
+    InstallPlatformProvider(nullptr);
+    return code;
+}

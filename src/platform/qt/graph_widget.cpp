@@ -1,0 +1,445 @@
+#include "platform/qt/graph_widget.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/platform.h"
+
+namespace {
+
+QColor rgb(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+bool transparent(int c) { return c < 0 || c >= VAL_TRANSPARENT; }
+
+// Colours of strip-chart traces the layout leaves open.
+const int kDefaultTraceColors[] = {0x000000, 0xFF0000, 0xC00000, 0x008000,
+                                   0x008000, 0x006000, 0x0000FF, 0x808000};
+
+Qt::PenStyle penStyle(int lineStyle) {
+    switch (lineStyle) {
+        case VAL_DASH:
+            return Qt::DashLine;
+        case VAL_DOT:
+            return Qt::DotLine;
+        default:
+            return Qt::SolidLine;
+    }
+}
+
+void drawPoint(QPainter& p, QPointF at, int style, const QColor& c) {
+    const double r = 3.5;
+    switch (style) {
+        case VAL_SOLID_CIRCLE:
+            p.setPen(c);
+            p.setBrush(c);
+            p.drawEllipse(at, r, r);
+            break;
+        case VAL_SOLID_SQUARE:
+            p.setPen(c);
+            p.setBrush(c);
+            p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+            break;
+        case VAL_CROSS:
+            p.setPen(QPen(c, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawLine(QPointF(at.x() - r, at.y()), QPointF(at.x() + r, at.y()));
+            p.drawLine(QPointF(at.x(), at.y() - r), QPointF(at.x(), at.y() + r));
+            break;
+        default:  // VAL_NO_POINT
+            break;
+    }
+}
+
+}  // namespace
+
+GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent)
+    : QWidget(parent), strip_(stripChart) {
+    const GraphDef& g = def.graph;
+    axes_[VAL_XAXIS] = {VAL_MANUAL, g.xmin, g.xmax};
+    axes_[VAL_LEFT_YAXIS] = {VAL_MANUAL, g.ymin, g.ymax};
+    axes_[VAL_RIGHT_YAXIS] = {VAL_MANUAL, g.y2min, g.y2max};
+    rightAxisShown_ = g.rightYAxis;
+    xname_ = g.xname;
+    yname_ = g.yname;
+    xprecision_ = g.xprecision;
+    yprecision_ = g.yprecision;
+    cursors_.resize(std::max(0, g.cursors));
+    plotBg_ = g.plotBgColor;
+    grid_ = g.gridColor;
+    pointsPerScreen_ = std::max(1, g.pointsPerScreen);
+    if (strip_) {
+        setNumTraces(std::max(1, g.traces));
+        for (size_t i = 0; i < traces_.size() && i < g.traceColors.size(); ++i)
+            traces_[i].color = g.traceColors[i];
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int GraphWidget::addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
+                       int lineStyle, int color) {
+    if (count < 0 || (count > 0 && (!x || !y))) return -1;
+    Plot p;
+    p.handle = nextHandle_++;
+    p.x.assign(x, x + count);
+    p.y.assign(y, y + count);
+    p.plotStyle = plotStyle;
+    p.pointStyle = pointStyle;
+    p.lineStyle = lineStyle;
+    p.color = color;
+    p.yaxis = activeYAxis_;
+    plots_.push_back(std::move(p));
+    update();
+    return plots_.back().handle;
+}
+
+int GraphWidget::addRectangle(double x1, double y1, double x2, double y2, int color,
+                              int fillColor) {
+    Plot p;
+    p.handle = nextHandle_++;
+    p.rect = true;
+    p.x1 = x1;
+    p.y1 = y1;
+    p.x2 = x2;
+    p.y2 = y2;
+    p.color = color;
+    p.fillColor = fillColor;
+    p.yaxis = activeYAxis_;
+    plots_.push_back(p);
+    update();
+    return p.handle;
+}
+
+bool GraphWidget::deletePlot(int handle) {
+    if (handle == -1) {
+        plots_.clear();
+        update();
+        return true;
+    }
+    auto it = std::find_if(plots_.begin(), plots_.end(),
+                           [handle](const Plot& p) { return p.handle == handle; });
+    if (it == plots_.end()) return false;
+    plots_.erase(it);
+    update();
+    return true;
+}
+
+bool GraphWidget::setAxis(int axis, int mode, double min, double max) {
+    if (axis < VAL_XAXIS || axis > VAL_RIGHT_YAXIS) return false;
+    if (mode == VAL_MANUAL && !(min < max)) return false;
+    axes_[axis].mode = mode;
+    if (mode == VAL_MANUAL) {
+        axes_[axis].min = min;
+        axes_[axis].max = max;
+    }
+    if (axis == VAL_RIGHT_YAXIS) rightAxisShown_ = true;
+    update();
+    return true;
+}
+
+const GraphWidget::Axis& GraphWidget::axis(int axis) const { return axes_[std::clamp(axis, 0, 2)]; }
+
+void GraphWidget::axisRange(int which, double* min, double* max) const {
+    which = std::clamp(which, 0, 2);
+    *min = axes_[which].min;
+    *max = axes_[which].max;
+    if (axes_[which].mode != VAL_AUTOSCALE) return;
+    double lo = INFINITY, hi = -INFINITY;
+    auto take = [&](double v) {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    if (strip_) {
+        if (which == VAL_XAXIS) {
+            lo = 0;
+            hi = pointsPerScreen_ - 1;
+        } else {
+            for (const auto& t : traces_)
+                if (t.visible)
+                    for (double v : t.values) take(v);
+        }
+    } else {
+        for (const auto& p : plots_) {
+            if (which != VAL_XAXIS && p.yaxis != which) continue;
+            if (p.rect) {
+                take(which == VAL_XAXIS ? p.x1 : p.y1);
+                take(which == VAL_XAXIS ? p.x2 : p.y2);
+            } else {
+                for (double v : (which == VAL_XAXIS ? p.x : p.y)) take(v);
+            }
+        }
+    }
+    if (lo > hi) return;
+    if (lo == hi) {
+        lo -= 1;
+        hi += 1;
+    }
+    *min = lo;
+    *max = hi;
+}
+
+bool GraphWidget::setCursor(int index, double x, double y) {
+    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
+    cursors_[index - 1].x = x;
+    cursors_[index - 1].y = y;
+    update();
+    return true;
+}
+
+bool GraphWidget::cursorAt(int index, double* x, double* y) const {
+    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
+    if (x) *x = cursors_[index - 1].x;
+    if (y) *y = cursors_[index - 1].y;
+    return true;
+}
+
+bool GraphWidget::setCursorPointStyle(int index, int style) {
+    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
+    cursors_[index - 1].pointStyle = style;
+    update();
+    return true;
+}
+
+bool GraphWidget::setCursorColor(int index, int color) {
+    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
+    cursors_[index - 1].color = color;
+    update();
+    return true;
+}
+
+void GraphWidget::setXName(const std::string& s) {
+    xname_ = s;
+    update();
+}
+void GraphWidget::setYName(const std::string& s) {
+    yname_ = s;
+    update();
+}
+void GraphWidget::setXPrecision(int p) {
+    xprecision_ = std::clamp(p, 0, 15);
+    update();
+}
+void GraphWidget::setYPrecision(int p) {
+    yprecision_ = std::clamp(p, 0, 15);
+    update();
+}
+void GraphWidget::setTitle(const QString& t) {
+    title_ = t;
+    update();
+}
+
+void GraphWidget::setNumTraces(int n) {
+    n = std::clamp(n, 1, 64);
+    size_t old = traces_.size();
+    traces_.resize(n);
+    for (size_t i = old; i < traces_.size(); ++i)
+        traces_[i].color = kDefaultTraceColors[i % (sizeof kDefaultTraceColors / sizeof(int))];
+    // Interleaving changes with the trace count: old points no longer line up.
+    for (auto& t : traces_) t.values.clear();
+    update();
+}
+
+void GraphWidget::setPointsPerScreen(int n) {
+    pointsPerScreen_ = std::clamp(n, 1, 1000000);
+    for (auto& t : traces_)
+        while (static_cast<int>(t.values.size()) > pointsPerScreen_) t.values.pop_front();
+    update();
+}
+
+void GraphWidget::appendStrip(const double* values, int count) {
+    if (!values || count <= 0 || traces_.empty()) return;
+    const int n = static_cast<int>(traces_.size());
+    for (int i = 0; i < count; ++i) {
+        auto& q = traces_[i % n].values;
+        q.push_back(values[i]);
+        if (static_cast<int>(q.size()) > pointsPerScreen_) q.pop_front();
+    }
+    update();
+}
+
+void GraphWidget::clearStrip() {
+    for (auto& t : traces_) t.values.clear();
+    update();
+}
+
+bool GraphWidget::setTraceColor(int index, int color) {
+    if (index < 1 || index > numTraces()) return false;
+    traces_[index - 1].color = color;
+    update();
+    return true;
+}
+
+bool GraphWidget::setTraceVisible(int index, bool visible) {
+    if (index < 1 || index > numTraces()) return false;
+    traces_[index - 1].visible = visible;
+    update();
+    return true;
+}
+
+const GraphWidget::Trace* GraphWidget::trace(int index) const {
+    if (index < 1 || index > numTraces()) return nullptr;
+    return &traces_[index - 1];
+}
+
+QRect GraphWidget::plotArea() const {
+    // Small graphs (the bar graphs) use the whole area and carry no scale.
+    if (height() < 80 || width() < 120) return rect().adjusted(1, 1, -2, -2);
+    int top = title_.isEmpty() ? 8 : 20;
+    int left = yname_.empty() ? 44 : 58;
+    int right = rightAxisShown_ && !strip_ ? 44 : 12;
+    int bottom = xname_.empty() ? 22 : 36;
+    return rect().adjusted(left, top, -right, -bottom);
+}
+
+double GraphWidget::xmin() const {
+    double lo, hi;
+    axisRange(VAL_XAXIS, &lo, &hi);
+    return strip_ ? 0.0 : lo;
+}
+
+double GraphWidget::xmax() const {
+    double lo, hi;
+    axisRange(VAL_XAXIS, &lo, &hi);
+    return strip_ ? std::max(1, pointsPerScreen_ - 1) : hi;
+}
+
+void GraphWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const QRect area = plotArea();
+    const bool scales = area.left() > 10;
+    p.fillRect(area, rgb(plotBg_));
+
+    const double x0 = xmin(), x1 = xmax();
+    double ly0, ly1, ry0, ry1;
+    axisRange(VAL_LEFT_YAXIS, &ly0, &ly1);
+    axisRange(VAL_RIGHT_YAXIS, &ry0, &ry1);
+    auto mapX = [&](double x) {
+        return area.left() + (x - x0) / (x1 - x0 == 0 ? 1 : x1 - x0) * area.width();
+    };
+    auto mapY = [&](double y, int axis) {
+        double lo = axis == VAL_RIGHT_YAXIS ? ry0 : ly0;
+        double hi = axis == VAL_RIGHT_YAXIS ? ry1 : ly1;
+        return area.bottom() - (y - lo) / (hi - lo == 0 ? 1 : hi - lo) * area.height();
+    };
+
+    // grid and scales
+    const int xdiv = 10, ydiv = area.height() > 160 ? 8 : 4;
+    p.setPen(QPen(rgb(grid_), 1, Qt::DotLine));
+    for (int i = 1; i < xdiv; ++i) {
+        int x = area.left() + area.width() * i / xdiv;
+        p.drawLine(x, area.top(), x, area.bottom());
+    }
+    for (int i = 1; i < ydiv; ++i) {
+        int y = area.top() + area.height() * i / ydiv;
+        p.drawLine(area.left(), y, area.right(), y);
+    }
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    p.setFont(small);
+    if (scales) {
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm(small);
+        for (int i = 0; i <= xdiv; i += 2) {
+            double v = x0 + (x1 - x0) * i / xdiv;
+            int x = area.left() + area.width() * i / xdiv;
+            QString s = QString::number(v, 'f', xprecision_);
+            p.drawText(QRect(x - 40, area.bottom() + 3, 80, fm.height()), Qt::AlignHCenter, s);
+        }
+        for (int i = 0; i <= ydiv; ++i) {
+            int y = area.bottom() - area.height() * i / ydiv;
+            QString s = QString::number(ly0 + (ly1 - ly0) * i / ydiv, 'f', yprecision_);
+            p.drawText(QRect(0, y - fm.height() / 2, area.left() - 4, fm.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, s);
+            if (rightAxisShown_ && !strip_) {
+                QString r = QString::number(ry0 + (ry1 - ry0) * i / ydiv, 'f', yprecision_);
+                p.drawText(QRect(area.right() + 4, y - fm.height() / 2, 60, fm.height()),
+                           Qt::AlignLeft | Qt::AlignVCenter, r);
+            }
+        }
+        if (!xname_.empty())
+            p.drawText(QRect(area.left(), height() - fm.height() - 2, area.width(), fm.height()),
+                       Qt::AlignHCenter, QString::fromStdString(xname_));
+        if (!yname_.empty()) {
+            p.save();
+            p.translate(2, area.center().y());
+            p.rotate(-90);
+            p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignHCenter,
+                       QString::fromStdString(yname_));
+            p.restore();
+        }
+    }
+    if (!title_.isEmpty()) {
+        QFont tf = font();
+        tf.setBold(true);
+        p.setFont(tf);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRect(area.left(), 2, area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   title_);
+    }
+
+    p.setClipRect(area.adjusted(0, 0, 1, 1));
+    if (strip_) {
+        for (const auto& t : traces_) {
+            if (!t.visible || t.values.empty()) continue;
+            QPolygonF line;
+            line.reserve(static_cast<int>(t.values.size()));
+            int i = 0;
+            for (double v : t.values) line << QPointF(mapX(i++), mapY(v, VAL_LEFT_YAXIS));
+            p.setPen(QPen(rgb(t.color), 1));
+            p.drawPolyline(line);
+        }
+    } else {
+        for (const auto& pl : plots_) {
+            if (pl.rect) {
+                QRectF r(QPointF(mapX(pl.x1), mapY(pl.y1, pl.yaxis)),
+                         QPointF(mapX(pl.x2), mapY(pl.y2, pl.yaxis)));
+                r = r.normalized();
+                if (!transparent(pl.fillColor)) p.fillRect(r, rgb(pl.fillColor));
+                if (!transparent(pl.color)) {
+                    p.setPen(QPen(rgb(pl.color), 1));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(r);
+                }
+                continue;
+            }
+            const size_t n = pl.x.size();
+            if (n == 0) continue;
+            const QColor c = rgb(pl.color);
+            QPolygonF line;
+            if (pl.plotStyle == VAL_THIN_STEP) {
+                line.reserve(static_cast<int>(2 * n));
+                for (size_t i = 0; i < n; ++i) {
+                    double y = mapY(pl.y[i], pl.yaxis);
+                    if (i > 0) line << QPointF(mapX(pl.x[i]), mapY(pl.y[i - 1], pl.yaxis));
+                    line << QPointF(mapX(pl.x[i]), y);
+                }
+            } else {
+                line.reserve(static_cast<int>(n));
+                for (size_t i = 0; i < n; ++i)
+                    line << QPointF(mapX(pl.x[i]), mapY(pl.y[i], pl.yaxis));
+            }
+            if (pl.plotStyle != VAL_SCATTER) {
+                p.setPen(QPen(c, pl.plotStyle == VAL_FAT_LINE ? 2 : 1, penStyle(pl.lineStyle)));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolyline(line);
+            }
+            int point = pl.pointStyle;
+            if (pl.plotStyle == VAL_SCATTER && point == VAL_NO_POINT) point = VAL_SOLID_SQUARE;
+            if (point != VAL_NO_POINT)
+                for (size_t i = 0; i < n; ++i)
+                    drawPoint(p, QPointF(mapX(pl.x[i]), mapY(pl.y[i], pl.yaxis)), point, c);
+        }
+        for (const auto& cur : cursors_)
+            drawPoint(p, QPointF(mapX(cur.x), mapY(cur.y, VAL_LEFT_YAXIS)), cur.pointStyle,
+                      rgb(cur.color));
+    }
+    p.setClipping(false);
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area);
+}

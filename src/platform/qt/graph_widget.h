@@ -1,0 +1,107 @@
+// Graph and strip-chart control: a small painter widget that keeps the plot
+// semantics the station relies on (plots persist until deleted, rectangles,
+// step lines, two cursors, left and right y axes, strip charts with N traces).
+#pragma once
+
+#include <QWidget>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/layout.h"
+
+class GraphWidget : public QWidget {
+public:
+    struct Plot {
+        int handle = 0;
+        bool rect = false;
+        std::vector<double> x, y;               // XY plots
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangles
+        int plotStyle = 0, pointStyle = 0, lineStyle = 0;
+        int color = 0, fillColor = -1;
+        int yaxis = 1;  // VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS
+    };
+    struct Cursor {
+        double x = 0, y = 0;
+        int pointStyle = 1;  // VAL_SOLID_CIRCLE
+        int color = 0x000000;
+    };
+    struct Axis {
+        int mode = 0;  // VAL_MANUAL
+        double min = 0, max = 1;
+    };
+    struct Trace {
+        std::deque<double> values;
+        int color = 0;
+        bool visible = true;
+    };
+
+    GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent);
+
+    bool isStripChart() const { return strip_; }
+
+    // graphs
+    int addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
+              int lineStyle, int color);
+    int addRectangle(double x1, double y1, double x2, double y2, int color, int fillColor);
+    bool deletePlot(int handle);  // -1: every plot
+    const std::vector<Plot>& plots() const { return plots_; }
+
+    bool setAxis(int axis, int mode, double min, double max);
+    // The range drawn: the manual limits, or the data's extent when autoscaled.
+    void axisRange(int axis, double* min, double* max) const;
+    const Axis& axis(int axis) const;
+    void setActiveYAxis(int axis) { activeYAxis_ = axis; }
+    int activeYAxis() const { return activeYAxis_; }
+
+    bool setCursor(int index, double x, double y);  // 1-based
+    bool cursorAt(int index, double* x, double* y) const;
+    bool setCursorPointStyle(int index, int style);
+    bool setCursorColor(int index, int color);
+    const std::vector<Cursor>& cursors() const { return cursors_; }
+
+    void setXName(const std::string& s);
+    void setYName(const std::string& s);
+    const std::string& xName() const { return xname_; }
+    const std::string& yName() const { return yname_; }
+    void setXPrecision(int p);
+    void setYPrecision(int p);
+    int xPrecision() const { return xprecision_; }
+    int yPrecision() const { return yprecision_; }
+    void setTitle(const QString& t);
+    QString title() const { return title_; }
+
+    // strip charts
+    void setNumTraces(int n);
+    int numTraces() const { return static_cast<int>(traces_.size()); }
+    void setPointsPerScreen(int n);
+    int pointsPerScreen() const { return pointsPerScreen_; }
+    // Values are interleaved by trace: v0 of trace 1, v0 of trace 2, ... v1 of trace 1, ...
+    void appendStrip(const double* values, int count);
+    void clearStrip();
+    bool setTraceColor(int trace, int color);  // 1-based
+    bool setTraceVisible(int trace, bool visible);
+    const Trace* trace(int index) const;  // 1-based
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QRect plotArea() const;
+    double xmin() const;
+    double xmax() const;
+
+    bool strip_;
+    std::vector<Plot> plots_;
+    int nextHandle_ = 1;
+    Axis axes_[3];
+    int activeYAxis_ = 1;
+    bool rightAxisShown_ = false;
+    std::vector<Cursor> cursors_;
+    std::string xname_, yname_;
+    int xprecision_ = 0, yprecision_ = 1;
+    QString title_;
+    std::vector<Trace> traces_;
+    int pointsPerScreen_ = 100;
+    int plotBg_ = 0xFFFFFF, grid_ = 0xD0D0D0;
+};

@@ -1,0 +1,144 @@
+// Internal state of the Qt provider, shared by its source files.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/layout.h"
+#include "platform/qt/qt_provider.h"
+#include "sensor_pair.h"
+
+class QLabel;
+
+// Texts from the station are ISO 8859-1 unless they are valid UTF-8 (texts from the
+// resource and from source literals).
+QString toQ(const std::string& s);
+std::string fromQ(const QString& s);
+QColor toColor(int rgb);
+
+struct QtCtrl {
+    int panel = 0;
+    ControlDef def;            // current attributes, kept up to date
+    QPointer<QWidget> w;       // the control itself
+    QPointer<QLabel> caption;  // label beside the control, for kinds that have one
+    QPointer<QTimer> timer;    // timer controls
+    double value = 0;          // toggles, lamps, indicators
+    int ringIndex = -1;        // last selected item, to tell a change from a repeat
+    int cmdColor = -1;         // command-button colour
+};
+
+struct QtPanel {
+    int handle = 0;
+    int parent = 0;
+    PanelDef def;
+    QPointer<QWidget> w;
+    PanelCallbackPtr cb = nullptr;
+    void* cbData = nullptr;
+    bool cbInstalled = false;  // explicit InstallPanelCallback wins over the resource's name
+    std::map<int, std::unique_ptr<QtCtrl>> ctrls;
+};
+
+struct QtPort {
+    int number = 0;
+    std::string device;
+    std::unique_ptr<QSerialPort> serial;
+    std::unique_ptr<kvexsim::SensorPair> sim;
+    std::unique_ptr<QTimer> simTimer;
+    QByteArray inq;
+    double timeout = 10.0;
+    int mask = 0, notify = 0;
+    ComCallbackPtr cb = nullptr;
+    void* cbData = nullptr;
+    bool pulling = false;  // bytes are being fetched for a read: no callback now
+    bool inCallback = false;
+    bool fresh = false;  // bytes arrived since the callback last ran
+};
+
+class QtEventFilter;
+class EventCounter;
+
+struct QtProvider::Impl {
+    QtProvider* self = nullptr;
+    QElapsedTimer clock;
+    std::map<std::string, LayoutResource> resources;  // by resolved path
+    std::map<int, std::unique_ptr<QtPanel>> panels;
+    int nextPanel = 1;
+    int activePanel = 0;
+    std::unique_ptr<QtEventFilter> filter;
+    std::unique_ptr<EventCounter> counter;
+    std::unique_ptr<QTimer> wake;
+    bool quitPending = false;
+    int quitCode = 0;
+    int loopDepth = 0;
+
+    std::map<int, std::string> portMap;
+    std::function<std::string(int)> portResolver;
+    std::map<int, std::unique_ptr<QtPort>> ports;
+
+    std::map<int, std::unique_ptr<QProcess>> processes;
+    int nextProcess = 1;
+
+    QtPanel* panel(int h) {
+        auto it = panels.find(h);
+        return it == panels.end() ? nullptr : it->second.get();
+    }
+    QtCtrl* ctrl(int p, int c) {
+        QtPanel* pn = panel(p);
+        if (!pn) return nullptr;
+        auto it = pn->ctrls.find(c);
+        return it == pn->ctrls.end() || !it->second->w ? nullptr : it->second.get();
+    }
+
+    // event delivery; looked up by handle at event time, so a discarded panel is safe
+    int deliverCtrl(int panel, int control, int event, int d1, int d2);
+    int deliverPanel(int panel, int event, int d1, int d2);
+
+    // controls
+    QWidget* buildControl(QtPanel& p, QtCtrl& c, QWidget* parent);
+    void restyle(QtCtrl& c);
+    void refreshToggle(QtCtrl& c);
+    void refreshDisplay(QtCtrl& c);
+    void watch(QWidget* w, int panel, int control);
+
+    // serial
+    QtPort* port(int n) {
+        auto it = ports.find(n);
+        return it == ports.end() ? nullptr : it->second.get();
+    }
+    void pull(QtPort& p);    // fetch what the device has, never runs the callback
+    void notify(QtPort& p);  // runs the receive callback when its count is reached
+    void simStep(QtPort& p);
+    void serviceAllPorts();
+};
+
+// Delivers mouse and key events of controls before Qt acts on them.
+class QtEventFilter : public QObject {
+public:
+    explicit QtEventFilter(QtProvider::Impl* d) : d_(d) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    QtProvider::Impl* d_;
+};
+
+// Counts events dispatched on this thread, so ProcessSystemEvents knows whether a pass
+// did anything before it sleeps.
+class EventCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count;
+        return false;
+    }
+    unsigned long count = 0;
+};

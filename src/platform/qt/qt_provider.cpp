@@ -1,0 +1,1469 @@
+// Panels and controls of the Qt provider.
+#include "platform/qt/qt_provider.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/qt/graph_widget.h"
+#include "platform/qt/qt_impl.h"
+
+// ---- text and colour at the widget boundary -----------------------------------------
+
+QString toQ(const std::string& s) {
+    QString u = QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+    if (!u.contains(QChar::ReplacementCharacter)) return u;
+    return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+}
+
+std::string fromQ(const QString& s) {
+    for (QChar ch : s)
+        if (ch.unicode() > 0xFF) return s.toStdString();
+    QByteArray b = s.toLatin1();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+QColor toColor(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+namespace {
+
+QString cssColor(int c) { return toColor(c).name(); }
+
+// Kinds whose label stands beside the control rather than on it.
+bool hasCaption(CtrlKind k) {
+    switch (k) {
+        case CtrlKind::NumericEntry:
+        case CtrlKind::NumericDisplay:
+        case CtrlKind::StringEntry:
+        case CtrlKind::TextBox:
+        case CtrlKind::Ring:
+        case CtrlKind::Slider:
+        case CtrlKind::Led:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString formatNumber(double v, int precision) { return QString::number(v, 'f', precision); }
+
+// A lamp: a filled circle in its on or off colour.
+class LampWidget : public QWidget {
+public:
+    explicit LampWidget(QWidget* parent) : QWidget(parent) {}
+    bool on = false;
+    QColor onColor{0x20, 0xD0, 0x20}, offColor{0x50, 0x50, 0x50};
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        int d = std::min(width(), height()) - 2;
+        QRectF r(1, (height() - d) / 2.0, d, d);
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+        p.setBrush(on ? onColor : offColor);
+        p.drawEllipse(r);
+    }
+};
+
+// A framed, filled area.
+class DecorationWidget : public QWidget {
+public:
+    explicit DecorationWidget(QWidget* parent) : QWidget(parent) {}
+    int fill = -1, frame = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QRect r = rect().adjusted(0, 0, -1, -1);
+        if (fill >= 0 && fill < VAL_TRANSPARENT) p.fillRect(r, toColor(fill));
+        p.setPen(frame >= 0 && frame < VAL_TRANSPARENT ? toColor(frame) : QColor(0xA0, 0xA0, 0xA0));
+        p.drawRect(r);
+    }
+};
+
+// A slide with its value shown beside it.
+class SliderWidget : public QWidget {
+public:
+    explicit SliderWidget(QWidget* parent) : QWidget(parent) {
+        slider = new QSlider(width() >= height() ? Qt::Horizontal : Qt::Vertical, this);
+        readout = new QLabel(this);
+        readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    QSlider* slider;
+    QLabel* readout;
+    double scale = 1;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int rw = std::min(48, width() / 3);
+        slider->setOrientation(Qt::Horizontal);
+        slider->setGeometry(0, 0, width() - rw - 4, height());
+        readout->setGeometry(width() - rw, 0, rw, height());
+    }
+};
+
+// Panels: the close box and a right double-click go to the panel callback, and the
+// window stays open until the station decides.
+class PanelWidget : public QWidget {
+public:
+    PanelWidget(QtProvider::Impl* d, int handle, QWidget* parent)
+        : QWidget(parent), d_(d), handle_(handle) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        d_->deliverPanel(handle_, EVENT_CLOSE, 0, 0);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::RightButton)
+            d_->deliverPanel(handle_, EVENT_RIGHT_DOUBLE_CLICK, e->position().toPoint().y(),
+                             e->position().toPoint().x());
+    }
+
+private:
+    QtProvider::Impl* d_;
+    int handle_;
+};
+
+int ringIndexOf(const ControlDef& def, double value) {
+    for (size_t i = 0; i < def.items.size(); ++i)
+        if (std::fabs(def.items[i].value - value) < 1e-9) return static_cast<int>(i);
+    return -1;
+}
+
+int ringIndexOfLabel(const ControlDef& def, const std::string& label) {
+    for (size_t i = 0; i < def.items.size(); ++i)
+        if (def.items[i].label == label) return static_cast<int>(i);
+    return -1;
+}
+
+double sliderScale(int precision) { return std::pow(10.0, std::clamp(precision, 0, 6)); }
+
+}  // namespace
+
+// ---- event delivery --------------------------------------------------------------------
+
+int QtProvider::Impl::deliverCtrl(int panel, int control, int event, int d1, int d2) {
+    QtCtrl* c = ctrl(panel, control);
+    if (!c || c->def.callback.empty()) return 0;
+    CtrlCallbackPtr cb = FindCtrlCallback(c->def.callback);
+    if (!cb) return 0;
+    return cb(panel, control, event, nullptr, d1, d2);
+}
+
+int QtProvider::Impl::deliverPanel(int handle, int event, int d1, int d2) {
+    QtPanel* p = panel(handle);
+    if (!p) return 0;
+    PanelCallbackPtr cb = p->cbInstalled ? p->cb : FindPanelCallback(p->def.callback);
+    void* data = p->cbInstalled ? p->cbData : nullptr;
+    if (!cb) return 0;
+    return cb(handle, event, data, d1, d2);
+}
+
+bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
+    const QEvent::Type t = ev->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
+        t != QEvent::KeyPress && t != QEvent::ContextMenu)
+        return false;
+    QVariant vp = obj->property("kvexPanel");
+    if (!vp.isValid()) return false;
+    const int panel = vp.toInt();
+    const int control = obj->property("kvexCtrl").toInt();
+    QWidget* w = qobject_cast<QWidget*>(obj);
+    if (!w || !w->isEnabled()) return false;
+    if (t == QEvent::ContextMenu) return true;  // right clicks belong to the station
+
+    // A press a child ignored travels on to its parent: deliver it once.
+    static const QEvent* last = nullptr;
+    static quint64 lastStamp = 0;
+    auto* ie = static_cast<QInputEvent*>(ev);
+    if (ev == last && ie->timestamp() == lastStamp) return false;
+    last = ev;
+    lastStamp = ie->timestamp();
+
+    QPointer<QObject> guard(obj);
+    if (t == QEvent::KeyPress) {
+        QtCtrl* c = d_->ctrl(panel, control);
+        if (!c || c->w != w) {
+            last = nullptr;  // let it reach the control itself
+            return false;
+        }
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        int key = ke->text().size() == 1 && ke->text()[0].unicode() < 0x100
+                      ? ke->text()[0].unicode()
+                      : ke->key();
+        int r = d_->deliverCtrl(panel, control, EVENT_KEYPRESS, key, 0);
+        return !guard || r != 0;
+    }
+    auto* me = static_cast<QMouseEvent*>(ev);
+    QPoint at;
+    if (QtPanel* p = d_->panel(panel); p && p->w)
+        at = p->w->mapFromGlobal(me->globalPosition().toPoint());
+    if (me->button() == Qt::LeftButton) {
+        // The press reaches the station before Qt acts on it (commit, toggle).
+        int r = d_->deliverCtrl(panel, control, EVENT_LEFT_CLICK, at.y(), at.x());
+        return !guard || r != 0;
+    }
+    if (me->button() == Qt::RightButton) {
+        d_->deliverCtrl(
+            panel, control,
+            t == QEvent::MouseButtonDblClick ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, at.y(),
+            at.x());
+        return true;
+    }
+    return false;
+}
+
+void QtProvider::Impl::watch(QWidget* w, int panel, int control) {
+    QList<QWidget*> all = w->findChildren<QWidget*>();
+    all.prepend(w);
+    for (QWidget* x : all) {
+        x->setProperty("kvexPanel", panel);
+        x->setProperty("kvexCtrl", control);
+        x->installEventFilter(filter.get());
+    }
+}
+
+// ---- construction ------------------------------------------------------------------------
+
+QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
+    d_->self = this;
+    d_->clock.start();
+    d_->filter = std::make_unique<QtEventFilter>(d_.get());
+    d_->counter = std::make_unique<EventCounter>();
+    d_->wake = std::make_unique<QTimer>();
+    d_->wake->setSingleShot(true);
+    d_->wake->setTimerType(Qt::PreciseTimer);
+    if (qApp) {
+        qApp->installEventFilter(d_->counter.get());
+        if (auto* app = qobject_cast<QApplication*>(qApp)) {
+            app->setQuitOnLastWindowClosed(false);
+            if (QStyle* s = QStyleFactory::create("Fusion")) app->setStyle(s);
+        }
+    }
+}
+
+void QtProvider::setPortMap(std::map<int, std::string> map) { d_->portMap = std::move(map); }
+void QtProvider::setPortResolver(std::function<std::string(int)> resolver) {
+    d_->portResolver = std::move(resolver);
+}
+
+QWidget* QtProvider::panelWidget(int panel) const {
+    QtPanel* p = d_->panel(panel);
+    return p ? p->w.data() : nullptr;
+}
+
+QWidget* QtProvider::ctrlWidget(int panel, int control) const {
+    QtCtrl* c = d_->ctrl(panel, control);
+    return c ? c->w.data() : nullptr;
+}
+
+GraphWidget* QtProvider::graphWidget(int panel, int control) const {
+    return dynamic_cast<GraphWidget*>(ctrlWidget(panel, control));
+}
+
+void QtProvider::Impl::refreshToggle(QtCtrl& c) {
+    const ControlDef& d = c.def;
+    if (d.kind == CtrlKind::ToggleButton) {
+        auto* b = static_cast<QPushButton*>(c.w.data());
+        bool on = c.value != 0;
+        b->setText(toQ(on || d.offText.empty() ? d.label : d.offText));
+        QPalette pal = b->palette();
+        int col = on ? (d.onColor >= 0 ? d.onColor : 0xA0DC42)
+                     : (d.offColor >= 0 ? d.offColor : 0xE0E0E0);
+        pal.setColor(QPalette::Button, toColor(col));
+        pal.setColor(QPalette::ButtonText, toColor(d.textColor));
+        b->setPalette(pal);
+    } else if (d.kind == CtrlKind::Led) {
+        auto* l = static_cast<LampWidget*>(c.w.data());
+        l->on = c.value != 0;
+        if (d.onColor >= 0) l->onColor = toColor(d.onColor);
+        if (d.offColor >= 0) l->offColor = toColor(d.offColor);
+        l->update();
+    }
+}
+
+void QtProvider::Impl::refreshDisplay(QtCtrl& c) {
+    if (c.def.kind == CtrlKind::NumericDisplay)
+        static_cast<QLineEdit*>(c.w.data())->setText(formatNumber(c.value, c.def.precision));
+}
+
+void QtProvider::Impl::restyle(QtCtrl& c) {
+    const ControlDef& d = c.def;
+    QWidget* w = c.w;
+    if (!w) return;
+    QFont f = w->font();
+    f.setPointSize(std::max(1, d.fontSize));
+    f.setBold(d.bold);
+    w->setFont(f);
+    if (c.caption) {
+        QFont cf = c.caption->font();
+        cf.setPointSize(std::max(1, std::min(d.fontSize, 10)));
+        c.caption->setFont(cf);
+    }
+    switch (d.kind) {
+        case CtrlKind::CommandButton:
+        case CtrlKind::PictureButton: {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Button, toColor(c.cmdColor >= 0 ? c.cmdColor : 0xE0E0E0));
+            pal.setColor(QPalette::ButtonText, toColor(d.textColor));
+            w->setPalette(pal);
+            break;
+        }
+        case CtrlKind::ToggleButton:
+        case CtrlKind::Led:
+            refreshToggle(c);
+            break;
+        case CtrlKind::RadioButton:
+        case CtrlKind::BinarySwitch:
+        case CtrlKind::NumericEntry:
+        case CtrlKind::Ring:
+        case CtrlKind::Slider: {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::WindowText, toColor(d.textColor));
+            pal.setColor(QPalette::Text, toColor(d.textColor));
+            pal.setColor(QPalette::ButtonText, toColor(d.textColor));
+            if (d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT) {
+                pal.setColor(QPalette::Base, toColor(d.bgColor));
+                pal.setColor(QPalette::Button, toColor(d.bgColor));
+            }
+            w->setPalette(pal);
+            for (QWidget* ch : w->findChildren<QWidget*>()) ch->setPalette(pal);
+            break;
+        }
+        case CtrlKind::NumericDisplay:
+        case CtrlKind::StringEntry:
+        case CtrlKind::TextMessage:
+        case CtrlKind::TextBox: {
+            const char* cls = d.kind == CtrlKind::TextMessage ? "QLabel"
+                              : d.kind == CtrlKind::TextBox   ? "QPlainTextEdit"
+                                                              : "QLineEdit";
+            QString css = QString("%1{color:%2;").arg(cls, cssColor(d.textColor));
+            if (d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT)
+                css += QString("background-color:%1;").arg(cssColor(d.bgColor));
+            else if (d.kind == CtrlKind::TextMessage)
+                css += "background:transparent;";
+            if (d.frameColor >= 0 && d.frameColor < VAL_TRANSPARENT)
+                css += QString("border:2px solid %1;").arg(cssColor(d.frameColor));
+            else if (d.kind != CtrlKind::TextMessage)
+                css += "border:1px solid #9a9a9a;";
+            css += "}";
+            if (w->styleSheet() != css) w->setStyleSheet(css);
+            break;
+        }
+        case CtrlKind::Decoration: {
+            auto* dw = static_cast<DecorationWidget*>(w);
+            dw->fill = d.frameColor >= 0 ? d.frameColor : d.bgColor;
+            dw->frame = d.frameColor;
+            dw->update();
+            break;
+        }
+        case CtrlKind::Graph:
+        case CtrlKind::StripChart: {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::WindowText, toColor(d.textColor));
+            w->setPalette(pal);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) {
+    ControlDef& d = c.def;
+    const int ph = p.handle, id = d.id;
+    QWidget* w = nullptr;
+    switch (d.kind) {
+        case CtrlKind::CommandButton:
+        case CtrlKind::PictureButton: {
+            auto* b = new QPushButton(toQ(d.label), parent);
+            b->setFocusPolicy(Qt::StrongFocus);
+            if (!d.image.empty()) {
+                QPixmap pix(toQ(FindResourceFile(d.image)));
+                if (!pix.isNull()) {
+                    b->setIcon(QIcon(pix));
+                    b->setIconSize(QSize(d.width - 8, d.height - 8));
+                }
+            }
+            c.cmdColor = d.bgColor;
+            QObject::connect(b, &QPushButton::clicked, b,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
+            w = b;
+            break;
+        }
+        case CtrlKind::ToggleButton: {
+            auto* b = new QPushButton(parent);
+            b->setCheckable(true);
+            b->setChecked(d.value != 0);
+            c.value = d.value != 0;
+            QObject::connect(b, &QPushButton::toggled, b, [this, ph, id](bool on) {
+                if (QtCtrl* cc = ctrl(ph, id)) {
+                    cc->value = on;
+                    refreshToggle(*cc);
+                }
+                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+            });
+            QObject::connect(b, &QPushButton::clicked, b,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
+            w = b;
+            break;
+        }
+        case CtrlKind::RadioButton:
+        case CtrlKind::BinarySwitch: {
+            QAbstractButton* b;
+            if (d.kind == CtrlKind::RadioButton) {
+                auto* r = new QRadioButton(toQ(d.label), parent);
+                r->setAutoExclusive(false);  // the station keeps its groups itself
+                b = r;
+            } else {
+                b = new QCheckBox(toQ(d.label), parent);
+            }
+            b->setChecked(d.value != 0);
+            QObject::connect(b, &QAbstractButton::toggled, b,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0); });
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
+            w = b;
+            break;
+        }
+        case CtrlKind::NumericEntry: {
+            auto* s = new QDoubleSpinBox(parent);
+            s->setDecimals(d.precision);
+            s->setRange(d.min, d.max);
+            s->setSingleStep(d.incr);
+            s->setKeyboardTracking(false);
+            s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            c.value = std::clamp(d.value, d.min, d.max);
+            s->setValue(c.value);
+            QObject::connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), s,
+                             [this, ph, id](double v) {
+                                 if (QtCtrl* cc = ctrl(ph, id)) cc->value = v;
+                                 deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+                                 deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
+                             });
+            w = s;
+            break;
+        }
+        case CtrlKind::NumericDisplay: {
+            auto* e = new QLineEdit(parent);
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            c.value = d.value;
+            w = e;
+            break;
+        }
+        case CtrlKind::StringEntry: {
+            auto* e = new QLineEdit(toQ(d.text), parent);
+            QObject::connect(e, &QLineEdit::textEdited, e,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0); });
+            QObject::connect(e, &QLineEdit::returnPressed, e,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
+            w = e;
+            break;
+        }
+        case CtrlKind::TextMessage: {
+            auto* l = new QLabel(toQ(d.text.empty() ? d.label : d.text), parent);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            w = l;
+            break;
+        }
+        case CtrlKind::TextBox: {
+            auto* t = new QPlainTextEdit(parent);
+            t->setReadOnly(true);
+            t->setPlainText(toQ(d.text));
+            t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            w = t;
+            break;
+        }
+        case CtrlKind::Ring: {
+            auto* r = new QComboBox(parent);
+            for (const auto& it : d.items) r->addItem(toQ(it.label));
+            int idx = ringIndexOf(d, d.value);
+            r->setCurrentIndex(idx >= 0 ? idx : (d.items.empty() ? -1 : 0));
+            c.ringIndex = r->currentIndex();
+            QObject::connect(r, qOverload<int>(&QComboBox::activated), r, [this, ph, id](int i) {
+                QtCtrl* cc = ctrl(ph, id);
+                if (!cc) return;
+                bool changed = i != cc->ringIndex;
+                cc->ringIndex = i;
+                if (changed) deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+                deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
+            });
+            w = r;
+            break;
+        }
+        case CtrlKind::Slider: {
+            auto* s = new SliderWidget(parent);
+            s->scale = sliderScale(d.precision);
+            s->slider->setRange(static_cast<int>(std::lround(std::max(d.min, -1e6) * s->scale)),
+                                static_cast<int>(std::lround(std::min(d.max, 1e6) * s->scale)));
+            s->slider->setSingleStep(std::max(1, static_cast<int>(std::lround(d.incr * s->scale))));
+            s->slider->setPageStep(s->slider->singleStep() * 10);
+            c.value = std::clamp(d.value, d.min, d.max);
+            s->slider->setValue(static_cast<int>(std::lround(c.value * s->scale)));
+            s->readout->setText(formatNumber(c.value, d.precision));
+            QObject::connect(s->slider, &QSlider::valueChanged, s, [this, ph, id](int v) {
+                QtCtrl* cc = ctrl(ph, id);
+                if (!cc) return;
+                auto* sw = static_cast<SliderWidget*>(cc->w.data());
+                cc->value = v / sw->scale;
+                sw->readout->setText(formatNumber(cc->value, cc->def.precision));
+                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+                if (!sw->slider->isSliderDown()) deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
+            });
+            QObject::connect(s->slider, &QSlider::sliderReleased, s,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
+            w = s;
+            break;
+        }
+        case CtrlKind::Led: {
+            w = new LampWidget(parent);
+            c.value = d.value != 0;
+            break;
+        }
+        case CtrlKind::Graph:
+        case CtrlKind::StripChart: {
+            auto* g = new GraphWidget(d, d.kind == CtrlKind::StripChart, parent);
+            g->setTitle(toQ(d.label));
+            w = g;
+            break;
+        }
+        case CtrlKind::Picture: {
+            auto* l = new QLabel(parent);
+            l->setAlignment(Qt::AlignCenter);
+            w = l;
+            break;
+        }
+        case CtrlKind::Decoration:
+            w = new DecorationWidget(parent);
+            w->lower();
+            break;
+        case CtrlKind::Timer: {
+            w = new QWidget(parent);  // holds the timer; never shown
+            auto* t = new QTimer(w);
+            t->setInterval(static_cast<int>(std::lround(d.interval * 1000)));
+            QObject::connect(t, &QTimer::timeout, w,
+                             [this, ph, id] { deliverCtrl(ph, id, EVENT_TIMER_TICK, 0, 0); });
+            c.timer = t;
+            if (d.enabled) t->start();
+            break;
+        }
+    }
+    c.w = w;
+    w->setGeometry(d.left, d.top, d.width, d.height);
+    if (hasCaption(d.kind) && !d.label.empty()) {
+        auto* cap = new QLabel(toQ(d.label), parent);
+        c.caption = cap;
+    }
+    if (d.kind == CtrlKind::Picture && !d.image.empty()) {
+        QPixmap pix(toQ(FindResourceFile(d.image)));
+        static_cast<QLabel*>(w)->setPixmap(pix);
+    }
+    restyle(c);
+    refreshDisplay(c);
+    if (c.caption) c.caption->adjustSize();
+    return w;
+}
+
+namespace {
+void placeCaption(QtCtrl& c) {
+    if (!c.caption || !c.w) return;
+    QRect g = c.w->geometry();
+    QSize s = c.caption->sizeHint();
+    if (c.def.kind == CtrlKind::Led)
+        c.caption->setGeometry(g.right() + 4, g.center().y() - s.height() / 2, s.width(),
+                               s.height());
+    else
+        c.caption->setGeometry(g.left(), std::max(0, g.top() - s.height() - 1), s.width(),
+                               s.height());
+    c.caption->setVisible(!c.w->isHidden());
+    c.caption->setEnabled(c.w->isEnabled());
+}
+}  // namespace
+
+// ---- panels --------------------------------------------------------------------------------
+
+int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
+    QtPanel* par = nullptr;
+    if (parent != 0 && !(par = d_->panel(parent))) return -1;
+    std::string path = FindResourceFile(file);
+    if (path.empty()) {
+        std::fprintf(stderr, "layout resource %s not found\n", file.c_str());
+        return -1;
+    }
+    auto it = d_->resources.find(path);
+    if (it == d_->resources.end()) {
+        LayoutResource res;
+        std::string error;
+        if (!LoadLayoutResource(path, &res, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return -1;
+        }
+        it = d_->resources.emplace(path, std::move(res)).first;
+    }
+    const PanelDef* def = it->second.find(number);
+    if (!def) return -1;
+
+    auto p = std::make_unique<QtPanel>();
+    p->handle = d_->nextPanel++;
+    p->parent = parent;
+    p->def = *def;
+    auto* w = new PanelWidget(d_.get(), p->handle, par ? par->w.data() : nullptr);
+    p->w = w;
+    w->setWindowTitle(toQ(def->title));
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, toColor(def->backColor));
+    w->setPalette(pal);
+    w->setGeometry(def->left, def->top, def->width, def->height);
+    w->setVisible(false);
+    // Decorations first, so that they lie under the controls placed on them.
+    std::vector<const ControlDef*> order;
+    for (const auto& c : def->controls)
+        if (c.kind == CtrlKind::Decoration) order.push_back(&c);
+    for (const auto& c : def->controls)
+        if (c.kind != CtrlKind::Decoration) order.push_back(&c);
+    for (const ControlDef* cd : order) {
+        auto c = std::make_unique<QtCtrl>();
+        c->panel = p->handle;
+        c->def = *cd;
+        QWidget* cw = d_->buildControl(*p, *c, w);
+        if (cd->kind == CtrlKind::Timer) cw->hide();
+        cw->setEnabled(!cd->dimmed);
+        cw->setVisible(cd->visible && cd->kind != CtrlKind::Timer);
+        placeCaption(*c);
+        d_->watch(cw, p->handle, cd->id);
+        p->ctrls[cd->id] = std::move(c);
+    }
+    int h = p->handle;
+    d_->panels[h] = std::move(p);
+    return h;
+}
+
+int QtProvider::DisplayPanel(int panel) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w) return -1;
+    p->w->show();
+    p->w->raise();
+    if (p->w->isWindow()) p->w->activateWindow();
+    return 0;
+}
+
+int QtProvider::HidePanel(int panel) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w) return -1;
+    p->w->hide();
+    return 0;
+}
+
+int QtProvider::DiscardPanel(int panel) {
+    if (!d_->panel(panel)) return -1;
+    // Children go with their parent.
+    std::vector<int> doomed{panel};
+    for (size_t i = 0; i < doomed.size(); ++i)
+        for (auto& [h, p] : d_->panels)
+            if (p->parent == doomed[i]) doomed.push_back(h);
+    QPointer<QWidget> top = d_->panel(panel)->w;
+    for (int h : doomed) d_->panels.erase(h);
+    if (d_->activePanel == panel) d_->activePanel = 0;
+    // The discard may come from a callback of one of its own controls.
+    if (top) {
+        top->hide();
+        top->deleteLater();
+    }
+    return 0;
+}
+
+int QtProvider::SetPanelPos(int panel, int top, int left) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w) return -1;
+    QWidget* w = p->w;
+    QRect area;
+    if (w->isWindow()) {
+        QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    } else {
+        area = w->parentWidget()->rect();
+    }
+    if (top == VAL_AUTO_CENTER) top = area.top() + (area.height() - w->height()) / 2;
+    if (left == VAL_AUTO_CENTER) left = area.left() + (area.width() - w->width()) / 2;
+    w->setGeometry(left, top, w->width(), w->height());
+    return 0;
+}
+
+int QtProvider::SetPanelSize(int panel, int height, int width) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w || height < 0 || width < 0) return -1;
+    p->w->resize(width, height);
+    return 0;
+}
+
+int QtProvider::SetPanelAttribute(int panel, int attr, double value) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w) return -1;
+    QWidget* w = p->w;
+    QRect g = w->geometry();
+    const int v = static_cast<int>(std::lround(value));
+    switch (attr) {
+        case ATTR_PANEL_TOP:
+            return SetPanelPos(panel, v, g.left());
+        case ATTR_PANEL_LEFT:
+            return SetPanelPos(panel, g.top(), v);
+        case ATTR_PANEL_WIDTH:
+            return SetPanelSize(panel, g.height(), v);
+        case ATTR_PANEL_HEIGHT:
+            return SetPanelSize(panel, v, g.width());
+        case ATTR_WINDOW_ZOOM:
+            if (v == VAL_MAXIMIZE)
+                w->setWindowState(w->windowState() | Qt::WindowMaximized);
+            else
+                w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
+            return 0;
+        case ATTR_PANEL_VISIBLE:
+            w->setVisible(v != 0);
+            return 0;
+        case ATTR_BACKCOLOR: {
+            p->def.backColor = v;
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, toColor(v));
+            w->setPalette(pal);
+            return 0;
+        }
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::SetPanelAttribute(int panel, int attr, const std::string& value) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w || attr != ATTR_TITLE) return -1;
+    p->def.title = value;
+    p->w->setWindowTitle(toQ(value));
+    return 0;
+}
+
+int QtProvider::GetPanelAttribute(int panel, int attr, double* value) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w || !value) return -1;
+    QRect g = p->w->geometry();
+    switch (attr) {
+        case ATTR_PANEL_TOP:
+            *value = g.top();
+            return 0;
+        case ATTR_PANEL_LEFT:
+            *value = g.left();
+            return 0;
+        case ATTR_PANEL_WIDTH:
+            *value = g.width();
+            return 0;
+        case ATTR_PANEL_HEIGHT:
+            *value = g.height();
+            return 0;
+        case ATTR_WINDOW_ZOOM:
+            *value = p->w->isMaximized() ? VAL_MAXIMIZE : VAL_NO_ZOOM;
+            return 0;
+        case ATTR_PANEL_VISIBLE:
+            *value = p->w->isHidden() ? 0 : 1;
+            return 0;
+        case ATTR_BACKCOLOR:
+            *value = p->def.backColor;
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetPanelAttribute(int panel, int attr, std::string* value) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w || !value || attr != ATTR_TITLE) return -1;
+    *value = fromQ(p->w->windowTitle());
+    return 0;
+}
+
+int QtProvider::SetActivePanel(int panel) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w) return -1;
+    d_->activePanel = panel;
+    p->w->raise();
+    if (p->w->window()->isVisible()) p->w->window()->activateWindow();
+    if (!p->w->isAncestorOf(QApplication::focusWidget())) p->w->setFocus();
+    return 0;
+}
+
+int QtProvider::GetActivePanel() { return d_->activePanel; }
+
+int QtProvider::SetActiveCtrl(int panel, int control) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    c->w->setFocus(Qt::OtherFocusReason);
+    return 0;
+}
+
+int QtProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) {
+    QtPanel* p = d_->panel(panel);
+    if (!p) return -1;
+    p->cb = cb;
+    p->cbData = data;
+    p->cbInstalled = true;
+    return 0;
+}
+
+// ---- control values -------------------------------------------------------------------------
+
+int QtProvider::SetCtrlVal(int panel, int control, double value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    QWidget* w = c->w;
+    const QSignalBlocker block(w);  // a value set from code runs no callback
+    ControlDef& d = c->def;
+    switch (d.kind) {
+        case CtrlKind::ToggleButton:
+            c->value = value != 0;
+            static_cast<QPushButton*>(w)->setChecked(value != 0);
+            d_->refreshToggle(*c);
+            return 0;
+        case CtrlKind::RadioButton:
+        case CtrlKind::BinarySwitch:
+            static_cast<QAbstractButton*>(w)->setChecked(value != 0);
+            return 0;
+        case CtrlKind::Led:
+            c->value = value != 0;
+            d_->refreshToggle(*c);
+            return 0;
+        case CtrlKind::NumericEntry:
+            c->value = std::clamp(value, d.min, d.max);
+            static_cast<QDoubleSpinBox*>(w)->setValue(c->value);
+            return 0;
+        case CtrlKind::NumericDisplay:
+            c->value = value;
+            d_->refreshDisplay(*c);
+            return 0;
+        case CtrlKind::Slider: {
+            auto* s = static_cast<SliderWidget*>(w);
+            const QSignalBlocker b2(s->slider);
+            c->value = std::clamp(value, d.min, d.max);
+            s->slider->setValue(static_cast<int>(std::lround(c->value * s->scale)));
+            s->readout->setText(formatNumber(c->value, d.precision));
+            return 0;
+        }
+        case CtrlKind::Ring: {
+            int idx = ringIndexOf(d, value);
+            if (idx < 0) return -1;
+            static_cast<QComboBox*>(w)->setCurrentIndex(idx);
+            c->ringIndex = idx;
+            return 0;
+        }
+        case CtrlKind::StringEntry:
+        case CtrlKind::TextMessage:
+        case CtrlKind::TextBox:
+            return SetCtrlVal(panel, control, formatNumber(value, d.precision).toStdString());
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    QWidget* w = c->w;
+    const QSignalBlocker block(w);
+    switch (c->def.kind) {
+        case CtrlKind::StringEntry:
+            static_cast<QLineEdit*>(w)->setText(toQ(value));
+            c->def.text = value;
+            return 0;
+        case CtrlKind::TextMessage:
+            static_cast<QLabel*>(w)->setText(toQ(value));
+            c->def.text = value;
+            return 0;
+        case CtrlKind::TextBox:
+            static_cast<QPlainTextEdit*>(w)->setPlainText(toQ(value));
+            return 0;
+        case CtrlKind::Ring: {
+            int idx = ringIndexOfLabel(c->def, value);
+            if (idx < 0) return -1;
+            static_cast<QComboBox*>(w)->setCurrentIndex(idx);
+            c->ringIndex = idx;
+            return 0;
+        }
+        case CtrlKind::NumericDisplay:
+        case CtrlKind::NumericEntry: {
+            bool ok = false;
+            double v = toQ(value).trimmed().toDouble(&ok);
+            return ok ? SetCtrlVal(panel, control, v) : -1;
+        }
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetCtrlVal(int panel, int control, double* value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !value) return -1;
+    QWidget* w = c->w;
+    switch (c->def.kind) {
+        case CtrlKind::ToggleButton:
+            *value = static_cast<QPushButton*>(w)->isChecked() ? 1 : 0;
+            return 0;
+        case CtrlKind::RadioButton:
+        case CtrlKind::BinarySwitch:
+            *value = static_cast<QAbstractButton*>(w)->isChecked() ? 1 : 0;
+            return 0;
+        case CtrlKind::Led:
+        case CtrlKind::NumericEntry:
+        case CtrlKind::NumericDisplay:
+        case CtrlKind::Slider:
+            *value = c->value;
+            return 0;
+        case CtrlKind::Ring: {
+            int idx = static_cast<QComboBox*>(w)->currentIndex();
+            if (idx < 0 || idx >= static_cast<int>(c->def.items.size())) return -1;
+            *value = c->def.items[idx].value;
+            return 0;
+        }
+        case CtrlKind::StringEntry:
+        case CtrlKind::TextMessage:
+        case CtrlKind::TextBox: {
+            std::string s;
+            GetCtrlVal(panel, control, &s);
+            bool ok = false;
+            double v = toQ(s).trimmed().toDouble(&ok);
+            *value = ok ? v : 0;
+            return ok ? 0 : -1;
+        }
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetCtrlVal(int panel, int control, std::string* value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !value) return -1;
+    QWidget* w = c->w;
+    switch (c->def.kind) {
+        case CtrlKind::StringEntry:
+        case CtrlKind::NumericDisplay:
+            *value = fromQ(static_cast<QLineEdit*>(w)->text());
+            return 0;
+        case CtrlKind::TextMessage:
+            *value = fromQ(static_cast<QLabel*>(w)->text());
+            return 0;
+        case CtrlKind::TextBox:
+            *value = fromQ(static_cast<QPlainTextEdit*>(w)->toPlainText());
+            return 0;
+        case CtrlKind::Ring:
+            *value = fromQ(static_cast<QComboBox*>(w)->currentText());
+            return 0;
+        case CtrlKind::NumericEntry:
+            *value = formatNumber(c->value, c->def.precision).toStdString();
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+// ---- control attributes -----------------------------------------------------------------------
+
+int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    QWidget* w = c->w;
+    ControlDef& d = c->def;
+    const int v = static_cast<int>(std::lround(value));
+    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
+    switch (attr) {
+        case ATTR_DIMMED:
+            d.dimmed = v != 0;
+            w->setEnabled(!d.dimmed);
+            break;
+        case ATTR_VISIBLE:
+            d.visible = v != 0;
+            if (d.kind != CtrlKind::Timer) w->setVisible(d.visible);
+            break;
+        case ATTR_LEFT:
+            d.left = v;
+            w->move(d.left, d.top);
+            break;
+        case ATTR_TOP:
+            d.top = v;
+            w->move(d.left, d.top);
+            break;
+        case ATTR_WIDTH:
+            d.width = std::max(0, v);
+            w->resize(d.width, d.height);
+            break;
+        case ATTR_HEIGHT:
+            d.height = std::max(0, v);
+            w->resize(d.width, d.height);
+            break;
+        case ATTR_TEXT_COLOR:
+            d.textColor = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_TEXT_BGCOLOR:
+            d.bgColor = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_FRAME_COLOR:
+            d.frameColor = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_CMD_BUTTON_COLOR:
+            c->cmdColor = v;
+            if (d.kind == CtrlKind::ToggleButton) {
+                d.offColor = v;
+                d.onColor = v;
+            }
+            d_->restyle(*c);
+            break;
+        case ATTR_ON_COLOR:
+            d.onColor = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_OFF_COLOR:
+            d.offColor = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_TEXT_BOLD:
+            d.bold = v != 0;
+            d_->restyle(*c);
+            break;
+        case ATTR_TEXT_POINT_SIZE:
+            if (v <= 0) return -1;
+            d.fontSize = v;
+            d_->restyle(*c);
+            break;
+        case ATTR_INCR_VALUE:
+            d.incr = value;
+            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) s->setSingleStep(value);
+            if (auto* s = dynamic_cast<SliderWidget*>(w))
+                s->slider->setSingleStep(
+                    std::max(1, static_cast<int>(std::lround(value * s->scale))));
+            break;
+        case ATTR_PRECISION:
+            if (v < 0 || v > 15) return -1;
+            d.precision = v;
+            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) {
+                const QSignalBlocker b(s);
+                s->setDecimals(v);
+                s->setValue(c->value);
+            }
+            if (auto* s = dynamic_cast<SliderWidget*>(w))
+                s->readout->setText(formatNumber(c->value, v));
+            d_->refreshDisplay(*c);
+            break;
+        case ATTR_MIN_VALUE:
+        case ATTR_MAX_VALUE:
+            (attr == ATTR_MIN_VALUE ? d.min : d.max) = value;
+            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) {
+                const QSignalBlocker b(s);
+                s->setRange(d.min, d.max);
+                c->value = std::clamp(c->value, std::min(d.min, d.max), std::max(d.min, d.max));
+                s->setValue(c->value);
+            }
+            if (auto* s = dynamic_cast<SliderWidget*>(w)) {
+                const QSignalBlocker b(s->slider);
+                s->slider->setRange(static_cast<int>(std::lround(d.min * s->scale)),
+                                    static_cast<int>(std::lround(d.max * s->scale)));
+            }
+            break;
+        case ATTR_INTERVAL:
+            if (!c->timer || !(value > 0)) return -1;
+            d.interval = value;
+            c->timer->setInterval(std::max(1, static_cast<int>(std::lround(value * 1000))));
+            break;
+        case ATTR_ENABLED:
+            if (!c->timer) return -1;
+            d.enabled = v != 0;
+            if (d.enabled)
+                c->timer->start();
+            else
+                c->timer->stop();
+            break;
+        case ATTR_NUM_TRACES:
+            if (!g || !g->isStripChart() || v < 1) return -1;
+            g->setNumTraces(v);
+            break;
+        case ATTR_POINTS_PER_SCREEN:
+            if (!g || !g->isStripChart() || v < 1) return -1;
+            g->setPointsPerScreen(v);
+            break;
+        case ATTR_YPRECISION:
+            if (!g) return -1;
+            g->setYPrecision(v);
+            break;
+        case ATTR_XPRECISION:
+            if (!g) return -1;
+            g->setXPrecision(v);
+            break;
+        case ATTR_ACTIVE_YAXIS:
+            if (!g || (v != VAL_LEFT_YAXIS && v != VAL_RIGHT_YAXIS)) return -1;
+            g->setActiveYAxis(v);
+            break;
+        default:
+            return -1;
+    }
+    placeCaption(*c);
+    return 0;
+}
+
+int QtProvider::SetCtrlAttribute(int panel, int control, int attr, const std::string& value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    QWidget* w = c->w;
+    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
+    switch (attr) {
+        case ATTR_LABEL_TEXT:
+            c->def.label = value;
+            if (c->def.kind == CtrlKind::ToggleButton)
+                d_->refreshToggle(*c);
+            else if (auto* b = dynamic_cast<QAbstractButton*>(w))
+                b->setText(toQ(value));
+            else if (g)
+                g->setTitle(toQ(value));
+            else if (c->caption) {
+                c->caption->setText(toQ(value));
+                c->caption->adjustSize();
+            } else if (hasCaption(c->def.kind) && c->w->parentWidget()) {
+                c->caption = new QLabel(toQ(value), c->w->parentWidget());
+                d_->restyle(*c);
+                c->caption->adjustSize();
+            }
+            placeCaption(*c);
+            return 0;
+        case ATTR_TEXT_FONT: {
+            QFont f = w->font();
+            f.setFamily(toQ(value));
+            w->setFont(f);
+            return 0;
+        }
+        case ATTR_CONSTANT_NAME:
+            c->def.constName = value;
+            return 0;
+        case ATTR_XNAME:
+            if (!g) return -1;
+            g->setXName(value);
+            return 0;
+        case ATTR_YNAME:
+            if (!g) return -1;
+            g->setYName(value);
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetCtrlAttribute(int panel, int control, int attr, double* value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !value) return -1;
+    const ControlDef& d = c->def;
+    GraphWidget* g = dynamic_cast<GraphWidget*>(c->w.data());
+    switch (attr) {
+        case ATTR_DIMMED:
+            *value = d.dimmed;
+            return 0;
+        case ATTR_VISIBLE:
+            *value = d.visible;
+            return 0;
+        case ATTR_LEFT:
+            *value = d.left;
+            return 0;
+        case ATTR_TOP:
+            *value = d.top;
+            return 0;
+        case ATTR_WIDTH:
+            *value = d.width;
+            return 0;
+        case ATTR_HEIGHT:
+            *value = d.height;
+            return 0;
+        case ATTR_TEXT_COLOR:
+            *value = d.textColor;
+            return 0;
+        case ATTR_TEXT_BGCOLOR:
+            *value = d.bgColor;
+            return 0;
+        case ATTR_FRAME_COLOR:
+            *value = d.frameColor;
+            return 0;
+        case ATTR_CMD_BUTTON_COLOR:
+            *value = c->cmdColor;
+            return 0;
+        case ATTR_ON_COLOR:
+            *value = d.onColor;
+            return 0;
+        case ATTR_OFF_COLOR:
+            *value = d.offColor;
+            return 0;
+        case ATTR_TEXT_BOLD:
+            *value = d.bold;
+            return 0;
+        case ATTR_TEXT_POINT_SIZE:
+            *value = d.fontSize;
+            return 0;
+        case ATTR_INCR_VALUE:
+            *value = d.incr;
+            return 0;
+        case ATTR_PRECISION:
+            *value = d.precision;
+            return 0;
+        case ATTR_MIN_VALUE:
+            *value = d.min;
+            return 0;
+        case ATTR_MAX_VALUE:
+            *value = d.max;
+            return 0;
+        case ATTR_INTERVAL:
+            if (!c->timer) return -1;
+            *value = d.interval;
+            return 0;
+        case ATTR_ENABLED:
+            if (!c->timer) return -1;
+            *value = c->timer->isActive();
+            return 0;
+        case ATTR_NUM_TRACES:
+            if (!g) return -1;
+            *value = g->numTraces();
+            return 0;
+        case ATTR_POINTS_PER_SCREEN:
+            if (!g) return -1;
+            *value = g->pointsPerScreen();
+            return 0;
+        case ATTR_YPRECISION:
+            if (!g) return -1;
+            *value = g->yPrecision();
+            return 0;
+        case ATTR_XPRECISION:
+            if (!g) return -1;
+            *value = g->xPrecision();
+            return 0;
+        case ATTR_ACTIVE_YAXIS:
+            if (!g) return -1;
+            *value = g->activeYAxis();
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetCtrlAttribute(int panel, int control, int attr, std::string* value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !value) return -1;
+    GraphWidget* g = dynamic_cast<GraphWidget*>(c->w.data());
+    switch (attr) {
+        case ATTR_LABEL_TEXT:
+            *value = c->def.label;
+            return 0;
+        case ATTR_TEXT_FONT:
+            *value = fromQ(c->w->font().family());
+            return 0;
+        case ATTR_CONSTANT_NAME:
+            *value = c->def.constName;
+            return 0;
+        case ATTR_XNAME:
+            if (!g) return -1;
+            *value = g->xName();
+            return 0;
+        case ATTR_YNAME:
+            if (!g) return -1;
+            *value = g->yName();
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::GetCtrlBoundingRect(int panel, int control, Rect* rect) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !rect) return -1;
+    QRect g = c->w->geometry();
+    rect->top = g.top();
+    rect->left = g.left();
+    rect->height = g.height();
+    rect->width = g.width();
+    return 0;
+}
+
+int QtProvider::ResetTextBox(int panel, int control, const std::string& text) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || c->def.kind != CtrlKind::TextBox) return -1;
+    static_cast<QPlainTextEdit*>(c->w.data())->setPlainText(toQ(text));
+    return 0;
+}
+
+int QtProvider::ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || c->def.kind != CtrlKind::TextBox || line < 0 || line > 10000) return -1;
+    auto* t = static_cast<QPlainTextEdit*>(c->w.data());
+    // A box filled line by line may start shorter than the line written: grow it.
+    QStringList lines = t->toPlainText().split('\n');
+    if (t->toPlainText().isEmpty()) lines.clear();
+    while (lines.size() <= line) lines.append(QString());
+    lines[line] = toQ(text);
+    t->setPlainText(lines.join('\n'));
+    return 0;
+}
+
+int QtProvider::ReplaceListItem(int panel, int control, int index, const std::string& label,
+                                double value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || c->def.kind != CtrlKind::Ring) return -1;
+    if (index < 0 || index >= static_cast<int>(c->def.items.size())) return -1;
+    c->def.items[index] = RingItem{label, value};
+    auto* r = static_cast<QComboBox*>(c->w.data());
+    const QSignalBlocker block(r);
+    r->setItemText(index, toQ(label));
+    return 0;
+}
+
+int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
+    QtPanel* p = d_->panel(panel);
+    if (!p || !p->w || style != CTRL_TEXT_MSG) return -1;
+    int id = 1;
+    if (!p->ctrls.empty()) id = p->ctrls.rbegin()->first + 1;
+    for (const auto& cd : p->def.controls) id = std::max(id, cd.id + 1);
+    auto c = std::make_unique<QtCtrl>();
+    c->panel = panel;
+    c->def.id = id;
+    c->def.kind = CtrlKind::TextMessage;
+    c->def.text = label;
+    c->def.top = top;
+    c->def.left = left;
+    QWidget* w = d_->buildControl(*p, *c, p->w);
+    w->adjustSize();
+    c->def.width = w->width();
+    c->def.height = w->height();
+    w->show();
+    d_->watch(w, panel, id);
+    p->ctrls[id] = std::move(c);
+    return id;
+}
+
+int QtProvider::DisplayImageFile(int panel, int control, const std::string& file) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || c->def.kind != CtrlKind::Picture) return -1;
+    auto* l = static_cast<QLabel*>(c->w.data());
+    std::string path = FindResourceFile(file);
+    QPixmap pix;
+    if (path.empty() || !pix.load(toQ(path))) {
+        l->clear();  // a missing bitmap leaves the picture empty
+        return -1;
+    }
+    if (pix.width() > l->width() || pix.height() > l->height())
+        pix = pix.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    l->setPixmap(pix);
+    c->def.image = file;
+    return 0;
+}
+
+int QtProvider::SetCtrlToolTipAttribute(int panel, int control, const std::string& text) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c) return -1;
+    c->w->setToolTip(toQ(text));
+    return 0;
+}
+
+// ---- graphs -------------------------------------------------------------------------------------
+
+int QtProvider::PlotXY(int panel, int control, const double* x, const double* y, int count,
+                       int plotStyle, int pointStyle, int lineStyle, int color) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g || g->isStripChart()) return -1;
+    return g->addXY(x, y, count, plotStyle, pointStyle, lineStyle, color);
+}
+
+int QtProvider::PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2,
+                              int color, int fillColor) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g || g->isStripChart()) return -1;
+    return g->addRectangle(x1, y1, x2, y2, color, fillColor);
+}
+
+int QtProvider::PlotStripChart(int panel, int control, const double* values, int count) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g || !g->isStripChart() || count < 0 || (count > 0 && !values)) return -1;
+    g->appendStrip(values, count);
+    return 0;
+}
+
+int QtProvider::ClearStripChart(int panel, int control) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g || !g->isStripChart()) return -1;
+    g->clearStrip();
+    return 0;
+}
+
+int QtProvider::DeleteGraphPlot(int panel, int control, int plot) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g) return -1;
+    return g->deletePlot(plot) ? 0 : -1;
+}
+
+int QtProvider::SetAxisScalingMode(int panel, int control, int axis, int mode, double min,
+                                   double max) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g) return -1;
+    return g->setAxis(axis, mode, min, max) ? 0 : -1;
+}
+
+int QtProvider::SetGraphCursor(int panel, int control, int cursor, double x, double y) {
+    GraphWidget* g = graphWidget(panel, control);
+    return g && g->setCursor(cursor, x, y) ? 0 : -1;
+}
+
+int QtProvider::GetGraphCursor(int panel, int control, int cursor, double* x, double* y) {
+    GraphWidget* g = graphWidget(panel, control);
+    return g && g->cursorAt(cursor, x, y) ? 0 : -1;
+}
+
+int QtProvider::SetCursorAttribute(int panel, int control, int cursor, int attr, double value) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g) return -1;
+    const int v = static_cast<int>(std::lround(value));
+    switch (attr) {
+        case ATTR_CURSOR_POINT_STYLE:
+            return g->setCursorPointStyle(cursor, v) ? 0 : -1;
+        case ATTR_CURSOR_COLOR:
+            return g->setCursorColor(cursor, v) ? 0 : -1;
+        default:
+            return -1;
+    }
+}
+
+int QtProvider::SetTraceAttribute(int panel, int control, int trace, int attr, double value) {
+    GraphWidget* g = graphWidget(panel, control);
+    if (!g || !g->isStripChart()) return -1;
+    const int v = static_cast<int>(std::lround(value));
+    switch (attr) {
+        case ATTR_TRACE_COLOR:
+            return g->setTraceColor(trace, v) ? 0 : -1;
+        case ATTR_TRACE_VISIBLE:
+            return g->setTraceVisible(trace, v != 0) ? 0 : -1;
+        default:
+            return -1;
+    }
+}

@@ -1,0 +1,113 @@
+// The real program's platform provider: panels and controls as Qt widgets, the
+// serial port through QSerialPort (or the in-process simulated sensor pair), the
+// clock, timers, pop-ups and process launch.
+//
+// Needs a QApplication before construction. Everything runs on its thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+class QWidget;
+class GraphWidget;
+
+class QtProvider : public PlatformProvider {
+public:
+    QtProvider();
+    ~QtProvider() override;
+
+    // Device per port number from the settings file; ports without an entry map to the
+    // system's default device for that number.
+    void setPortMap(std::map<int, std::string> map);
+    // Asked first, at every open; an empty answer falls back to the map.
+    void setPortResolver(std::function<std::string(int)> resolver);
+
+    // Widgets behind the handles, for screenshots and tests.
+    QWidget* panelWidget(int panel) const;
+    QWidget* ctrlWidget(int panel, int control) const;
+    GraphWidget* graphWidget(int panel, int control) const;
+
+    int LoadPanel(int parent, const std::string& file, int resourceNumber) override;
+    int DisplayPanel(int panel) override;
+    int HidePanel(int panel) override;
+    int DiscardPanel(int panel) override;
+    int SetPanelPos(int panel, int top, int left) override;
+    int SetPanelSize(int panel, int height, int width) override;
+    int SetPanelAttribute(int panel, int attr, double value) override;
+    int SetPanelAttribute(int panel, int attr, const std::string& value) override;
+    int GetPanelAttribute(int panel, int attr, double* value) override;
+    int GetPanelAttribute(int panel, int attr, std::string* value) override;
+    int SetActivePanel(int panel) override;
+    int GetActivePanel() override;
+    int SetActiveCtrl(int panel, int control) override;
+    int InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) override;
+
+    int SetCtrlVal(int panel, int control, double value) override;
+    int SetCtrlVal(int panel, int control, const std::string& value) override;
+    int GetCtrlVal(int panel, int control, double* value) override;
+    int GetCtrlVal(int panel, int control, std::string* value) override;
+    int SetCtrlAttribute(int panel, int control, int attr, double value) override;
+    int SetCtrlAttribute(int panel, int control, int attr, const std::string& value) override;
+    int GetCtrlAttribute(int panel, int control, int attr, double* value) override;
+    int GetCtrlAttribute(int panel, int control, int attr, std::string* value) override;
+    int GetCtrlBoundingRect(int panel, int control, Rect* rect) override;
+    int ResetTextBox(int panel, int control, const std::string& text) override;
+    int ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) override;
+    int ReplaceListItem(int panel, int control, int index, const std::string& label,
+                        double value) override;
+    int NewCtrl(int panel, int style, const std::string& label, int top, int left) override;
+    int DisplayImageFile(int panel, int control, const std::string& file) override;
+    int SetCtrlToolTipAttribute(int panel, int control, const std::string& text) override;
+
+    int PlotXY(int panel, int control, const double* x, const double* y, int count, int plotStyle,
+               int pointStyle, int lineStyle, int color) override;
+    int PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2, int color,
+                      int fillColor) override;
+    int PlotStripChart(int panel, int control, const double* values, int count) override;
+    int ClearStripChart(int panel, int control) override;
+    int DeleteGraphPlot(int panel, int control, int plot) override;
+    int SetAxisScalingMode(int panel, int control, int axis, int mode, double min,
+                           double max) override;
+    int SetGraphCursor(int panel, int control, int cursor, double x, double y) override;
+    int GetGraphCursor(int panel, int control, int cursor, double* x, double* y) override;
+    int SetCursorAttribute(int panel, int control, int cursor, int attr, double value) override;
+    int SetTraceAttribute(int panel, int control, int trace, int attr, double value) override;
+
+    int FileSelectPopup(const std::string& directory, const std::string& defaultName,
+                        const std::string& filter, const std::string& title, int buttonKind,
+                        std::string* chosenPath) override;
+    int ConfirmPopup(const std::string& title, const std::string& question) override;
+
+    int RunUserInterface() override;
+    int QuitUserInterface(int code) override;
+    int ProcessSystemEvents() override;
+    double Timer() override;
+    void Delay(double seconds) override;
+
+    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
+                      int stopBits, int inQueue, int outQueue) override;
+    int CloseCom(int port) override;
+    int SetComTime(int port, double seconds) override;
+    int SetCTSMode(int port, int mode) override;
+    int ComWrt(int port, const uint8_t* data, int count) override;
+    int ComRd(int port, uint8_t* data, int count) override;
+    int FlushInQ(int port) override;
+    int FlushOutQ(int port) override;
+    int GetInQLen(int port) override;
+    int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
+                           ComCallbackPtr cb, void* data) override;
+    std::string ComDeviceName(int port) override;
+
+    std::string GetProjectDir() override;
+    int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
+    int TerminateExecutable(int handle) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};

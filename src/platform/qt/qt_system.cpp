@@ -1,0 +1,184 @@
+// Event loop, clock, pop-ups, program directory and outside programs.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QThread>
+#include <cmath>
+
+#include "platform/qt/qt_impl.h"
+#include "sensor_pair.h"
+
+QtProvider::~QtProvider() {
+    for (auto& [h, proc] : d_->processes) {
+        proc->terminate();
+        if (!proc->waitForFinished(500)) proc->kill();
+        proc->waitForFinished(500);
+    }
+    d_->processes.clear();
+    d_->ports.clear();
+    // Top-level panels own their children.
+    for (auto& [h, p] : d_->panels)
+        if (p->parent == 0 && p->w) delete p->w.data();
+    d_->panels.clear();
+    if (qApp) qApp->removeEventFilter(d_->counter.get());
+}
+
+// ---- event loop and time -------------------------------------------------------------------
+
+int QtProvider::RunUserInterface() {
+    if (d_->quitPending) {
+        d_->quitPending = false;
+        return d_->quitCode;
+    }
+    ++d_->loopDepth;
+    int r = QApplication::exec();
+    --d_->loopDepth;
+    d_->quitPending = false;
+    return r;
+}
+
+int QtProvider::QuitUserInterface(int code) {
+    d_->quitCode = code;
+    if (d_->loopDepth > 0)
+        QCoreApplication::exit(code);
+    else
+        d_->quitPending = true;  // ends the next RunUserInterface at once
+    return 0;
+}
+
+int QtProvider::ProcessSystemEvents() {
+    const unsigned long before = d_->counter->count;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    d_->serviceAllPorts();
+    if (d_->counter->count != before) return 0;
+    // Nothing was waiting: sleep until something comes, but never longer than the
+    // wake-up, so that a caller polling its time-out still notices it. A loop waiting
+    // on a silent line costs next to no processor time this way.
+    d_->wake->start(3);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    d_->wake->stop();
+    d_->serviceAllPorts();
+    return 0;
+}
+
+double QtProvider::Timer() { return static_cast<double>(d_->clock.nsecsElapsed()) * 1e-9; }
+
+void QtProvider::Delay(double seconds) {
+    if (!(seconds > 0)) return;
+    // Plain sleep: no event is dispatched while the station pauses.
+    const qint64 end = d_->clock.nsecsElapsed() + static_cast<qint64>(seconds * 1e9);
+    for (;;) {
+        qint64 left = end - d_->clock.nsecsElapsed();
+        if (left <= 0) break;
+        QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left / 1000 + 1, 20000)));
+    }
+}
+
+// ---- pop-ups ----------------------------------------------------------------------------------
+
+int QtProvider::FileSelectPopup(const std::string& directory, const std::string& defaultName,
+                                const std::string& filter, const std::string& title, int buttonKind,
+                                std::string* chosenPath) {
+    QFileDialog dlg(QApplication::activeWindow(), toQ(title), toQ(directory));
+    // The non-native dialog works on every platform plugin, offscreen included.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The station asks about overwriting itself.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (buttonKind == VAL_SAVE_BUTTON) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    } else if (buttonKind == VAL_LOAD_BUTTON) {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    }
+    QStringList filters;
+    if (!filter.empty()) {
+        QString f = toQ(filter);
+        f.replace(';', ' ');
+        filters << f.simplified();
+    }
+    filters << QStringLiteral("*");
+    dlg.setNameFilters(filters);
+    if (!defaultName.empty()) dlg.selectFile(toQ(defaultName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return VAL_NO_FILE_SELECTED;
+    QString path = QDir::toNativeSeparators(dlg.selectedFiles().first());
+    if (path.isEmpty()) return VAL_NO_FILE_SELECTED;
+    if (chosenPath) *chosenPath = fromQ(path);
+    return QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}
+
+int QtProvider::ConfirmPopup(const std::string& title, const std::string& question) {
+    QMessageBox box(QMessageBox::Question, toQ(title), toQ(question),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? 1 : 0;
+}
+
+// ---- files and processes --------------------------------------------------------------------
+
+std::string QtProvider::GetProjectDir() {
+    // A portable install or a build tree keeps its files beside the program; an
+    // installed, read-only one keeps them in the user's configuration directory.
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.isEmpty() && QFileInfo(dir).isWritable()) return fromQ(QDir::toNativeSeparators(dir));
+    QString conf = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (conf.isEmpty()) conf = QDir::homePath();
+    QDir().mkpath(conf);
+    return fromQ(QDir::toNativeSeparators(conf));
+}
+
+int QtProvider::LaunchExecutableEx(const std::string& program, int windowState, int* handle) {
+    (void)windowState;
+    QStringList args = QProcess::splitCommand(toQ(program));
+    if (args.isEmpty()) return -1;
+    QString name = args.takeFirst();
+    QString exe;
+    if (QDir::isAbsolutePath(name)) {
+        QFileInfo fi(name);
+        if (fi.isFile() && fi.isExecutable()) exe = name;
+    } else if (!name.contains('/') && !name.contains('\\')) {
+        // Only the search path's absolute directories: never the working directory,
+        // even when the search path names it ("." or an empty entry).
+        QStringList dirs;
+        const QString path = qEnvironmentVariable("PATH");
+        for (const QString& d : path.split(QDir::listSeparator(), Qt::SkipEmptyParts))
+            if (QDir::isAbsolutePath(d)) dirs << d;
+        if (!dirs.isEmpty()) exe = QStandardPaths::findExecutable(name, dirs);
+    }
+    if (exe.isEmpty()) return -1;
+    auto proc = std::make_unique<QProcess>();
+    proc->setProgram(exe);
+    proc->setArguments(args);
+    proc->setProcessChannelMode(QProcess::ForwardedChannels);
+    proc->start();
+    if (!proc->waitForStarted(3000)) return -1;
+    int h = d_->nextProcess++;
+    d_->processes[h] = std::move(proc);
+    if (handle) *handle = h;
+    return 0;
+}
+
+int QtProvider::TerminateExecutable(int handle) {
+    auto it = d_->processes.find(handle);
+    if (it == d_->processes.end()) return -1;
+    QProcess* p = it->second.get();
+    if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(1000)) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    d_->processes.erase(it);
+    return 0;
+}

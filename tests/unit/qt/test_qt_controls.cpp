@@ -1,0 +1,319 @@
+// Controls of the Qt provider: event order, values set from code, attributes.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
+
+#include "qt_fixture.h"
+
+using namespace qtfix;
+
+namespace {
+
+struct ClickCase {
+    const char* name;
+    int control;
+    std::vector<int> events;  // what one left click delivers, in order
+    double before, after;     // value seen by the left click, value at commit
+};
+
+const ClickCase kClickCases[] = {
+    {"toggle", kToggle, {EVENT_LEFT_CLICK, EVENT_VAL_CHANGED, EVENT_COMMIT}, 0, 1},
+    {"command button", kButton, {EVENT_LEFT_CLICK, EVENT_COMMIT}, -1, -1},
+    {"radio", kRadio, {EVENT_LEFT_CLICK, EVENT_VAL_CHANGED, EVENT_COMMIT}, 0, 1},
+    {"binary switch", kSwitch, {EVENT_LEFT_CLICK, EVENT_VAL_CHANGED, EVENT_COMMIT}, 0, 1},
+};
+
+}  // namespace
+
+TEST_F(QtProviderTest, LeftClickArrivesBeforeTheValueChangesAndBeforeTheCommit) {
+    for (const auto& c : kClickCases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        QTest::mouseClick(W(c.control), Qt::LeftButton);
+        EXPECT_EQ(EventsOf(c.control), c.events);
+        ASSERT_FALSE(Log().empty());
+        EXPECT_EQ(Log().front().valueAtEvent, c.before);  // the press sees the old value
+        EXPECT_EQ(Log().back().valueAtEvent, c.after);
+    }
+}
+
+TEST_F(QtProviderTest, ASecondClickSwitchesAToggleOffAgain) {
+    QTest::mouseClick(W(kToggle), Qt::LeftButton);
+    Log().clear();
+    QTest::mouseClick(W(kToggle), Qt::LeftButton);
+    EXPECT_EQ(EventsOf(kToggle),
+              (std::vector<int>{EVENT_LEFT_CLICK, EVENT_VAL_CHANGED, EVENT_COMMIT}));
+    int v = -1;
+    GetCtrlVal(panel, kToggle, &v);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(static_cast<QAbstractButton*>(W(kToggle))->text(), "IDLE");
+}
+
+TEST_F(QtProviderTest, RadioButtonsAreIndependentOfEachOther) {
+    // Group rules are the station's: a second radio on the panel must not switch this one off.
+    SetCtrlVal(panel, kRadio, 1);
+    QTest::mouseClick(W(kRadio), Qt::LeftButton);
+    int v = -1;
+    GetCtrlVal(panel, kRadio, &v);
+    EXPECT_EQ(v, 0);  // clicking an "on" radio switches it off; nothing forces it back
+}
+
+TEST_F(QtProviderTest, ValuesSetFromCodeRunNoCallback) {
+    struct Case {
+        int control;
+        double value;
+    } cases[] = {{kToggle, 1},    {kRadio, 1}, {kSwitch, 1},   {kNumeric, -7.25},
+                 {kDisplay, 3.5}, {kRing, 30}, {kSlider, 128}, {kLed, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(SetCtrlVal(panel, c.control, c.value), 0);
+        double got = -99;
+        EXPECT_EQ(GetCtrlVal(panel, c.control, &got), 0);
+        EXPECT_DOUBLE_EQ(got, c.value);
+    }
+    EXPECT_EQ(SetCtrlVal(panel, kString, "RECORD.DAT"), 0);
+    EXPECT_EQ(SetCtrlVal(panel, kTextBox, "line 0\nline 1"), 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(Log().empty()) << "first callback: control " << Log().front().control << " event "
+                               << Log().front().event;
+}
+
+TEST_F(QtProviderTest, NumericEntryKeepsTheFullValueBehindItsDecimals) {
+    // Values read back are converted to whole micrometres; rounding to the shown
+    // decimals would change them.
+    SetCtrlVal(panel, kNumeric, 12.345);
+    double v = 0;
+    GetCtrlVal(panel, kNumeric, &v);
+    EXPECT_DOUBLE_EQ(v, 12.345);
+    EXPECT_EQ(static_cast<QDoubleSpinBox*>(W(kNumeric))->text(), "12.35");
+    SetCtrlVal(panel, kNumeric, 1000.0);  // beyond the range: held at the maximum
+    GetCtrlVal(panel, kNumeric, &v);
+    EXPECT_DOUBLE_EQ(v, 100.0);
+}
+
+TEST_F(QtProviderTest, TypedNumberCommitsWithValueChangedFirst) {
+    auto* spin = static_cast<QDoubleSpinBox*>(W(kNumeric));
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, "3.25");
+    QTest::keyClick(spin, Qt::Key_Return);
+    std::vector<int> ev = EventsOf(kNumeric);
+    ASSERT_GE(ev.size(), 2u);
+    EXPECT_EQ(ev[ev.size() - 2], EVENT_VAL_CHANGED);
+    EXPECT_EQ(ev.back(), EVENT_COMMIT);
+    EXPECT_DOUBLE_EQ(Log().back().valueAtEvent, 3.25);
+}
+
+TEST_F(QtProviderTest, RingSelectsAndReportsItemValues) {
+    double v = 0;
+    GetCtrlVal(panel, kRing, &v);
+    EXPECT_EQ(v, 20);  // the start value picks the item by value, not by position
+    EXPECT_EQ(SetCtrlVal(panel, kRing, 10), 0);
+    EXPECT_EQ(static_cast<QComboBox*>(W(kRing))->currentText(), "SLAVE");
+    EXPECT_LT(SetCtrlVal(panel, kRing, 25), 0);  // no item carries 25: selection unchanged
+    GetCtrlVal(panel, kRing, &v);
+    EXPECT_EQ(v, 10);
+    EXPECT_EQ(ReplaceListItem(panel, kRing, 0, "SLAVE*", 11), 0);
+    GetCtrlVal(panel, kRing, &v);
+    EXPECT_EQ(v, 11);
+    std::string label;
+    GetCtrlVal(panel, kRing, &label);
+    EXPECT_EQ(label, "SLAVE*");
+    EXPECT_LT(ReplaceListItem(panel, kRing, 3, "none", 0), 0);
+
+    // The operator picks the next item: a change, then the commit.
+    Log().clear();
+    W(kRing)->setFocus();
+    QTest::keyClick(W(kRing), Qt::Key_Down);
+    std::vector<int> ev = EventsOf(kRing);
+    ASSERT_GE(ev.size(), 2u);
+    EXPECT_EQ(ev[ev.size() - 2], EVENT_VAL_CHANGED);
+    EXPECT_EQ(ev.back(), EVENT_COMMIT);
+    EXPECT_EQ(Log().back().valueAtEvent, 20);
+}
+
+TEST_F(QtProviderTest, RightClicksAndKeysReachTheControl) {
+    QTest::mouseClick(W(kButton), Qt::RightButton);
+    EXPECT_EQ(EventsOf(kButton), std::vector<int>{EVENT_RIGHT_CLICK});
+    Log().clear();
+    QTest::mouseDClick(W(kTextBox), Qt::RightButton);
+    std::vector<int> ev = EventsOf(kTextBox);
+    EXPECT_NE(std::find(ev.begin(), ev.end(), EVENT_RIGHT_DOUBLE_CLICK), ev.end());
+    Log().clear();
+    W(kButton)->setFocus();
+    QTest::keyClick(W(kButton), Qt::Key_S);
+    ASSERT_EQ(EventsOf(kButton), std::vector<int>{EVENT_KEYPRESS});
+    EXPECT_EQ(Log().back().d1, 's');
+    // The press position is given in panel coordinates: vertical first.
+    Log().clear();
+    QTest::mouseClick(W(kButton), Qt::RightButton, {}, QPoint(5, 7));
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].d1, 10 + 7);
+    EXPECT_EQ(Log()[0].d2, 110 + 5);
+}
+
+TEST_F(QtProviderTest, DimmedControlIgnoresTheOperator) {
+    EXPECT_EQ(SetCtrlAttribute(panel, kToggle, ATTR_DIMMED, 1), 0);
+    QTest::mouseClick(W(kToggle), Qt::LeftButton);
+    EXPECT_TRUE(Log().empty());
+    int v = -1;
+    GetCtrlVal(panel, kToggle, &v);
+    EXPECT_EQ(v, 0);
+    GetCtrlAttribute(panel, kToggle, ATTR_DIMMED, &v);
+    EXPECT_EQ(v, 1);
+    SetCtrlAttribute(panel, kToggle, ATTR_DIMMED, 0);
+    QTest::mouseClick(W(kToggle), Qt::LeftButton);
+    EXPECT_EQ(EventsOf(kToggle).size(), 3u);
+}
+
+TEST_F(QtProviderTest, ClosingThePanelAsksTheStationAndLeavesItOpen) {
+    QWidget* w = provider->panelWidget(panel);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].event, EVENT_CLOSE);
+    EXPECT_EQ(Log()[0].panel, panel);
+}
+
+TEST_F(QtProviderTest, TimerTicksWhileEnabledOnly) {
+    auto ticks = [] {
+        int n = 0;
+        for (const auto& e : Log()) n += e.control == kTimer && e.event == EVENT_TIMER_TICK;
+        return n;
+    };
+    Pump(0.1);
+    EXPECT_EQ(ticks(), 0);  // the fixture's timer starts disabled
+    ASSERT_EQ(SetCtrlAttribute(panel, kTimer, ATTR_ENABLED, 1), 0);
+    Pump(0.2);
+    EXPECT_GE(ticks(), 4);  // 20 ms interval
+    SetCtrlAttribute(panel, kTimer, ATTR_ENABLED, 0);
+    Log().clear();
+    Pump(0.1);
+    EXPECT_EQ(ticks(), 0);
+    double interval = 0;
+    SetCtrlAttribute(panel, kTimer, ATTR_INTERVAL, 0.5);
+    GetCtrlAttribute(panel, kTimer, ATTR_INTERVAL, &interval);
+    EXPECT_DOUBLE_EQ(interval, 0.5);
+}
+
+TEST_F(QtProviderTest, AttributesChangeTheWidgets) {
+    EXPECT_EQ(SetCtrlAttribute(panel, kButton, ATTR_VISIBLE, 0), 0);
+    EXPECT_FALSE(W(kButton)->isVisible());
+    EXPECT_EQ(SetCtrlAttribute(panel, kButton, ATTR_LEFT, 200), 0);
+    EXPECT_EQ(SetCtrlAttribute(panel, kButton, ATTR_TOP, 45), 0);
+    int top, left, height, width;
+    GetCtrlBoundingRect(panel, kButton, &top, &left, &height, &width);
+    EXPECT_EQ(top, 45);
+    EXPECT_EQ(left, 200);
+    EXPECT_EQ(width, 90);
+    EXPECT_EQ(height, 28);
+    SetCtrlAttribute(panel, kButton, ATTR_LABEL_TEXT, "STOP");
+    EXPECT_EQ(static_cast<QAbstractButton*>(W(kButton))->text(), "STOP");
+    SetCtrlAttribute(panel, kDisplay, ATTR_PRECISION, 1);
+    SetCtrlVal(panel, kDisplay, 2.26);
+    EXPECT_EQ(static_cast<QLineEdit*>(W(kDisplay))->text(), "2.3");
+    SetCtrlAttribute(panel, kDisplay, ATTR_TEXT_BGCOLOR, VAL_RED);
+    EXPECT_TRUE(W(kDisplay)->styleSheet().contains("#ff0000"));
+    SetCtrlAttribute(panel, kNumeric, ATTR_INCR_VALUE, 0.2);
+    EXPECT_DOUBLE_EQ(static_cast<QDoubleSpinBox*>(W(kNumeric))->singleStep(), 0.2);
+    SetCtrlAttribute(panel, kText, ATTR_TEXT_POINT_SIZE, 18);
+    EXPECT_EQ(W(kText)->font().pointSize(), 18);
+    SetCtrlToolTipAttribute(panel, kButton, "Start RS-232 meas.-value-transfer...");
+    EXPECT_EQ(W(kButton)->toolTip(), "Start RS-232 meas.-value-transfer...");
+    EXPECT_LT(SetCtrlAttribute(panel, 999, ATTR_VISIBLE, 1), 0);
+}
+
+TEST_F(QtProviderTest, TextBoxLinesAreReplacedAndAddedAsNeeded) {
+    // A status box written line by line from empty grows to the line written.
+    EXPECT_EQ(ReplaceTextBoxLine(panel, kTextBox, 3, "START-DATE:"), 0);
+    EXPECT_EQ(ReplaceTextBoxLine(panel, kTextBox, 0, "RECORDER ACTIVE"), 0);
+    std::string text;
+    GetCtrlVal(panel, kTextBox, &text);
+    EXPECT_EQ(text, "RECORDER ACTIVE\n\n\nSTART-DATE:");
+    ResetTextBox(panel, kTextBox, "one");
+    GetCtrlVal(panel, kTextBox, &text);
+    EXPECT_EQ(text, "one");
+    EXPECT_LT(ReplaceTextBoxLine(panel, kTextBox, -1, "x"), 0);
+    EXPECT_LT(ReplaceTextBoxLine(panel, kButton, 0, "x"), 0);
+}
+
+TEST_F(QtProviderTest, TextsPassAsLatin1WhenTheyAreNotUtf8) {
+    SetCtrlVal(panel, kText, std::string("Value [\xB5m]"));
+    EXPECT_EQ(static_cast<QLabel*>(W(kText))->text(), QString::fromUtf8("Value [\xC2\xB5m]"));
+    std::string back;
+    GetCtrlVal(panel, kText, &back);
+    EXPECT_EQ(back, "Value [\xB5m]");
+    SetCtrlVal(panel, kText, std::string("\xC2\xB5m"));  // a UTF-8 literal shows the same sign
+    EXPECT_EQ(static_cast<QLabel*>(W(kText))->text(), QString::fromUtf8("\xC2\xB5m"));
+}
+
+TEST_F(QtProviderTest, NewCtrlMakesALabelWithAFreshId) {
+    int id = NewCtrl(panel, CTRL_TEXT_MSG, "K-VEX-ZR-MS-Scope", 35, 250);
+    EXPECT_GT(id, kSwitch);
+    std::string text;
+    EXPECT_EQ(GetCtrlVal(panel, id, &text), 0);
+    EXPECT_EQ(text, "K-VEX-ZR-MS-Scope");
+    EXPECT_EQ(SetCtrlAttribute(panel, id, ATTR_CONSTANT_NAME, "Build: V3.14"), 0);
+    GetCtrlAttribute(panel, id, ATTR_CONSTANT_NAME, &text);
+    EXPECT_EQ(text, "Build: V3.14");
+    EXPECT_NE(NewCtrl(panel, CTRL_TEXT_MSG, "second", 50, 250), id);
+}
+
+TEST_F(QtProviderTest, PictureShowsABitmapAndStaysEmptyWhenItIsMissing) {
+    QImage img(16, 8, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    std::string path = std::string(KVEX_BINARY_DIR) + "/qt_test_logo.bmp";
+    ASSERT_TRUE(img.save(QString::fromStdString(path)));
+    EXPECT_EQ(DisplayImageFile(panel, kPicture, path), 0);
+    auto* label = static_cast<QLabel*>(W(kPicture));
+    EXPECT_FALSE(label->pixmap().isNull());
+    EXPECT_LT(DisplayImageFile(panel, kPicture, std::string(KVEX_BINARY_DIR) + "/no_such.bmp"), 0);
+    EXPECT_TRUE(label->pixmap().isNull());
+}
+
+TEST_F(QtProviderTest, PanelsLoadWithParentsAndGoWithThem) {
+    EXPECT_LT(LoadPanel(0, KVEX_QT_FIXTURE, 77), 0);           // number not in the file
+    EXPECT_LT(LoadPanel(0, "/nonexistent/layout.uir", 1), 0);  // no file
+    EXPECT_LT(LoadPanel(9999, KVEX_QT_FIXTURE, 2), 0);         // no such parent
+    int sub = LoadPanel(panel, KVEX_QT_FIXTURE, 2);
+    ASSERT_GT(sub, 0);
+    EXPECT_EQ(provider->panelWidget(sub)->parentWidget(), provider->panelWidget(panel));
+    EXPECT_FALSE(provider->panelWidget(sub)->isVisible());  // shown only on request
+    SetPanelPos(sub, 91, 5);
+    DisplayPanel(sub);
+    EXPECT_TRUE(provider->panelWidget(sub)->isVisible());
+    EXPECT_EQ(provider->panelWidget(sub)->geometry().topLeft(), QPoint(5, 91));
+    HidePanel(sub);
+    EXPECT_FALSE(provider->panelWidget(sub)->isVisible());
+    EXPECT_EQ(DiscardPanel(panel), 0);
+    EXPECT_EQ(provider->panelWidget(sub), nullptr);
+    EXPECT_LT(SetCtrlVal(sub, 1, 1), 0);
+    EXPECT_LT(DisplayPanel(panel), 0);
+    QApplication::processEvents();
+}
+
+TEST_F(QtProviderTest, PanelAttributesAndAutoCentre) {
+    SetPanelAttribute(panel, ATTR_TITLE, "K-VEX-ZR-Master-Slave-Series CONTROL-PANEL");
+    std::string title;
+    GetPanelAttribute(panel, ATTR_TITLE, &title);
+    EXPECT_EQ(title, "K-VEX-ZR-Master-Slave-Series CONTROL-PANEL");
+    SetPanelSize(panel, 534, 777);
+    int h = 0, w = 0;
+    GetPanelAttribute(panel, ATTR_PANEL_HEIGHT, &h);
+    GetPanelAttribute(panel, ATTR_PANEL_WIDTH, &w);
+    EXPECT_EQ(h, 534);
+    EXPECT_EQ(w, 777);
+    SetPanelPos(panel, VAL_AUTO_CENTER, VAL_AUTO_CENTER);
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    int top = 0, left = 0;
+    GetPanelAttribute(panel, ATTR_PANEL_TOP, &top);
+    GetPanelAttribute(panel, ATTR_PANEL_LEFT, &left);
+    EXPECT_NEAR(left + w / 2, screen.center().x(), 2);
+    EXPECT_NEAR(top + h / 2, screen.center().y(), 2);
+}

@@ -1,0 +1,208 @@
+// Graph and strip-chart controls: what they keep, and what a screenshot shows.
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+#include "platform/layout.h"
+#include "platform/qt/graph_widget.h"
+#include "qt_fixture.h"
+
+using namespace qtfix;
+
+TEST_F(QtProviderTest, PlotsStayUntilDeleted) {
+    GraphWidget* g = provider->graphWidget(panel, kGraph);
+    ASSERT_NE(g, nullptr);
+    const double x[] = {0, 50, 100}, y[] = {10, 200, 30};
+    int a = PlotXY(panel, kGraph, x, y, 3, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID, VAL_RED);
+    int b = PlotRectangle(panel, kGraph, 10, 0, 20, 100, VAL_TRANSPARENT, VAL_GREEN);
+    int c = PlotXY(panel, kGraph, x, y, 3, VAL_SCATTER, VAL_SOLID_SQUARE, VAL_SOLID, VAL_BLACK);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    // Plotting more, redrawing, changing scales: nothing already drawn goes away.
+    g->repaint();
+    SetAxisScalingMode(panel, kGraph, VAL_XAXIS, VAL_MANUAL, 1, 4096);
+    ASSERT_EQ(g->plots().size(), 3u);
+    EXPECT_TRUE(g->plots()[1].rect);
+    EXPECT_EQ(g->plots()[1].fillColor, VAL_GREEN);
+    EXPECT_EQ(g->plots()[0].plotStyle, VAL_THIN_STEP);
+    EXPECT_EQ(g->plots()[0].y, (std::vector<double>{10, 200, 30}));
+
+    EXPECT_EQ(DeleteGraphPlot(panel, kGraph, b), 0);
+    ASSERT_EQ(g->plots().size(), 2u);
+    EXPECT_EQ(g->plots()[0].handle, a);
+    EXPECT_EQ(g->plots()[1].handle, c);
+    EXPECT_LT(DeleteGraphPlot(panel, kGraph, b), 0);  // already gone
+    EXPECT_EQ(DeleteGraphPlot(panel, kGraph, -1), 0);
+    EXPECT_TRUE(g->plots().empty());
+    EXPECT_LT(PlotXY(panel, kStrip, x, y, 3, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0), 0);
+}
+
+TEST_F(QtProviderTest, PlotsFollowTheActiveYAxisAndManualScales) {
+    GraphWidget* g = provider->graphWidget(panel, kGraph);
+    const double x[] = {1, 2}, y[] = {3, 4};
+    SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
+    PlotXY(panel, kGraph, x, y, 2, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0);
+    SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    PlotXY(panel, kGraph, x, y, 2, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 0);
+    EXPECT_EQ(g->plots()[0].yaxis, VAL_RIGHT_YAXIS);
+    EXPECT_EQ(g->plots()[1].yaxis, VAL_LEFT_YAXIS);
+
+    struct Case {
+        int axis;
+        double min, max;
+        bool ok;
+    } cases[] = {{VAL_LEFT_YAXIS, 0, 1024, true},
+                 {VAL_RIGHT_YAXIS, -5, 5, true},
+                 {VAL_XAXIS, 1, 4096, true},
+                 {VAL_LEFT_YAXIS, 5, 5, false},  // empty range refused, old one kept
+                 {7, 0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis);
+        int r = SetAxisScalingMode(panel, kGraph, c.axis, VAL_MANUAL, c.min, c.max);
+        EXPECT_EQ(r == 0, c.ok);
+        if (!c.ok) continue;
+        double lo, hi;
+        g->axisRange(c.axis, &lo, &hi);
+        EXPECT_EQ(lo, c.min);
+        EXPECT_EQ(hi, c.max);
+    }
+    double lo, hi;
+    g->axisRange(VAL_LEFT_YAXIS, &lo, &hi);
+    EXPECT_EQ(hi, 1024);
+    SetCtrlAttribute(panel, kGraph, ATTR_YNAME, "Meas.-Value / [mm]");
+    SetCtrlAttribute(panel, kGraph, ATTR_YPRECISION, 3);
+    std::string name;
+    GetCtrlAttribute(panel, kGraph, ATTR_YNAME, &name);
+    EXPECT_EQ(name, "Meas.-Value / [mm]");
+    EXPECT_EQ(g->yPrecision(), 3);
+}
+
+TEST_F(QtProviderTest, CursorsKeepPositionAndPointStyle) {
+    GraphWidget* g = provider->graphWidget(panel, kGraph);
+    EXPECT_EQ(SetGraphCursor(panel, kGraph, 1, 0, 1.0), 0);
+    EXPECT_EQ(SetGraphCursor(panel, kGraph, 2, 512, 0.25), 0);
+    EXPECT_LT(SetGraphCursor(panel, kGraph, 3, 0, 0), 0);  // the graph has two
+    EXPECT_EQ(SetCursorAttribute(panel, kGraph, 2, ATTR_CURSOR_POINT_STYLE, VAL_NO_POINT), 0);
+    double x = -1, y = -1;
+    EXPECT_EQ(GetGraphCursor(panel, kGraph, 2, &x, &y), 0);
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 0.25);
+    EXPECT_EQ(g->cursors()[1].pointStyle, VAL_NO_POINT);
+    EXPECT_EQ(g->cursors()[0].pointStyle, VAL_SOLID_CIRCLE);
+    // Deleting plots leaves the cursors where they are.
+    DeleteGraphPlot(panel, kGraph, -1);
+    GetGraphCursor(panel, kGraph, 1, &x, &y);
+    EXPECT_EQ(y, 1.0);
+}
+
+TEST_F(QtProviderTest, StripChartSplitsInterleavedPointsAndScrolls) {
+    GraphWidget* g = provider->graphWidget(panel, kStrip);
+    ASSERT_NE(g, nullptr);
+    double n = 0;
+    GetCtrlAttribute(panel, kStrip, ATTR_NUM_TRACES, &n);
+    EXPECT_EQ(n, 3);
+    // Seven samples of three traces: trace t gets t*100 + sample.
+    std::vector<double> v;
+    for (int s = 0; s < 7; ++s)
+        for (int t = 1; t <= 3; ++t) v.push_back(t * 100 + s);
+    EXPECT_EQ(PlotStripChart(panel, kStrip, v.data(), static_cast<int>(v.size())), 0);
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        const auto* tr = g->trace(t);
+        ASSERT_NE(tr, nullptr);
+        // Five points per screen: the first two samples have scrolled out.
+        std::vector<double> want;
+        for (int s = 2; s < 7; ++s) want.push_back(t * 100 + s);
+        EXPECT_EQ(std::vector<double>(tr->values.begin(), tr->values.end()), want);
+    }
+    // One more sample scrolls every trace by one.
+    const double more[] = {1007, 2007, 3007};
+    PlotStripChart(panel, kStrip, more, 3);
+    EXPECT_EQ(g->trace(2)->values.front(), 203);
+    EXPECT_EQ(g->trace(2)->values.back(), 2007);
+
+    EXPECT_EQ(SetTraceAttribute(panel, kStrip, 3, ATTR_TRACE_COLOR, 0x0000FF), 0);
+    EXPECT_EQ(SetTraceAttribute(panel, kStrip, 1, ATTR_TRACE_VISIBLE, 0), 0);
+    EXPECT_LT(SetTraceAttribute(panel, kStrip, 4, ATTR_TRACE_VISIBLE, 0), 0);
+    EXPECT_FALSE(g->trace(1)->visible);
+    EXPECT_EQ(g->trace(3)->color, 0x0000FF);
+
+    EXPECT_EQ(ClearStripChart(panel, kStrip), 0);
+    EXPECT_TRUE(g->trace(1)->values.empty());
+
+    // The trend sets 7 traces and 101 points, then draws its whole history each pass.
+    SetCtrlAttribute(panel, kStrip, ATTR_NUM_TRACES, 7);
+    SetCtrlAttribute(panel, kStrip, ATTR_POINTS_PER_SCREEN, 101);
+    std::vector<double> hist(700);
+    for (int i = 0; i < 700; ++i) hist[i] = i;
+    PlotStripChart(panel, kStrip, hist.data(), 700);
+    PlotStripChart(panel, kStrip, hist.data(), 700);
+    EXPECT_EQ(g->numTraces(), 7);
+    EXPECT_EQ(g->trace(7)->values.size(), 101u);
+    EXPECT_EQ(g->trace(7)->values.back(), 699);
+    EXPECT_EQ(g->trace(1)->values.front(), 7 * 99);  // 101 newest of 200 samples
+}
+
+TEST_F(QtProviderTest, FixturePanelRendersToPng) {
+    // Fill the panel the way a running station would, then save what it looks like.
+    SetCtrlVal(panel, kDisplay, 12.345);
+    SetCtrlVal(panel, kToggle, 1);
+    SetCtrlVal(panel, kLed, 1);
+    SetCtrlVal(panel, kTextBox, "RECORDER ACTIVE\nAPPEND DATA ...");
+    SetCtrlVal(panel, kString, "RECORD.DAT");
+    std::vector<double> x(100), sig(100), thd(100, 128);
+    for (int i = 0; i < 100; ++i) {
+        x[i] = i;
+        sig[i] = (i > 30 && i < 60) ? 40 : 220;
+    }
+    PlotXY(panel, kGraph, x.data(), sig.data(), 100, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID,
+           VAL_RED);
+    PlotXY(panel, kGraph, x.data(), thd.data(), 100, VAL_THIN_STEP, VAL_NO_POINT, VAL_SOLID,
+           VAL_DK_GREEN);
+    PlotRectangle(panel, kGraph, 40, 0, 50, 60, VAL_TRANSPARENT, VAL_GREEN);
+    SetGraphCursor(panel, kGraph, 1, 45, 128);
+    std::vector<double> trend;
+    for (int s = 0; s < 5; ++s)
+        for (int t = 0; t < 3; ++t) trend.push_back(2 + 3 * t + (s % 2));
+    PlotStripChart(panel, kStrip, trend.data(), static_cast<int>(trend.size()));
+
+    const QString dir = QString(KVEX_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(dir);
+    QImage shot = provider->panelWidget(panel)->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(560, 420));
+    ASSERT_TRUE(shot.save(dir + "/qt_fixture_panel.png"));
+    // The step line is drawn in red where the signal is, and the band in green.
+    GraphWidget* g = provider->graphWidget(panel, kGraph);
+    QImage graph = g->grab().toImage();
+    int red = 0, green = 0;
+    for (int yy = 0; yy < graph.height(); ++yy)
+        for (int xx = 0; xx < graph.width(); ++xx) {
+            QRgb p = graph.pixel(xx, yy);
+            red += p == qRgb(255, 0, 0);
+            green += p == qRgb(0, 255, 0);
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(green, 100);
+}
+
+TEST_F(QtProviderTest, StationResourcePanelsRenderToPng) {
+    std::string res = FindResourceFile(kLayoutResourceName);
+    if (res.empty()) GTEST_SKIP() << "layout resource not present";
+    LayoutResource layout;
+    std::string error;
+    ASSERT_TRUE(LoadLayoutResource(res, &layout, &error)) << error;
+    const QString dir = QString(KVEX_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(dir);
+    // Every panel loads, as top level, and renders.
+    for (const auto& p : layout.panels) {
+        SCOPED_TRACE(p.number);
+        int h = LoadPanel(0, res, p.number);
+        ASSERT_GT(h, 0);
+        QImage shot = provider->panelWidget(h)->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        shot.save(QString("%1/qt_resource_panel_%2.png").arg(dir).arg(p.number));
+        DiscardPanel(h);
+    }
+}

@@ -1,0 +1,179 @@
+// Event loop, clock, pop-ups and outside programs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+
+#include "qt_fixture.h"
+
+using namespace qtfix;
+
+namespace {
+
+// Answers the next modal dialog once it is up.
+void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, answer] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            t->stop();
+            t->deleteLater();
+            answer(w);
+        }
+    });
+    t->start();
+}
+
+}  // namespace
+
+TEST_F(QtProviderTest, ProcessSystemEventsDispatchesPendingWorkAndReturns) {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ProcessSystemEvents();
+    EXPECT_TRUE(ran);
+    // With nothing to do it still comes back promptly, so time-outs are noticed.
+    for (int i = 0; i < 20; ++i) {
+        double t0 = Timer();
+        ProcessSystemEvents();
+        EXPECT_LT(Timer() - t0, 0.05);
+    }
+}
+
+TEST_F(QtProviderTest, DelayPausesWithoutDispatching) {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    double t0 = Timer();
+    Delay(0.1);
+    double took = Timer() - t0;
+    EXPECT_FALSE(ran);
+    EXPECT_GE(took, 0.1);
+    EXPECT_LT(took, 0.2);
+    ProcessSystemEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(QtProviderTest, TimerCountsSecondsWithFineResolution) {
+    double a = Timer();
+    usleep(20000);
+    double b = Timer();
+    EXPECT_GT(b - a, 0.019);
+    EXPECT_LT(b - a, 0.1);
+}
+
+TEST_F(QtProviderTest, RunUserInterfaceEndsWithTheQuitCode) {
+    // Quit from inside a callback dispatched by the loop, the way the close handler does.
+    QTimer::singleShot(20, [] { QuitUserInterface(3); });
+    EXPECT_EQ(RunUserInterface(), 3);
+    // A quit asked for while no loop runs ends the next loop at once.
+    QuitUserInterface(0);
+    EXPECT_EQ(RunUserInterface(), 0);
+}
+
+TEST_F(QtProviderTest, ConfirmPopupAnswersOneForYes) {
+    struct Case {
+        QMessageBox::StandardButton press;
+        int expect;
+    } cases[] = {{QMessageBox::Yes, 1}, {QMessageBox::No, 0}};
+    for (const auto& c : cases) {
+        AnswerNextDialog([c](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Output-File already exist! - Overwrite ?");
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?"), c.expect);
+    }
+}
+
+TEST_F(QtProviderTest, FileSelectPopupTellsExistingFromNewFiles) {
+    const QString dir = QString(KVEX_BINARY_DIR) + "/qt_popup_dir";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile existing(dir + "/K-VEX-PARA.ini");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    struct Case {
+        const char* name;  // typed into the dialog; nullptr cancels
+        int button;
+        int expect;
+    } cases[] = {{"K-VEX-PARA.ini", VAL_SAVE_BUTTON, VAL_EXISTING_FILE_SELECTED},
+                 {"NEW.ini", VAL_SAVE_BUTTON, VAL_NEW_FILE_SELECTED},
+                 {"K-VEX-PARA.ini", VAL_LOAD_BUTTON, VAL_EXISTING_FILE_SELECTED},
+                 {nullptr, VAL_LOAD_BUTTON, VAL_NO_FILE_SELECTED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "cancel");
+        AnswerNextDialog([c](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            if (!c.name) {
+                dlg->reject();
+                return;
+            }
+            dlg->selectFile(c.name);
+            QMetaObject::invokeMethod(dlg, "accept");
+        });
+        std::string path = "unchanged";
+        int r = FileSelectPopup(dir.toStdString(), "K-VEX-PARA.ini", "*.ini", "Parameter file",
+                                c.button, &path);
+        EXPECT_EQ(r, c.expect);
+        if (c.name)
+            EXPECT_EQ(path, (dir + "/" + c.name).toStdString());
+        else
+            EXPECT_EQ(path, "unchanged");
+    }
+}
+
+TEST_F(QtProviderTest, LaunchFindsProgramsOnTheSearchPathOnly) {
+    int handle = 0;
+    EXPECT_EQ(LaunchExecutableEx("sleep 5", 0, &handle), 0);
+    EXPECT_GT(handle, 0);
+    double t0 = Timer();
+    EXPECT_EQ(TerminateExecutable(handle), 0);
+    EXPECT_LT(Timer() - t0, 2.0);
+    EXPECT_LT(TerminateExecutable(handle), 0);  // already ended
+
+    EXPECT_LT(LaunchExecutableEx("kvex-no-such-program", 0, &handle), 0);
+    EXPECT_LT(LaunchExecutableEx("", 0, &handle), 0);
+
+    // A program of that name in the working directory is never started, even when the
+    // search path names the working directory.
+    const std::string dir = std::string(KVEX_BINARY_DIR) + "/qt_launch_dir";
+    ::mkdir(dir.c_str(), 0755);
+    const std::string marker = dir + "/started";
+    ::unlink(marker.c_str());
+    {
+        std::ofstream f(dir + "/kvex-planted");
+        f << "#!/bin/sh\ntouch '" << marker << "'\n";
+    }
+    ::chmod((dir + "/kvex-planted").c_str(), 0755);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("PATH", (".:" + oldPath + ":").c_str(), 1);
+    int r = LaunchExecutableEx("kvex-planted", 0, &handle);
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_LT(r, 0);
+    usleep(100000);
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+    // An absolute path is taken as it is.
+    EXPECT_EQ(LaunchExecutableEx(dir + "/kvex-planted", 0, &handle), 0);
+    for (int i = 0; i < 100 && ::access(marker.c_str(), F_OK) != 0; ++i) usleep(20000);
+    EXPECT_EQ(::access(marker.c_str(), F_OK), 0);
+    TerminateExecutable(handle);
+}
+
+TEST_F(QtProviderTest, ProjectDirIsTheProgramsDirectoryWhenWritable) {
+    std::string dir = GetProjectDir();
+    EXPECT_EQ(dir, QCoreApplication::applicationDirPath().toStdString());
+}
