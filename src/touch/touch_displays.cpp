@@ -1,0 +1,181 @@
+#include "touch/touch_displays.h"
+
+#include <cstring>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/bar_bands.h"
+#include "display/bar_graph.h"
+#include "display/thresholds.h"
+#include "display/trend_history.h"
+#include "display/units.h"
+#include "display/zoom_band.h"
+#include "platform/platform.h"
+#include "touch/touch_navigation.h"
+
+double arrayREC[kRecChartValues] = {};
+
+namespace {
+
+const char* const kPixelAxis = "Meas.-Value / [pixel]";
+const char* const kMmAxis = "Meas.-Value / [mm]";
+
+int ReadInt(int panel, int control) {
+    int v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+void SetLamps(int panel, int below, int inside, int above, int which /* -1 below, 0, 1 */) {
+    SetCtrlVal(panel, inside, which == 0 ? 1 : 0);
+    SetCtrlVal(panel, above, which == 1 ? 1 : 0);
+    SetCtrlVal(panel, below, which == -1 ? 1 : 0);
+}
+
+void ShowToleranceFields(int panel, int setpoint, int plus, int minus, int max, int min) {
+    const ParaGeneral& g = parameter.PARA0;
+    SetCtrlVal(panel, setpoint, StoredUmToMm(g.umSetpoint));
+    SetCtrlVal(panel, plus, StoredUmToMm(g.umUpperTolerance));
+    SetCtrlVal(panel, minus, StoredUmToMm(g.umLowerTolerance));
+    SetCtrlVal(panel, max, UmToMm(umMax));
+    SetCtrlVal(panel, min, UmToMm(umMin));
+}
+
+int LaserPowerShown(const ParaSensor& s, uint16_t dynpow) {
+    return static_cast<int>(s.PowerMode == 1 || s.PowerMode == 2 ? dynpow : s.Power);
+}
+
+}  // namespace
+
+void SwitchTouchLampsOff(bool numericPage, bool graphPage) {
+    if (numericPage) SetLamps(pTNum, TNUM_LEDBELOW, TNUM_LEDINSIDE, TNUM_LEDABOVE, 2);
+    if (graphPage) SetLamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE, 2);
+}
+
+void PlotTSD_TOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp,
+                       uint16_t tolLo) {
+    const TolWindowPlan plan =
+        PlanTOLWindow(CurrentTolWindowInput(evalMode, posA, posB, tolUp, tolLo));
+    Mvalue = plan.mvalue;
+    DrawTolWindowPlan(pTSD, TSD_GRAPH_A, TSD_GRAPH_B, plan);
+}
+
+void PlotTSD_VIDEOBarGraph() {
+    const ParaGeneral& g = parameter.PARA0;
+    const uint16_t n = ccdvirtpixel;
+    const bool numeric = ReadInt(pTSD, TSD_TTOGG_NUM) != 0;
+    const bool recorder = ReadInt(pTSD, TSD_TTOGG_RECORDER) != 0;
+
+    // From here on umValue is the displayed value.
+    umValue = DisplayedValue(g.AnalogOutMode, umValue, umMax, umMin);
+    if (numeric) {
+        SetCtrlVal(pTNum, TNUM_TEXTMEASVALUE, UmToMm(umValue));
+        ShowToleranceFields(pTNum, TNUM_NDISPMMSETPOINT, TNUM_NDISPMMTOLPLUS, TNUM_NDISPMMTOLMINUS,
+                            TNUM_NUMMAX, TNUM_NUMMIN);
+    } else if (recorder) {
+        SetCtrlVal(pTRec, TREC_NUMVALUE, UmToMm(umValue));
+    } else {
+        // Graph, parameter or video page: hidden pages are kept current too.
+        SetCtrlVal(pTMval, TMVAL_NUMVALUE, UmToMm(umValue));
+        SetCtrlVal(pTMval, TMVAL_NUMVALA, UmToMm(umValA));
+        SetCtrlVal(pTMval, TMVAL_NUMVALB, UmToMm(umValB));
+        SetCtrlVal(pTMval, TMVAL_NUMMVALUE, static_cast<int>(Mvalue));
+        SetCtrlVal(pTMval, TMVAL_NUMAVAL, static_cast<int>(Aval));
+        SetCtrlVal(pTMval, TMVAL_NUMBVAL, static_cast<int>(Bval));
+        ShowToleranceFields(pTGraph, TGRAPH_NUMSETPOINT, TGRAPH_NUMTOLPLUS, TGRAPH_NUMTOLMINUS,
+                            TGRAPH_NUMMAX, TGRAPH_NUMMIN);
+        SetCtrlVal(pTPara1, TPARA1_NUMPOWER, LaserPowerShown(parameter.PARA1, dynpowA));
+        SetCtrlVal(pTPara2, TPARA2_NUMPOWER, LaserPowerShown(parameter.PARA2, dynpowB));
+    }
+
+    const bool out = IsOutOfTolerance(umValue, umupTHD, umloTHD);
+    const int colour = out ? kTouchAlarm : kTouchInside;
+    SetCtrlAttribute(pTMval, TMVAL_NUMVALUE, ATTR_TEXT_BGCOLOR, colour);
+    SetCtrlAttribute(pTMval, TMVAL_NUMMVALUE, ATTR_TEXT_BGCOLOR, colour);
+    SetCtrlAttribute(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR, colour);
+    SetCtrlAttribute(pTRec, TREC_NUMVALUE, ATTR_TEXT_BGCOLOR, colour);
+    const int which = !out ? 0 : (umValue > umupTHD ? 1 : -1);
+    if (numeric)
+        SetLamps(pTNum, TNUM_LEDBELOW, TNUM_LEDINSIDE, TNUM_LEDABOVE, which);
+    else
+        SetLamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE, which);
+
+    const TolWidths w = ToleranceWidths(CurrentTolWidthInput());
+    curposA = ClampCursor(Aval, n);
+    curposB = ClampCursor(Bval, n);
+
+    SetAxisScalingMode(pTSD, TSD_GRAPH_A, VAL_XAXIS, VAL_MANUAL, 0.0, n);
+    SetAxisScalingMode(pTSD, TSD_GRAPH_B, VAL_XAXIS, VAL_MANUAL, 0.0, n);
+    DeleteGraphPlot(pTSD, TSD_GRAPH_A, -1);
+    DeleteGraphPlot(pTSD, TSD_GRAPH_B, -1);
+    SetGraphCursor(pTSD, TSD_GRAPH_A, 1, curposA, 0.75);
+    SetGraphCursor(pTSD, TSD_GRAPH_B, 1, curposB, 0.75);
+
+    const BarSpan ea = EdgeBar(Aval, peakwA);
+    const BarSpan eb = EdgeBar(Bval, peakwB);
+    PlotRectangle(pTSD, TSD_GRAPH_A, ea.x1, 0.25, ea.x2, 1.0, VAL_RED, VAL_RED);
+    PlotRectangle(pTSD, TSD_GRAPH_B, eb.x1, 0.25, eb.x2, 1.0, VAL_RED, VAL_RED);
+
+    PlotTSD_TOLWindow(g.EvalMode, curposA, curposB, w.tolUp, w.tolLo);
+}
+
+void PlotTSD_RAWGraph() {
+    const ParaGeneral& g = parameter.PARA0;
+    CalcUMThresholds(g.EvalMode);
+
+    // The same history as the desktop trend: both continue each other.
+    const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
+    AppendTrendSample(arrayNORM,
+                      MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
+
+    const int gtype = ReadInt(pTGraph, TGRAPH_RINGGTYPE);
+    const int zoom = ReadInt(pTGraph, TGRAPH_TOGGBTNZOOM);
+    const TrendAxis axis = TrendYAxis(gtype, zoom != 0, ccdvirtpixel, YAXISMIN, YAXISMAX, umTeach,
+                                      umupTHD, umloTHD, umValue);
+    if (axis.pixelView) {
+        SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_YPRECISION, 0);
+        SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_YNAME, kPixelAxis);
+    }
+    SetAxisScalingMode(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, axis.min, axis.max);
+    // Seven traces by the layout; only the screen width is set here.
+    SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_POINTS_PER_SCREEN, kTrendSamples + 1);
+    ClearStripChart(pTGraph, TGRAPH_STRIPCHART);
+    PlotStripChart(pTGraph, TGRAPH_STRIPCHART, arrayNORM, kTrendValues);
+}
+
+void AppendRecSample(double* history, int32_t teach, int32_t value, int32_t upperThd,
+                     int32_t lowerThd) {
+    std::memmove(history, history + kRecChartTraces,
+                 sizeof(double) * (kRecChartValues - kRecChartTraces));
+    double* last = history + kRecChartValues - kRecChartTraces;
+    last[0] = teach / 1000.0;
+    last[1] = value / 1000.0;
+    last[2] = upperThd / 1000.0;
+    last[3] = lowerThd / 1000.0;
+}
+
+void PlotTSD_RECGraph() {
+    const ParaGeneral& g = parameter.PARA0;
+    CalcUMThresholds(g.EvalMode);
+    if (g.AnalogOutMode == 1) umValue = umMax;
+    if (g.AnalogOutMode == 2) umValue = umMin;
+
+    const bool out = IsOutOfTolerance(umValue, umupTHD, umloTHD);
+    SetCtrlAttribute(pTRec, TREC_NUMVALUE, ATTR_TEXT_BGCOLOR, out ? kTouchAlarm : kTouchInside);
+    SetCtrlVal(pTRec, TREC_NUMVALUE, UmToMm(umValue));
+
+    const ZoomBand band = ComputeZoomBand(umTeach, umupTHD, umloTHD, umValue);
+    AppendRecSample(arrayREC, umTeach, umValue, umupTHD, umloTHD);
+
+    SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YPRECISION, static_cast<int>(YPRECISION));
+    SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YNAME, kMmAxis);
+    if (ReadInt(pTRec, TREC_TOGGZOOM) == 0)
+        SetAxisScalingMode(pTRec, TREC_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, YAXISMIN, YAXISMAX);
+    else
+        SetAxisScalingMode(pTRec, TREC_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL,
+                           static_cast<double>(band.bottomUm) / 1000.0,
+                           static_cast<double>(band.topUm) / 1000.0);
+    SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_POINTS_PER_SCREEN, kRecChartSamples + 1);
+    ClearStripChart(pTRec, TREC_STRIPCHART);
+    PlotStripChart(pTRec, TREC_STRIPCHART, arrayREC, kRecChartValues);
+}

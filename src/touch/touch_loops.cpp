@@ -1,0 +1,225 @@
+#include "touch/touch_loops.h"
+
+#include <cstring>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/video_graph.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "link/measurement.h"
+#include "platform/platform.h"
+#include "touch/touch_displays.h"
+#include "touch/touch_navigation.h"
+#include "touch/touch_recorder.h"
+#include "touch/touch_rules.h"
+
+namespace {
+
+void Dim(int panel, int control, bool dimmed) {
+    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void Show(int panel, int control, bool visible) {
+    SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible ? 1 : 0);
+}
+
+void FlushBoth() {
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+}
+
+int NextCode(int code) { return code == 8 ? 18 : 8; }
+
+// The touch loops send no parameter set with their requests.
+void SendZeroPayload(int code) {
+    uint16_t zero[16] = {};
+    FillTxBuf(static_cast<uint16_t>(code), 0, zero);
+    ComWrt(rs232port, szWriteBuf, kFrameLen);
+}
+
+int ReadInt(int panel, int control) {
+    int v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+void ChooseRunPage() {
+    if (ReadInt(pTSD, TSD_TTOGG_NUM)) {
+        DisplayPanel(pTNum);
+        HidePanel(pTMval);
+        HidePanel(pTRec);
+    } else if (ReadInt(pTSD, TSD_TTOGG_GRAPH)) {
+        DisplayPanel(pTGraph);
+        DisplayPanel(pTMval);
+        HidePanel(pTRec);
+    } else {
+        SetCtrlVal(pTSD, TSD_TTOGG_NUM, 1);
+        DisplayPanel(pTNum);
+        HidePanel(pTMval);
+        HidePanel(pTRec);
+    }
+}
+
+}  // namespace
+
+void ColourRecorderIndicators(int colour) {
+    for (auto [panel, led] : {std::pair{pTSD, TSD_LEDREC}, {pTRec, TREC_LEDREC}}) {
+        SetCtrlAttribute(panel, led, ATTR_ON_COLOR, colour);
+        SetCtrlAttribute(panel, led, ATTR_OFF_COLOR, colour);
+        SetCtrlVal(panel, led, 1);
+    }
+}
+
+void ShowRecorderIndicators(bool visible) {
+    Show(pTSD, TSD_LEDREC, visible);
+    Show(pTRec, TREC_LEDREC, visible);
+}
+
+void RestoreTouchIdleState() {
+    for (int c : {TSD_BTNVIDEO, TSD_BTNRUN, TSD_BUTTONTEACH, TSD_BUTTONRESET, TSD_BTNSEND,
+                  TSD_BTNGET, TSD_RBTRAM, TSD_RBTEEPROM})
+        Dim(pTSD, c, false);
+    SetCtrlAttribute(pTSD, TSD_BTNVIDEO, ATTR_CMD_BUTTON_COLOR, kTouchButtonRest);
+    SetCtrlAttribute(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR, kTouchButtonRest);
+    Show(pTSD, TSD_IDLE, true);
+    SetCtrlAttribute(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR, kTouchMeasRest);
+    SetCtrlAttribute(pTMval, TMVAL_NUMVALUE, ATTR_TEXT_BGCOLOR, kTouchStripRest);
+    SetCtrlAttribute(pTMval, TMVAL_NUMMVALUE, ATTR_TEXT_BGCOLOR, kTouchStripRest);
+    SwitchTouchLampsOff(true, true);
+}
+
+void PushTSD_RUN() {
+    SwitchTouchLampsOff(true, false);
+    ChooseRunPage();
+    if (tmr_flag == 1)
+        ColourRecorderIndicators(kTouchActive);
+    else
+        ShowRecorderIndicators(false);
+    Show(pTSD, TSD_IDLE, false);
+    SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchFrameRest);
+    SetCtrlAttribute(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR, kTouchActive);
+    Dim(pTSD, TSD_BTNRUN, true);
+    Dim(pTSD, TSD_BTNVIDEO, true);
+    Dim(pTSD, TSD_BTNGET, true);
+    Show(pTSD, TSD_GRAPH_A, true);
+    Show(pTSD, TSD_GRAPH_B, true);
+    Show(pTGraph, TGRAPH_TOGGBTNZOOM, true);
+
+    stop_flag = graph_flag = rx_flag = 0;
+    timeout_flag = 0;
+    int activity = 0;
+    bool silent = false;
+    double sent = Timer();
+    int code = 8;
+    std::memset(pp, 0, sizeof pp);
+    PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
+
+    for (;;) {
+        if (graph_flag == 1) {
+            if (rx_flag == 8 || rx_flag == 18) {
+                CopyPPtoRAWVars(code);
+                PlotTSD_RAWGraph();
+                PlotTSD_VIDEOBarGraph();
+            } else if (rx_flag == 19 && code == 19) {
+                // Only the reply to our own recorder request is a sample; a stray 19
+                // would be unpacked with another layout.
+                CopyPPtoRAWVars(code);
+                RecordSampleFromRunLoop();
+            }
+            graph_flag = 0;
+            FlushBoth();
+        }
+        if (rx_flag > 0) {
+            FlushBoth();
+            // A tick that came after the recording was stopped asks for nothing.
+            if (tmrirq_flag == 1 && tmr_flag != 1) tmrirq_flag = 0;
+            if (tmrirq_flag == 0) {
+                code = NextCode(code);
+                rx_flag = 0;
+                sent = Timer();
+                SendZeroPayload(code);
+                activity = NextActivityCounter(activity);
+                SetStatus(ActivityStatus(activity));
+                ShowStatusTouch();
+            } else {
+                NoteRecorderRequest();
+                code = 19;
+                rx_flag = 0;
+                sent = Timer();
+                SendZeroPayload(code);
+                tmrirq_flag = 0;
+            }
+        }
+        if (Timer() - sent > 2 * TIMEOUT) {
+            SetStatus("Timeout RS232-Line!");
+            ShowStatusTouch();
+            SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);
+            stop_flag = 1;
+            timeout_flag = 1;
+            silent = true;
+            break;
+        }
+        ProcessSystemEvents();
+        if (stop_flag != 0) break;
+    }
+
+    if (silent) {
+        // The face returns to rest by itself; the red frame stays.
+        TouchStopCommit();
+        if (tmr_flag == 1) ColourRecorderIndicators(kTouchAlarm);
+    }
+    rx_flag = graph_flag = 0;
+    FlushBoth();
+}
+
+void PushTSD_VIDEO() {
+    for (int t : {TSD_TTOGG_PARA0, TSD_TTOGG_PARA1, TSD_TTOGG_PARA2, TSD_TTOGG_NUM, TSD_TTOGG_GRAPH,
+                  TSD_TTOGG_RECORDER, TSD_TTOGG_CONNECT})
+        SetCtrlVal(pTSD, t, 0);
+    for (int p : {pTNum, pTRec, pTPara0, pTPara1, pTPara2, pTConn}) HidePanel(p);
+    DisplayPanel(pTVideo);
+    DisplayPanel(pTMval);
+    Show(pTSD, TSD_IDLE, false);
+    SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchFrameRest);
+    SetCtrlAttribute(pTSD, TSD_BTNVIDEO, ATTR_CMD_BUTTON_COLOR, kTouchActive);
+    for (int c : {TSD_BTNVIDEO, TSD_BTNRUN, TSD_BUTTONRESET, TSD_BUTTONTEACH, TSD_BTNGET,
+                  TSD_BTNSEND, TSD_RBTRAM, TSD_RBTEEPROM})
+        Dim(pTSD, c, true);
+
+    stop_flag = 0;
+    timeout_flag = 0;
+    int code = 18;  // the first request is 8
+    while (stop_flag == 0) {
+        code = NextCode(code);
+        std::memset(pp, 0, sizeof pp);
+        const int kind = PushGETRAW(code);
+        if (kind != 8 && kind != 18) {
+            stop_flag = 1;
+            break;
+        }
+        CopyPPtoRAWVars(code);
+
+        // The blocks carry no frame header: the receive callback must not see them.
+        RemoveRxCallback();
+        FlushBoth();
+        const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
+                            ReadData64(64, 1) > 0;
+        if (!blocks) {
+            stop_flag = 1;
+            break;
+        }
+        InstallRxCallback();
+        SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0,
+                           ccdvirtpixel);
+        SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0,
+                           ccdvirtpixel);
+        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+        PlotTSD_VIDEOBarGraph();
+    }
+
+    InstallRxCallback();
+    FlushOutQ(rs232port);
+    FlushInQ(rs232port);
+}

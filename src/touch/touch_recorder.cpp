@@ -1,0 +1,319 @@
+#include "touch/touch_recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/callbacks.h"
+#include "core/records.h"
+#include "core/uir.h"
+#include "files/recorder_file.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "link/measurement.h"
+#include "platform/platform.h"
+#include "touch/touch_displays.h"
+#include "touch/touch_loops.h"
+#include "touch/touch_navigation.h"
+
+std::array<std::string, kRecTimes> szRectime;
+
+namespace {
+
+// The timer's own transaction is waiting (its tick polls events while it waits).
+bool recorderBusy = false;
+
+const char* const kFileError = "FILE WRITE ERROR";
+
+void Dim(int panel, int control, bool dimmed) {
+    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+void Line(int line, const std::string& text) {
+    ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, line, text);
+}
+
+std::string SamplesText() { return "SAMPLES: " + std::to_string(recidx); }
+
+void EnableTimer(bool on) {
+    SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, on ? 1 : 0);
+}
+
+void TouchStatus(const char* text) {
+    SetStatus(text);
+    ShowStatusTouch();
+}
+
+// Settings back, start toggle enabled and off: the page is ready for a new start.
+void BackToStopped() {
+    DimmTSD_RECsettings(0);
+    Dim(pTRec, TREC_TBTN_TSDSTARTRECORD, false);
+    SetCtrlVal(pTRec, TREC_TBTN_TSDSTARTRECORD, 0);
+}
+
+// A file that stopped taking lines ends the recording where the operator sees it,
+// instead of counting samples that never reached the file.
+void StopOnFileError() {
+    tmr_flag = 0;
+    tmrirq_flag = 0;
+    EnableTimer(false);
+    ShowRecorderIndicators(true);
+    ColourRecorderIndicators(kTouchAlarm);
+    Line(0, "RECORDER STOPPED");
+    Line(1, kFileError);
+    Line(2, SamplesText());
+    BackToStopped();
+    TouchStatus("Recorder file not written!");
+}
+
+void UpdateTimeTexts() {
+    PushRecorderTime(&szRectime, TimeStr());
+    SetCtrlVal(pTRec, TREC_TEXTNEWTIME, szRectime[kRecTimes - 1]);
+    SetCtrlVal(pTRec, TREC_TEXTOLDTIME, szRectime[0]);
+}
+
+// Counts and stores the current sample. False when the file refused it (the
+// recording has then been stopped).
+bool StoreSample(bool* stored) {
+    *stored = CountRecorderSample(&recidx);
+    if (!*stored) return true;  // full: nothing more is kept
+    if (file_flag == 1 && WriteRecorderDataToFile(rec_fname) != 1) {
+        --recidx;
+        StopOnFileError();
+        return false;
+    }
+    return true;
+}
+
+void RecordSampleFromTimer() {
+    bool stored = false;
+    if (!StoreSample(&stored) || !stored) return;
+    Line(2, SamplesText());
+    UpdateTimeTexts();
+    PlotTSD_RECGraph();
+}
+
+int ReadInt(int panel, int control) {
+    int v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+int WriteTouchHeader() { return WriteRecorderHeaderTo(rec_fname, 0, true, incTIME, 0); }
+
+void StartRecording() {
+    Dim(pTRec, TREC_TBTN_TSDSTARTRECORD, true);
+    EnableTimer(true);
+    TouchStatus("Recorder active!");
+    tmr_flag = 1;
+}
+
+// Nothing is recorded: the page shows the stopped state again.
+void AbandonStart() {
+    file_flag = 0;
+    tmr_flag = 0;
+    ShowRecorderIndicators(false);
+    ColourRecorderIndicators(kTouchFrameRest);
+    Line(0, "RECORDER STOPPED");
+    Line(1, "");
+    BackToStopped();
+}
+
+}  // namespace
+
+void ResetTouchRecorder() {
+    recorderBusy = false;
+    for (auto& t : szRectime) t.clear();
+    std::fill(std::begin(arrayREC), std::end(arrayREC), 0.0);
+}
+
+void NoteRecorderRequest() { Line(1, "APPEND DATA ..."); }
+
+void RecordSampleFromRunLoop() {
+    if (tmr_flag != 1) return;
+    bool stored = false;
+    if (!StoreSample(&stored) || !stored) return;
+    UpdateTimeTexts();
+    PlotTSD_RECGraph();
+    Line(0, "RECORDER ACTIVE");
+    Line(1, "DATA VALID");
+    Line(2, SamplesText());
+}
+
+int GetRecorderData(int32_t rec[8]) {
+    RemoveRxCallback();
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+    const uint16_t zero[16] = {};
+    FillTxBuf(19, 0, zero);
+    ComWrt(rs232port, szWriteBuf, kFrameLen);
+
+    const double start = Timer();
+    int waiting = 0;
+    bool late = false;
+    for (;;) {
+        ProcessSystemEvents();
+        waiting = GetInQLen(rs232port);
+        if (waiting >= kFrameLen) break;
+        if (Timer() - start > TIMEOUT) {
+            late = true;
+            timeout_flag = 1;
+            break;
+        }
+    }
+    int got = 0;
+    if (waiting > 0) got = ComRd(rs232port, szReadBuf, std::min(waiting, kBufSize));
+
+    InstallRxCallback();
+    rx_flag = graph_flag = 0;
+    FlushInQ(rs232port);
+    FlushOutQ(rs232port);
+
+    if (got == kFrameLen && !late) {
+        for (int i = 0; i < 16; ++i)
+            pp[i] = static_cast<uint16_t>((szReadBuf[4 + 2 * i] << 8) | szReadBuf[5 + 2 * i]);
+        CopyPPtoRAWVars(19);
+        const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
+        std::memcpy(rec, values, sizeof values);
+        return 1;
+    }
+    return timeout_flag == 1 ? -1 : 0;
+}
+
+int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    // One transaction at a time: a tick while our own request waits is dropped.
+    if (recorderBusy) return 0;
+    if (stop_flag != 1) {
+        tmrirq_flag = 1;  // a running loop fetches the sample (or the next tick does)
+        return 0;
+    }
+    if (timeout_flag == 1) {
+        ColourRecorderIndicators(kTouchAlarm);
+        return 0;
+    }
+    ColourRecorderIndicators(kTouchActive);
+    Line(0, "RECORDER ACTIVE");
+    Line(1, "APPEND DATA ...");
+
+    int32_t rec[8] = {};
+    recorderBusy = true;
+    const int r = GetRecorderData(rec);
+    recorderBusy = false;
+    if (r == -1) {
+        Line(1, "TIMEOUT RS232");
+        timeout_flag = 1;
+    } else if (r == 0) {
+        Line(1, "NO DATA RECEIVED");
+    } else {
+        Line(1, "DATA VALID");
+        // STOP pressed while the request waited: the recording is over.
+        if (tmr_flag == 1) RecordSampleFromTimer();
+    }
+    tmrirq_flag = 0;
+    return 0;
+}
+
+int CC_TBTN_TSDStartRecord(int, int, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK: {
+            recidx = 0;
+            timeout_flag = 0;
+            double inc = 0, extra = 0;
+            GetCtrlVal(pTRec, TREC_NUMINCTIME, &inc);
+            GetCtrlVal(pTRec, TREC_NUMINCTIMEADD, &extra);
+            const RecorderInterval iv = RecorderIntervalOf(inc, extra);
+            incTIME = iv.seconds;
+            if (iv.raised) SetCtrlVal(pTRec, TREC_NUMINCTIME, 1.0);
+            SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_INTERVAL, incTIME);
+            Line(0, "RECORDER ACTIVE");
+            Line(1, "APPEND DATA ...");
+            Line(2, "");
+            Line(3, "START-DATE: " + DateStr());
+            Line(4, "START-TIME: " + TimeStr());
+            ShowRecorderIndicators(true);
+            ColourRecorderIndicators(kTouchActive);
+            DimmTSD_RECsettings(1);
+            break;
+        }
+        case EVENT_COMMIT: {
+            if (ReadInt(pTRec, TREC_RBTOUTFILE) == 0) {
+                file_flag = 0;
+                StartRecording();
+                break;
+            }
+            long size = 0;
+            if (GetFileInfo(rec_fname, &size) == 1) {
+                if (!ConfirmPopup("ATTENTION !", "File already exist - overwrite ?")) {
+                    AbandonStart();
+                    break;
+                }
+                DeleteFile(rec_fname);
+            }
+            file_flag = 1;
+            if (WriteTouchHeader() != 1) {
+                AbandonStart();
+                ShowRecorderIndicators(true);
+                ColourRecorderIndicators(kTouchAlarm);
+                Line(1, kFileError);
+                TouchStatus("Recorder file not written!");
+                break;
+            }
+            StartRecording();
+            break;
+        }
+    }
+    return 0;
+}
+
+int CC_PICBTN_TSDStopRecord(int, int, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            tmr_flag = 0;
+            EnableTimer(false);
+            SetCtrlAttribute(pTSD, TSD_TTOGG_RECORDER, ATTR_ON_COLOR, kTouchFrameRest);
+            SetCtrlAttribute(pTSD, TSD_TTOGG_RECORDER, ATTR_OFF_COLOR, kTouchFrameRest);
+            ShowRecorderIndicators(false);
+            ColourRecorderIndicators(kTouchFrameRest);
+            break;
+        case EVENT_COMMIT:
+            Line(0, "RECORDER STOPPED");
+            Line(1, "");
+            Line(2, SamplesText());
+            DimmTSD_RECsettings(0);
+            for (int c : {PA_BTNRUN, PA_BTNVIDEO, PA_BUTTONTEACH, PA_BUTTONRESET})
+                Dim(pPA, c, false);
+            BackToStopped();
+            TouchStatus("Recorder stopped!");
+            Delay(0.1);
+            break;
+    }
+    return 0;
+}
+
+int CC_TSD_PICBTNrecfile(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    std::string path;
+    const int chosen = FileSelectPopup(GetProjectDir(), "RECORD.DAT", "*.dat",
+                                       "K-VEX-MS-Series Recorder-File:", VAL_OK_BUTTON, &path);
+    if (chosen == VAL_NO_FILE_SELECTED || path.empty()) return 0;
+    rec_fname = path;
+    if (chosen == VAL_EXISTING_FILE_SELECTED) {
+        if (!ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?")) return 0;
+        DeleteFile(rec_fname);
+        if (WriteTouchHeader() != 1) {
+            Line(1, kFileError);
+            TouchStatus("Recorder file not written!");
+        }
+    }
+    ResetTextBox(pTRec, TREC_TBOXFILENAME, rec_fname);
+    return 0;
+}
+
+int CC_RBToutfile(int, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const bool on = ReadInt(pTRec, control) != 0;
+    Dim(pTRec, TREC_TSD_PICBTNRECFILE, !on);
+    Dim(pTRec, TREC_TBOXFILENAME, !on);
+    ResetTextBox(pTRec, TREC_TBOXFILENAME, on ? rec_fname : "No output file selected");
+    return 0;
+}

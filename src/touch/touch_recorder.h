@@ -1,0 +1,25 @@
+// The touch face's timer recorder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "touch/touch_rules.h"
+
+// Time history of the recorder chart, oldest first; entry 100 is the newest.
+extern std::array<std::string, kRecTimes> szRectime;
+
+// Requests one recorder sample (command 19) and reads the reply here, with the
+// receive callback removed. 1: a sample (raw variables and rec filled), 0: a reply
+// of the wrong length, -1: time-out (timeout_flag is 1).
+int GetRecorderData(int32_t rec[8]);
+
+// A recorder reply taken by the touch RUN loop: counted, stored and charted.
+void RecordSampleFromRunLoop();
+
+// The RUN loop sent request 19: line 1 of the recorder page says so.
+void NoteRecorderRequest();
+
+// Back to the start state (no samples, empty time history and chart).
+void ResetTouchRecorder();
