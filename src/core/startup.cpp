@@ -102,8 +102,16 @@ void InitGUI() {
 int WinMain() { return WinMainWithResource(kLayoutResourceName); }
 
 int WinMainWithResource(const std::string& resourceFile) {
+    if (StartStation(resourceFile) < 0) return -1;
+    RunUserInterface();
+    EndStation();
+    return 0;
+}
+
+int StartStation(const std::string& resourceFile, int* connectResult) {
     if (!CurrentPlatformProvider()) return -1;
 
+    // Nothing is shown and nothing discarded when a panel is missing.
     for (const PanelEntry& p : kPanels) {
         const int handle = LoadPanel(p.parent ? *p.parent : 0, resourceFile, p.number);
         if (handle < 0) return -1;
@@ -119,6 +127,7 @@ int WinMainWithResource(const std::string& resourceFile) {
     // A provider may report success with any non-negative value.
     int connected = InitRS232(rs232port, rs232baudrate);
     if (connected >= 0) connected = InitRS232DataExchange(rs232port);
+    if (connectResult) *connectResult = connected;
 
     InitGUI();
 
@@ -140,12 +149,12 @@ int WinMainWithResource(const std::string& resourceFile) {
         SetActivePanel(pTSD);
         SetActiveCtrl(pTSD, TSD_TTOGG_NUM);
     }
+    return 0;
+}
 
-    RunUserInterface();
-
+void EndStation() {
     CloseCom(rs232port);
     for (int* h : kDiscardOrder) DiscardPanel(*h);
-    return 0;
 }
 
 int CC_PANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/,

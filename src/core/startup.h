@@ -10,6 +10,13 @@ int WinMain();
 // The same with another layout resource file.
 int WinMainWithResource(const std::string& resourceFile);
 
+// The steps before the event loop: panels, records, settings, connection, panel set-up
+// and the face. Returns -1 when the platform or a panel cannot be loaded (nothing is
+// shown then), otherwise 0; *connectResult gets the result of the connection try.
+int StartStation(const std::string& resourceFile, int* connectResult = nullptr);
+// The steps after the event loop: closes the port and discards the panels.
+void EndStation();
+
 // Start values, identity texts, logo, settings file and the first panel fill.
 void InitVars();
 // Mode-dependent dimming and labels, touch idle colours, tool tips (desktop face only).

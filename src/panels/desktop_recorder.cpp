@@ -112,7 +112,7 @@ bool TakeSample(int* count) {
     CopyPPtoRAWVars(kRecordRequest);
     PlotVIDEOBarGraph();
     SetRecStatusBox("APPEND TO DATA-FILE");
-    if (WriteRecorderDataToFile(rec_fname) != 1) return false;
+    if (AppendRecorderSample(rec_fname) != 1) return false;
     ++*count;
     SetCtrlVal(pRec, REC_NUMSAMPLE, *count);
     ShowMainStatus("Data-Recorder active!   Sample: " + std::to_string(*count));
@@ -208,18 +208,6 @@ void RunRecording() {
 }
 
 }  // namespace
-
-RecTime SplitRecTime(int32_t s) {
-    if (s < 0) s = 0;
-    RecTime t{};
-    t.days = static_cast<uint16_t>(s / 86400);
-    int32_t rest = s % 86400;
-    t.hours = static_cast<uint16_t>(rest / 3600);
-    rest %= 3600;
-    t.minutes = static_cast<uint16_t>(rest / 60);
-    t.seconds = static_cast<uint16_t>(rest % 60);
-    return t;
-}
 
 void CalcRecTime(int32_t seconds) {
     const RecTime t = SplitRecTime(seconds);

@@ -8,7 +8,12 @@ struct RecTime {
     uint16_t days, hours, minutes, seconds;
 };
 // Splits a number of seconds into days, hours, minutes and seconds.
-RecTime SplitRecTime(int32_t seconds);
+inline RecTime SplitRecTime(int32_t s) {
+    if (s < 0) s = 0;
+    const int32_t rest = s % 86400;
+    return {static_cast<uint16_t>(s / 86400), static_cast<uint16_t>(rest / 3600),
+            static_cast<uint16_t>(rest % 3600 / 60), static_cast<uint16_t>(rest % 60)};
+}
 // Shows a number of seconds in the recorder panel's four time fields.
 void CalcRecTime(int32_t seconds);
 

@@ -1,0 +1,200 @@
+// Panel fill and read-back on the running station.
+#include <algorithm>
+
+#include "display/panel_mapping.h"
+#include "panels_fixture.h"
+
+namespace {
+
+using PanelMapping = PanelStation;
+
+TEST_F(PanelMapping, EvalEndBeyondTheLineIsShownAndKeptAsTheLineLength) {
+    ccdvirtpixel = 4096;
+    parameter.PARA1.EvalEnd = 5000;
+    parameter.PARA1.EvalBegin = 5000;
+    SetPanelValues();
+    EXPECT_EQ(parameter.PARA1.EvalEnd, 4096);
+    EXPECT_EQ(parameter.PARA1.EvalBegin, 1);
+    EXPECT_EQ(Int(pPara1, PARA1_NUMEVALEND), 4096);
+    EXPECT_EQ(Int(pTPara1, TPARA1_NUMEVALEND), 4096);
+    EXPECT_EQ(Int(pPara1, PARA1_NUMEVALBEGIN), 1);
+    // Kept: the next read-back carries the replacement, not the old value.
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA1.EvalEnd, 4096);
+}
+
+TEST_F(PanelMapping, TeachPositionAndBaudrateReplacementsReachBothFaces) {
+    ccdvirtpixel = 4096;
+    parameter.PARA2.TeachValue = 4097;
+    parameter.PARA1.RS232Baudrate = 9;
+    parameter.PARA1.RS232Mode = 2;
+    SetPanelValues();
+    EXPECT_EQ(parameter.PARA2.TeachValue, 2048);
+    EXPECT_EQ(Int(pPara2, PARA2_NUMTEACHB), 2048);
+    EXPECT_EQ(Int(pTPara2, TPARA2_NUMTEACHB), 2048);
+    EXPECT_EQ(parameter.PARA1.RS232Baudrate, 1);
+    EXPECT_EQ(parameter.PARA1.RS232Mode, 2);
+    EXPECT_EQ(Int(pRec, REC_RINGRS232MODE), 2);
+}
+
+TEST_F(PanelMapping, VideoThresholdOutOfRangeDrawsTheReplacementLine) {
+    ADCMAX = 256;
+    parameter.PARA1.VideoThreshold = 300;
+    parameter.PARA2.VideoThreshold = 40;
+    SetPanelValues();
+    EXPECT_EQ(parameter.PARA1.VideoThreshold, 128);
+    EXPECT_EQ(Int(pPara1, PARA1_SLIDEVIDEOTHD_A), 128);
+    const uint16_t expectA = 128 * 256 / 100;
+    const uint16_t expectB = 40 * 256 / 100;
+    for (int i = 0; i < MAXPOINT; ++i) {
+        ASSERT_EQ(thdArrayA[i], expectA) << i;
+        ASSERT_EQ(thdArrayB[i], expectB) << i;
+    }
+    // The master video graph shows a threshold line at that height.
+    bool found = false;
+    for (const auto& p : hp.plots(pPA, PA_GRAPHVIDEOMASTER))
+        if (!p.rectangle && !p.y.empty() &&
+            std::all_of(p.y.begin(), p.y.end(), [&](double y) { return y == expectA; }))
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PanelMapping, BothSetsInExternalPowerModeSetTheTriggerToDynPw) {
+    parameter.PARA0.TriggerMode = 0;
+    parameter.PARA1.PowerMode = 2;
+    parameter.PARA2.PowerMode = 2;
+    SetPanelValues();
+    EXPECT_EQ(Text(pPA, PA_TEXTTRIGMODE), "TRG: DYN PW");
+    // The slave's text comes after the master's "TRG_MODE" form and replaces it.
+    EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTTRIGMODE), "TRG-MODE: DYN PW");
+    EXPECT_EQ(Text(pTNum, TNUM_TEXTTRIGMODE), "TRG-MODE: DYN PW");
+    EXPECT_EQ(Int(pPara0, PARA0_DROPTRIGMODE), 3);
+    EXPECT_EQ(Int(pTPara0, TPARA0_DROPTRIGMODE), 3);
+    EXPECT_EQ(parameter.PARA0.TriggerMode, 0);  // the record follows at the next read-back
+    EXPECT_EQ(Text(pPA, PA_TEXTPMODEA), "PM: EXT");
+    EXPECT_EQ(Text(pTNum, TNUM_TEXTPMODEA), "POW-MODE: EXT");
+    EXPECT_EQ(Text(pPA, PA_TEXTPMODEB), "/EXT");
+    for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMPOWER}, {pTPara1, TPARA1_NUMPOWER},
+                               {pPara2, PARA2_NUMPOWER}, {pTPara2, TPARA2_NUMPOWER}})
+        EXPECT_TRUE(Dimmed(panel, ctrl));
+}
+
+TEST_F(PanelMapping, OnlyTheMasterInExternalModeWritesTheUnderscoreText) {
+    parameter.PARA1.PowerMode = 2;
+    parameter.PARA2.PowerMode = 0;
+    SetPanelValues();
+    EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTTRIGMODE), "TRG_MODE: DYN PW");
+    EXPECT_FALSE(Dimmed(pPara2, PARA2_NUMPOWER));
+    EXPECT_EQ(Text(pPA, PA_TEXTPMODEB), "/STA");
+}
+
+TEST_F(PanelMapping, TeachEntriesFollowTheEvaluationMode) {
+    const struct {
+        uint16_t mode;
+        bool master, slave;
+    } cases[] = {{3, true, true}, {2, false, false}, {4, false, false},
+                 {0, true, false}, {1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        parameter.PARA0.EvalMode = c.mode;
+        SetPanelValues();
+        for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA}, {pPara1, PARA1_NEDITEACHA},
+                                   {pTPara1, TPARA1_NUMTEACHA}, {pTPara1, TPARA1_NEDITEACHA}})
+            EXPECT_EQ(Dimmed(panel, ctrl), c.master);
+        for (auto [panel, ctrl] : {std::pair{pPara2, PARA2_NUMTEACHB}, {pPara2, PARA2_NEDITEACHB},
+                                   {pTPara2, TPARA2_NUMTEACHB}, {pTPara2, TPARA2_NEDITEACHB}})
+            EXPECT_EQ(Dimmed(panel, ctrl), c.slave);
+    }
+    EXPECT_EQ(Text(pPA, PA_TEXTEVALMODE), "EM: MASTER");
+    EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTEVALMODE), "EVAL-MODE: MASTER");
+}
+
+TEST_F(PanelMapping, EnteredToleranceIsTruncatedToMicrometresAndShownBack) {
+    parameter.PARA0.HardwareMode = 0;  // tolerances entered on the panels
+    SetPanelValues();
+    ASSERT_TRUE(hp.enterValue(pPA, PA_NUMTOLERANCEUP, 12.3456));
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA0.umUpperTolerance, 12345);
+    SetPanelValues();
+    EXPECT_DOUBLE_EQ(Value(pPA, PA_NUMTOLERANCEUP), 12.345);
+    EXPECT_DOUBLE_EQ(Value(pTPara0, TPARA0_NUMTOLERANCEUP), 12.345);
+    EXPECT_DOUBLE_EQ(Value(pTNum, TNUM_NDISPMMTOLPLUS), 12.345);
+    // Read back once more: the shown 12.345 stays 12345, not 12344.
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA0.umUpperTolerance, 12345);
+}
+
+TEST_F(PanelMapping, ADimmedToleranceIsStillReadBack) {
+    parameter.PARA0.HardwareMode = 1;
+    SetPanelValues();
+    ASSERT_TRUE(Dimmed(pPA, PA_NUMTOLERANCELO));
+    SetCtrlVal(pPA, PA_NUMTOLERANCELO, 0.75);
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA0.umLowerTolerance, 750);
+}
+
+TEST_F(PanelMapping, ReadBackTakesTheActiveFace) {
+    SetCtrlVal(pPara1, PARA1_NUMPOWER, 300);
+    SetCtrlVal(pTPara1, TPARA1_NUMPOWER, 700);
+    SetCtrlVal(pPara0, PARA0_DROPPOLARITY, 1);
+    SetCtrlVal(pTPara0, TPARA0_DROPPOLARITY, 0);
+    SetCtrlVal(pCalib, CALIB_RANGE_B, 12000);
+    tsd_flag = 1;
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA1.Power, 700);
+    EXPECT_EQ(parameter.PARA0.Polarity, 0);
+    EXPECT_EQ(calibdata.slave.range, 12000);  // the calibration fields serve both faces
+    tsd_flag = 0;
+    GetPanelValues();
+    EXPECT_EQ(parameter.PARA1.Power, 300);
+    EXPECT_EQ(parameter.PARA0.Polarity, 1);
+}
+
+TEST_F(PanelMapping, FillLabelsUseThePanelFillColumn) {
+    parameter.PARA0.Polarity = 0;
+    SetPanelValues();
+    EXPECT_EQ(Text(pPA, PA_TEXTPOLARITY), "POL: INVERSE");
+    EXPECT_EQ(Text(pTNum, TNUM_TEXTPOLARITY), "POLARITY: INVERT");
+    StartupPanelSetup();
+    EXPECT_EQ(Text(pPA, PA_TEXTPOLARITY), "POL: INVERT");
+    EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTPOLARITY), "POLARITY: INVERSE");
+}
+
+TEST_F(PanelMapping, StartupSetupEnablesSetpointForWidthAndCenter) {
+    parameter.PARA0.MeasurementMode = 0;
+    parameter.PARA0.EvalMode = 3;
+    SetPanelValues();
+    EXPECT_TRUE(Dimmed(pCalib, CALIB_NUMSETPOINT));
+    StartupPanelSetup();
+    EXPECT_FALSE(Dimmed(pCalib, CALIB_NUMSETPOINT));
+    EXPECT_FALSE(Dimmed(pTPara0, TPARA0_NUMSETPOINT));
+    EXPECT_FALSE(Dimmed(pTPara0, TPARA0_BINSWMMODE));
+}
+
+TEST_F(PanelMapping, GreyBarsAndTrendAxisGoToTheActiveFace) {
+    YAXISMAX = 61;
+    ccdvirtpixel = 2048;
+    tsd_flag = 1;
+    SetPanelValues();
+    const auto bars = hp.plots(pTSD, TSD_GRAPH_A);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_TRUE(bars.back().rectangle);
+    EXPECT_EQ(bars.back().x2, 2047);
+    EXPECT_EQ(bars.back().fillColor, 0xA0A0A0);
+    EXPECT_EQ(hp.axis(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS).mode, VAL_MANUAL);
+    EXPECT_EQ(hp.axis(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS).max, YAXISMAX);
+}
+
+TEST_F(PanelMapping, DimmButtonsCoversBothFacesButNotReset) {
+    DimmButtons(2);
+    for (int c : {PA_BTNSEND, PA_BTNGET, PA_BTNVIDEO, PA_BTNRUN, PA_BUTTONTEACH})
+        EXPECT_TRUE(Dimmed(pPA, c)) << c;
+    for (int c : {TSD_BTNSEND, TSD_BTNGET, TSD_BTNVIDEO, TSD_BTNRUN, TSD_BUTTONTEACH})
+        EXPECT_TRUE(Dimmed(pTSD, c)) << c;
+    EXPECT_FALSE(Dimmed(pPA, PA_BUTTONRESET));
+    DimmButtons(0);
+    EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
+    EXPECT_FALSE(Dimmed(pTSD, TSD_BTNSEND));
+}
+
+}  // namespace

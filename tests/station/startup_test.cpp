@@ -1,0 +1,177 @@
+// Start-up, logo, tool tips and shutdown of the whole station.
+#include <cmath>
+#include <filesystem>
+
+#include "core/logo.h"
+#include "panels_fixture.h"
+
+namespace {
+
+// ---- without the fixture: the start itself -------------------------------------------------
+
+TEST(StartupResource, AResourceWithoutPanel17EndsWithMinusOneAndShowsNothing) {
+    HeadlessProvider hp;
+    hp.install();
+    RegisterStationCallbacks();
+    const std::string path = GetProjectDir() + "/no17.uir";
+    std::string json = "{\"panels\": [";
+    for (int n = 1; n <= 16; ++n)
+        json += std::string(n > 1 ? "," : "") + "{\"number\": " + std::to_string(n) + "}";
+    json += "]}";
+    std::ofstream(path) << json;
+    EXPECT_EQ(WinMainWithResource(path), -1);
+    EXPECT_EQ(hp.panels().size(), 16u);  // loaded so far, not discarded
+    for (int p : hp.panels()) EXPECT_FALSE(hp.panelVisible(p)) << p;
+    EXPECT_FALSE(hp.portOpen(1));
+}
+
+TEST(StartupRun, CloseWritesTheSettingsReleasesThePortAndEndsWithZero) {
+    kvexsim::SensorPair pair;
+    HeadlessProvider hp;
+    hp.install();
+    RegisterStationCallbacks();
+    hp.attachSensorPair(1, &pair);
+    const std::string ini = GetProjectDir() + "/ZR-MS-Scope.ini";
+    bool runStopped = false;
+    hp.at(5.0, [&] { hp.press(pPA, PA_BTNRUN); runStopped = true; });
+    hp.at(6.0, [&] { hp.closePanel(pPA); });
+    EXPECT_EQ(WinMain(), 0);
+    EXPECT_TRUE(runStopped);  // the loop ended by the close
+    EXPECT_TRUE(std::filesystem::exists(ini));
+    EXPECT_FALSE(hp.portOpen(1));
+    for (int p : hp.panels()) EXPECT_FALSE(hp.panelExists(p)) << p;
+}
+
+// ---- a started station ---------------------------------------------------------------------
+
+using Startup = PanelStation;
+
+TEST_F(Startup, NoSettingsFileGivesTheDesktopFaceWithPortOne) {
+    EXPECT_EQ(connectResult, 1);
+    EXPECT_EQ(rs232port, 1);
+    EXPECT_EQ(rs232baudrate, 1);
+    EXPECT_EQ(tsd_flag, 0);
+    EXPECT_EQ(zoom_flag, 0);
+    EXPECT_EQ(Int(pConn, CONN_NUMCOMPORT), 1);
+    EXPECT_TRUE(hp.panelVisible(pPA));
+    EXPECT_TRUE(hp.panelVisible(pPara0));
+    EXPECT_FALSE(hp.panelVisible(pTSD));
+    EXPECT_EQ(hp.activeCtrl(pPA), PA_BTNSTOP);
+    EXPECT_EQ(hp.panelTitle(pPA), "K-VEX-ZR-Master-Slave-Series CONTROL-PANEL");
+    EXPECT_EQ(szSoftName, "K-VEX-ZR-MS-Scope");
+    EXPECT_EQ(szVersion, "V3.14");
+    EXPECT_EQ(szSoftBuildDate, "Build: V3.14  25/Nov/2011");
+    EXPECT_EQ(rec_fname, MakePathname(projectDir, "RECORD.DAT"));
+    EXPECT_EQ(hp.textBoxLines(pRec, REC_TBOXFILENAME).at(0), rec_fname);
+    EXPECT_EQ(Text(pRec, REC_STRDATE), DateStr());
+    // Normal calibration mode, touch idle colours.
+    EXPECT_TRUE(Dimmed(pCalib, CALIB_BTNREADCALIBXF));
+    EXPECT_EQ(hp.attr(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR), 0x484848);
+    EXPECT_EQ(hp.attr(pTSD, TSD_STATUS, ATTR_FRAME_COLOR), 0xF0F0F0);
+    EXPECT_EQ(hp.cursor(pPA, PA_GRAPH_A, 1).x, 0);
+    EXPECT_EQ(hp.cursor(pPA, PA_GRAPH_B, 1).y, 1.0);
+    EXPECT_EQ(hp.cursor(pPA, PA_GRAPH_A, 2).pointStyle, VAL_NO_POINT);
+}
+
+TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
+    const struct {
+        int panel, top, left;
+    } cases[] = {{pPara0, 91, 5},   {pRec, 91, 5},     {pConn, 313, 377}, {pTSD, 3, 3},
+                 {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 158, 344}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_TOP), c.top) << c.panel;
+        EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_LEFT), c.left) << c.panel;
+        EXPECT_GT(hp.panelParent(c.panel), 0);
+    }
+    EXPECT_EQ(hp.panelParent(pTNum), pTSD);
+    EXPECT_EQ(hp.panelParent(pRec), pPA);
+}
+
+TEST_F(Startup, ToolTipsOnTheDesktopFaceKeepTheirTexts) {
+    EXPECT_EQ(hp.toolTip(pPA, PA_BTNRUN), "Start RS-232 meas.-value-transfer...");
+    EXPECT_EQ(hp.toolTip(pPara2, PARA2_DROPEDMODEB), "Set seach mode for edge-detection");
+    EXPECT_EQ(hp.toolTip(pCalib, CALIB_BINSWMASTERSLAVE), "Switch Master/Salve calib-values");
+    EXPECT_EQ(hp.toolTip(pCalib, CALIB_BINSWMMODE),
+              "ON:use setpoint-value,\nOFF:use absolute-value");
+    EXPECT_EQ(hp.toolTip(pPara1, PARA1_NEDITEACHA), "Set teach-value at MASTER [\xB5m]");
+    EXPECT_EQ(hp.toolTip(pRec, REC_PICBTNSTOPRECORD), "STOP data recorder activity");
+}
+
+TEST_F(Startup, LogoVariantTwoShowsWhiteTextsOnBlue) {
+    EXPECT_EQ(hp.attr(pPA, PA_LOGOFRAME, ATTR_FRAME_COLOR), 0x0080FF);
+    EXPECT_EQ(hp.image(pPA, PA_LOGO), "logo_kel.bmp");
+    EXPECT_EQ(hp.attr(pPA, PA_LOGO, ATTR_TOP), 10);
+    EXPECT_EQ(hp.attr(pPA, PA_LOGO, ATTR_LEFT), 250);
+}
+
+// Labels created at run time: controls of pPA beyond the resource's own.
+std::vector<int> RunTimeLabels(const HeadlessProvider& hp) {
+    std::vector<int> ids;
+    for (int id = PA_LOGO + 1; id < PA_LOGO + 200; ++id)
+        if (!std::isnan(hp.attr(pPA, id, ATTR_TEXT_COLOR))) ids.push_back(id);
+    return ids;
+}
+
+TEST_F(Startup, LogoVariantsCreateTheirLabels) {
+    const auto atStart = RunTimeLabels(hp);
+    ASSERT_EQ(atStart.size(), 5u);  // company, telephone, web, name, version
+    const int version = atStart.back();
+    EXPECT_EQ(Text(pPA, version), "V3.14");
+    EXPECT_EQ(hp.attr(pPA, version, ATTR_TEXT_COLOR), 0xFFFFFF);
+    EXPECT_EQ(hp.attr(pPA, version, ATTR_TEXT_BGCOLOR), 0x0080FF);
+    EXPECT_EQ(hp.attr(pPA, version, ATTR_LEFT), 430);
+    EXPECT_EQ(hp.attr(pPA, version, ATTR_TOP), 41);
+    EXPECT_EQ(hp.attr(pPA, version, ATTR_TEXT_POINT_SIZE), 11);
+    EXPECT_EQ(hp.attrText(pPA, version, ATTR_CONSTANT_NAME), "Build: V3.14  25/Nov/2011");
+
+    ShowLogo(7);
+    EXPECT_EQ(RunTimeLabels(hp).size(), 5u);
+    EXPECT_EQ(hp.attr(pPA, PA_LOGOFRAME, ATTR_FRAME_COLOR), 0x0080FF);
+
+    ShowLogo(0);
+    const auto after = RunTimeLabels(hp);
+    ASSERT_EQ(after.size(), 7u);
+    EXPECT_FALSE(Visible(pPA, PA_LOGO));
+    EXPECT_EQ(Text(pPA, after[5]), "K-VEX-ZR-MS-Scope");
+    EXPECT_EQ(hp.attr(pPA, after[5], ATTR_TEXT_COLOR), 0x808080);
+    EXPECT_EQ(hp.attr(pPA, after[5], ATTR_TEXT_BGCOLOR), 0xFFFFFF);
+    EXPECT_EQ(hp.attr(pPA, after[6], ATTR_LEFT), 205);
+}
+
+TEST_F(Startup, RightDoubleClickResizesAndCentresTheMainPanel) {
+    hp.setScreenSize(1280, 1024);
+    SetPanelPos(pPA, 5, 7);
+    SetPanelSize(pPA, 300, 400);
+    ASSERT_EQ(CC_TSDPANEL(pTSD, EVENT_RIGHT_DOUBLE_CLICK, nullptr, 0, 0), 0);
+    EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_WIDTH), 777);
+    EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_HEIGHT), 534);
+    EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_LEFT), (1280 - 777) / 2);
+    EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_TOP), (1024 - 534) / 2);
+}
+
+class TouchStartWithoutSensor : public PanelStation {
+protected:
+    void BeforeStart() override {
+        withSensor = false;
+        WriteSettings("[APPLICATION]\r\nPanel touchscreen = 1\r\n\r\n");
+    }
+};
+
+TEST_F(TouchStartWithoutSensor, ComesUpWithTheConnectPageAndNoDesktopToolTips) {
+    EXPECT_LT(connectResult, 0);
+    EXPECT_EQ(tsd_flag, 1);
+    EXPECT_TRUE(hp.panelVisible(pTSD));
+    EXPECT_TRUE(hp.panelVisible(pTNum));
+    EXPECT_TRUE(hp.panelVisible(pTConn));
+    EXPECT_EQ(Int(pTSD, TSD_TTOGG_CONNECT), 1);
+    EXPECT_EQ(Int(pTSD, TSD_TTOGG_NUM), 1);
+    EXPECT_EQ(hp.activeCtrl(pTSD), TSD_TTOGG_NUM);
+    EXPECT_EQ(hp.toolTip(pPA, PA_BTNRUN), "");
+    // Back on the desktop face the panels still carry no tool tips.
+    SetCtrlVal(pPA, PA_TOGGBTNTOUCHPANEL, 1);
+    ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+    EXPECT_EQ(tsd_flag, 0);
+    EXPECT_EQ(hp.toolTip(pPara0, PARA0_DROPEVALMODE), "");
+}
+
+}  // namespace
