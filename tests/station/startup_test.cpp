@@ -20,7 +20,8 @@ TEST(StartupResource, AResourceWithoutPanel17EndsWithMinusOneAndShowsNothing) {
     json += "]}";
     std::ofstream(path) << json;
     EXPECT_EQ(WinMainWithResource(path), -1);
-    EXPECT_EQ(hp.panels().size(), 16u);  // loaded so far, not discarded
+    // pTVideo is the thirteenth in load order: twelve were loaded and none discarded.
+    EXPECT_EQ(hp.panels().size(), 12u);
     for (int p : hp.panels()) EXPECT_FALSE(hp.panelVisible(p)) << p;
     EXPECT_FALSE(hp.portOpen(1));
 }
