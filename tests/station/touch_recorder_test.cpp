@@ -1,0 +1,199 @@
+// The touch face's timer recorder against the simulated sensor pair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "touch_fixture.h"
+
+namespace {
+
+using kvexsim::Fault;
+using kvexsim::FaultSpec;
+
+class TouchRecorder : public TouchStation {
+protected:
+    int DataLines(const std::string& path) const {
+        int n = 0;
+        for (const std::string& l : Lines(ReadFile(path)))
+            if (!l.empty() && (std::isdigit(static_cast<unsigned char>(l[0])) || l[0] == '-')) ++n;
+        return n;
+    }
+    int Requests19() const { return CountCommand(19); }
+};
+
+TEST_F(TouchRecorder, IntervalsSummingBelowOneSecondBecomeOne) {
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_RECORDER));
+    SetCtrlVal(pTRec, TREC_RBTOUTFILE, 0);
+    SetCtrlVal(pTRec, TREC_NUMINCTIME, 0.0);
+    SetCtrlVal(pTRec, TREC_NUMINCTIMEADD, 0.0);
+    ASSERT_TRUE(hp.press(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    EXPECT_DOUBLE_EQ(incTIME, 1.0);
+    EXPECT_DOUBLE_EQ(Value(pTRec, TREC_NUMINCTIME), 1.0);
+    EXPECT_DOUBLE_EQ(hp.attr(pTRec, TREC_TIMER1INTERRUPT, ATTR_INTERVAL), 1.0);
+    EXPECT_EQ(RecLine(0), "RECORDER ACTIVE");
+    EXPECT_EQ(RecLine(3).rfind("START-DATE: ", 0), 0u);
+    EXPECT_TRUE(Dimmed(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    EXPECT_TRUE(Dimmed(pTRec, TREC_NUMINCTIME));
+    EXPECT_EQ(TouchStatus(), "Recorder active!");
+
+    hp.runFor(3.5);
+    EXPECT_EQ(recidx, 3);
+    EXPECT_EQ(Requests19(), 3);
+}
+
+TEST_F(TouchRecorder, WithoutOutputFileSamplesAreCountedAndChartedOnly) {
+    std::filesystem::remove(rec_fname);
+    StartRecorder(false);
+    hp.runFor(3.5);
+    EXPECT_EQ(recidx, 3);
+    EXPECT_EQ(RecLine(2), "SAMPLES: 3");
+    EXPECT_FALSE(std::filesystem::exists(rec_fname));
+    // The chart's value trace ends with the last sample.
+    const std::vector<double> trace = hp.stripData(pTRec, TREC_STRIPCHART, 2);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_DOUBLE_EQ(trace.back(), umValue / 1000.0);
+    EXPECT_EQ(Text(pTRec, TREC_TEXTNEWTIME), szRectime[100]);
+    EXPECT_FALSE(szRectime[100].empty());
+}
+
+TEST_F(TouchRecorder, WithOutputFileTheTouchHeaderAndOneLinePerSampleAreWritten) {
+    std::filesystem::remove(rec_fname);
+    StartRecorder(true);
+    hp.runFor(2.5);
+    const std::string text = ReadFile(rec_fname);
+    EXPECT_NE(text.find("Time-Increment[s]:\t1.0"), std::string::npos);
+    EXPECT_EQ(text.find("Number of Samples"), std::string::npos);
+    EXPECT_EQ(DataLines(rec_fname), 2);
+    EXPECT_EQ(recidx, 2);
+}
+
+TEST_F(TouchRecorder, ExistingFileDeclinedRecordsNothing) {
+    { std::ofstream(rec_fname) << "keep me\n"; }
+    hp.scriptConfirm(0);
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_RECORDER));
+    SetCtrlVal(pTRec, TREC_RBTOUTFILE, 1);
+    ASSERT_TRUE(hp.press(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    ASSERT_FALSE(hp.popups().empty());
+    EXPECT_EQ(hp.popups().back().title, "ATTENTION !");
+    EXPECT_EQ(hp.popups().back().question, "File already exist - overwrite ?");
+    EXPECT_EQ(tmr_flag, 0);
+    hp.runFor(3.0);
+    EXPECT_EQ(Requests19(), 0);
+    EXPECT_EQ(ReadFile(rec_fname), "keep me\n");
+    EXPECT_FALSE(Dimmed(pTRec, TREC_TBTN_TSDSTARTRECORD));  // ready for another try
+}
+
+TEST_F(TouchRecorder, AfterThirtyThousandSamplesTheCountAndTheFileStop) {
+    std::filesystem::remove(rec_fname);
+    StartRecorder(true);
+    hp.runFor(1.5);
+    ASSERT_EQ(recidx, 1);
+    recidx = kRecorderMaxSamples - 1;
+    hp.runFor(3.0);
+    EXPECT_EQ(recidx, kRecorderMaxSamples);
+    EXPECT_EQ(DataLines(rec_fname), 2);  // the first and the 30000th
+    EXPECT_EQ(Requests19(), 4);          // the ticks still ask
+    EXPECT_EQ(RecLine(1), "DATA VALID");
+    EXPECT_EQ(RecLine(2), "SAMPLES: 30000");
+}
+
+TEST_F(TouchRecorder, SilentSensorStallsTheRecorderUntilItIsStartedAgain) {
+    StartRecorder(false);
+    pair.pullCable();
+    hp.runFor(1.0 + TIMEOUT + 0.5);
+    EXPECT_EQ(RecLine(1), "TIMEOUT RS232");
+    EXPECT_EQ(timeout_flag, 1);
+    const int asked = Requests19();
+    EXPECT_EQ(asked, 1);
+    hp.runFor(3.0);
+    EXPECT_EQ(Requests19(), asked);  // stalled: no more requests
+    EXPECT_EQ(LedColour(pTSD, TSD_LEDREC), kTouchAlarm);
+    EXPECT_EQ(LedColour(pTRec, TREC_LEDREC), kTouchAlarm);
+
+    pair.plugCable();
+    hp.runFor(2.0);
+    EXPECT_EQ(Requests19(), asked);  // still stalled after the line is back
+    ASSERT_TRUE(hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD));
+    EXPECT_EQ(TouchStatus(), "Recorder stopped!");
+    ASSERT_TRUE(hp.press(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    EXPECT_EQ(recidx, 0);
+    hp.runFor(2.5);
+    EXPECT_EQ(recidx, 2);
+    EXPECT_EQ(RecLine(1), "DATA VALID");
+}
+
+TEST_F(TouchRecorder, TickDuringVideoOnlyRaisesTheRequestFlag) {
+    StartRecorder(false);
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_NUM));
+    hp.clearWritten(1);
+    int flagDuringVideo = 0;
+    hp.after(2.5, [&] {
+        flagDuringVideo = tmrirq_flag;
+        hp.press(pTSD, TSD_BTNSTOP);
+    });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNVIDEO));
+    EXPECT_EQ(flagDuringVideo, 1);
+    EXPECT_EQ(Requests19(), 0);
+    EXPECT_EQ(recidx, 0);
+    hp.runFor(1.0);  // the next tick outside the loop fetches it
+    EXPECT_EQ(Requests19(), 1);
+    EXPECT_EQ(recidx, 1);
+    EXPECT_EQ(tmrirq_flag, 0);
+}
+
+TEST_F(TouchRecorder, TickWhileTheOwnRequestWaitsStartsNoSecondOne) {
+    StartRecorder(false);
+    pair.injectFault(FaultSpec{Fault::LateReply, 19, 1, 1.5});
+    // A second tick lands in the middle of the first one's wait.
+    hp.after(1.5, [&] { hp.sendEvent(pTRec, TREC_TIMER1INTERRUPT, EVENT_TIMER_TICK); });
+    hp.runFor(2.8);
+    EXPECT_EQ(Requests19(), 1);
+    EXPECT_EQ(recidx, 1);
+}
+
+TEST_F(TouchRecorder, UnwritableFileStopsTheRecordingVisiblyWithoutCounting) {
+    const std::string dir = projectDir + "/gone";
+    std::filesystem::create_directories(dir);
+    rec_fname = dir + "/rec.dat";
+    StartRecorder(true);
+    hp.runFor(1.5);
+    ASSERT_EQ(recidx, 1);
+    std::filesystem::remove_all(dir);
+    hp.runFor(1.0);
+    EXPECT_EQ(recidx, 1);  // the sample that never reached the file is not counted
+    EXPECT_EQ(tmr_flag, 0);
+    EXPECT_EQ(hp.attr(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED), 0);
+    EXPECT_EQ(RecLine(0), "RECORDER STOPPED");
+    EXPECT_EQ(RecLine(1), "FILE WRITE ERROR");
+    EXPECT_EQ(LedColour(pTRec, TREC_LEDREC), kTouchAlarm);
+    EXPECT_FALSE(Dimmed(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    hp.runFor(3.0);
+    EXPECT_EQ(Requests19(), 2);  // nothing more after the failure
+}
+
+TEST_F(TouchRecorder, OutputSwitchOffDimsTheFileControlsAndSaysSo) {
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_RECORDER));
+    ASSERT_TRUE(hp.press(pTRec, TREC_RBTOUTFILE));  // on -> off
+    EXPECT_TRUE(Dimmed(pTRec, TREC_TSD_PICBTNRECFILE));
+    EXPECT_EQ(Text(pTRec, TREC_TBOXFILENAME), "No output file selected");
+    ASSERT_TRUE(hp.press(pTRec, TREC_RBTOUTFILE));
+    EXPECT_FALSE(Dimmed(pTRec, TREC_TSD_PICBTNRECFILE));
+    EXPECT_EQ(Text(pTRec, TREC_TBOXFILENAME), rec_fname);
+}
+
+TEST_F(TouchRecorder, FileSelectOfAnExistingFileOverwritesItWithAHeader) {
+    const std::string path = projectDir + "/old.dat";
+    { std::ofstream(path) << "1\t2\t3\t4\t5\t6\t7\t8\r\n"; }
+    hp.scriptFileSelect(VAL_EXISTING_FILE_SELECTED, path);
+    hp.scriptConfirm(1);
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_RECORDER));
+    ASSERT_TRUE(hp.press(pTRec, TREC_TSD_PICBTNRECFILE));
+    EXPECT_EQ(rec_fname, path);
+    EXPECT_EQ(hp.popups().back().question, "Output-File already exist! - Overwrite ?");
+    EXPECT_EQ(DataLines(path), 0);
+    EXPECT_EQ(ReadFile(path).rfind("Date:\t", 0), 0u);
+    EXPECT_EQ(Text(pTRec, TREC_TBOXFILENAME), path);
+}
+
+}  // namespace
