@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/callbacks.h"
 #include "core/logo.h"
 #include "core/records.h"
 #include "core/uir.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "files/calibration_file.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
+#include "core/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "platform/platform.h"
-
-// The STOP handler of the run loops.
-int CC_BTNStop(int panel, int control, int event, void* callbackData, int eventData1,
-               int eventData2);
 
 namespace {
 

@@ -101,8 +101,8 @@ TEST_F(CalibrationPanel, ASlaveFileOf1024ValuesStillWritesAll256Blocks) {
     SetCtrlVal(pCalib, CALIB_CHKWRITEWORDS, 0);
     SetCtrlVal(pCalib, CALIB_CHKWRITETABLE, 1);
     ASSERT_TRUE(hp.press(pCalib, CALIB_BTNWRITECALIBXF));
-    EXPECT_EQ(CountCommand(100), 8);   // slave erases
-    EXPECT_EQ(CountCommand(102), 256); // slave word writes
+    EXPECT_EQ(CountCommand(100), 8);    // slave erases
+    EXPECT_EQ(CountCommand(102), 256);  // slave word writes
     EXPECT_EQ(CountCommand(180) + CountCommand(182) + CountCommand(23), 0);
     // Pages in order, blocks at 0x1200 + 8k.
     std::vector<int> erased, addresses;
@@ -112,8 +112,8 @@ TEST_F(CalibrationPanel, ASlaveFileOf1024ValuesStillWritesAll256Blocks) {
         if (cmd == 100) erased.push_back(addr);
         if (cmd == 102) addresses.push_back(addr);
     }
-    EXPECT_EQ(erased, std::vector<int>({0x1200, 0x1300, 0x1400, 0x1500, 0x1600, 0x1700,
-                                        0x1800, 0x1900}));
+    EXPECT_EQ(erased,
+              std::vector<int>({0x1200, 0x1300, 0x1400, 0x1500, 0x1600, 0x1700, 0x1800, 0x1900}));
     ASSERT_EQ(addresses.size(), 256u);
     EXPECT_EQ(addresses.front(), 0x1200);
     EXPECT_EQ(addresses.back(), 0x1200 + 8 * 255);

@@ -74,8 +74,10 @@ TEST_F(PanelMapping, BothSetsInExternalPowerModeSetTheTriggerToDynPw) {
     EXPECT_EQ(Text(pPA, PA_TEXTPMODEA), "PM: EXT");
     EXPECT_EQ(Text(pTNum, TNUM_TEXTPMODEA), "POW-MODE: EXT");
     EXPECT_EQ(Text(pPA, PA_TEXTPMODEB), "/EXT");
-    for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMPOWER}, {pTPara1, TPARA1_NUMPOWER},
-                               {pPara2, PARA2_NUMPOWER}, {pTPara2, TPARA2_NUMPOWER}})
+    for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMPOWER},
+                               {pTPara1, TPARA1_NUMPOWER},
+                               {pPara2, PARA2_NUMPOWER},
+                               {pTPara2, TPARA2_NUMPOWER}})
         EXPECT_TRUE(Dimmed(panel, ctrl));
 }
 
@@ -92,17 +94,21 @@ TEST_F(PanelMapping, TeachEntriesFollowTheEvaluationMode) {
     const struct {
         uint16_t mode;
         bool master, slave;
-    } cases[] = {{3, true, true}, {2, false, false}, {4, false, false},
-                 {0, true, false}, {1, false, true}};
+    } cases[] = {
+        {3, true, true}, {2, false, false}, {4, false, false}, {0, true, false}, {1, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         parameter.PARA0.EvalMode = c.mode;
         SetPanelValues();
-        for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA}, {pPara1, PARA1_NEDITEACHA},
-                                   {pTPara1, TPARA1_NUMTEACHA}, {pTPara1, TPARA1_NEDITEACHA}})
+        for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA},
+                                   {pPara1, PARA1_NEDITEACHA},
+                                   {pTPara1, TPARA1_NUMTEACHA},
+                                   {pTPara1, TPARA1_NEDITEACHA}})
             EXPECT_EQ(Dimmed(panel, ctrl), c.master);
-        for (auto [panel, ctrl] : {std::pair{pPara2, PARA2_NUMTEACHB}, {pPara2, PARA2_NEDITEACHB},
-                                   {pTPara2, TPARA2_NUMTEACHB}, {pTPara2, TPARA2_NEDITEACHB}})
+        for (auto [panel, ctrl] : {std::pair{pPara2, PARA2_NUMTEACHB},
+                                   {pPara2, PARA2_NEDITEACHB},
+                                   {pTPara2, TPARA2_NUMTEACHB},
+                                   {pTPara2, TPARA2_NEDITEACHB}})
             EXPECT_EQ(Dimmed(panel, ctrl), c.slave);
     }
     EXPECT_EQ(Text(pPA, PA_TEXTEVALMODE), "EM: MASTER");

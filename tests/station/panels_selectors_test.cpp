@@ -100,8 +100,10 @@ TEST_F(Selectors, CenterOnTheTouchFaceDimsTheDesktopTeachEntries) {
     ASSERT_TRUE(hp.enterValue(pTPara0, TPARA0_DROPEVALMODE, 3));
     EXPECT_EQ(Int(pCalib, CALIB_BINSWMMODE), 1);
     EXPECT_EQ(Int(pTPara0, TPARA0_BINSWMMODE), 1);
-    for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA}, {pPara1, PARA1_NEDITEACHA},
-                               {pPara2, PARA2_NUMTEACHB}, {pPara2, PARA2_NEDITEACHB}})
+    for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA},
+                               {pPara1, PARA1_NEDITEACHA},
+                               {pPara2, PARA2_NUMTEACHB},
+                               {pPara2, PARA2_NEDITEACHB}})
         EXPECT_TRUE(Dimmed(panel, ctrl));
     EXPECT_EQ(Int(pPara0, PARA0_DROPEVALMODE), 1);  // the desktop selector is not touched
     EXPECT_EQ(Text(pTNum, TNUM_TEXTEVALMODE), "EVAL-MODE: CENTER");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/recorder_file.h"
 #include "panels/desktop_recorder.h"
 #include "panels_fixture.h"
 
@@ -196,6 +197,35 @@ TEST_F(Recorder, AFailedWriteEndsInAVisibleErrorAndKeepsEarlierLines) {
     EXPECT_EQ(CountCommand(19), count + 1);  // no request after the failed line
     EXPECT_FALSE(Dimmed(pRec, REC_CBTNSTARTRECORD));
     ::unlink(rec_fname.c_str());
+}
+
+TEST_F(Recorder, UnpolledSamplesAreCollectedWithoutRequests) {
+    // The sensor sends by itself once its RS-232 mode is not 0.
+    SetCtrlVal(pRec, REC_RINGRS232MODE, 2);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    ASSERT_EQ(parameter.PARA1.RS232Mode, 2);
+    hp.clearWritten(1);
+    Configure(5.0, 5, 2);  // the interval field is not used here
+    const double start = hp.now();
+    ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
+    EXPECT_EQ(BoxText(), "RECORDER COMPLETED!");
+    EXPECT_LT(hp.now() - start, 2.0);
+    EXPECT_EQ(CountCommand(19), 0);
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kHeaderLines + 5));
+    EXPECT_EQ(lines[2], "Time-Increment[s]:\t" + RecorderIntervalText(5.0));
+}
+
+TEST_F(Recorder, ExternalTriggerModeWritesNoSampleCountLine) {
+    SetCtrlVal(pRec, REC_RINGRS232MODE, 1);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    Configure(0.5, 3, 1);
+    ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
+    EXPECT_EQ(BoxText(), "RECORDER COMPLETED!");
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kHeaderLines - 1 + 3));
+    EXPECT_EQ(lines[2], "Time-Increment[s]:\t" + RecorderIntervalText(0.0));
+    EXPECT_EQ(lines[8].substr(0, 3), "MA[");
 }
 
 TEST_F(Recorder, TheFileButtonAsksBeforeOverwriting) {

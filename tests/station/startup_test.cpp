@@ -34,7 +34,10 @@ TEST(StartupRun, CloseWritesTheSettingsReleasesThePortAndEndsWithZero) {
     hp.attachSensorPair(1, &pair);
     const std::string ini = GetProjectDir() + "/ZR-MS-Scope.ini";
     bool runStopped = false;
-    hp.at(5.0, [&] { hp.press(pPA, PA_BTNRUN); runStopped = true; });
+    hp.at(5.0, [&] {
+        hp.press(pPA, PA_BTNRUN);
+        runStopped = true;
+    });
     hp.at(6.0, [&] { hp.closePanel(pPA); });
     EXPECT_EQ(WinMain(), 0);
     EXPECT_TRUE(runStopped);  // the loop ended by the close
@@ -77,7 +80,7 @@ TEST_F(Startup, NoSettingsFileGivesTheDesktopFaceWithPortOne) {
 TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
     const struct {
         int panel, top, left;
-    } cases[] = {{pPara0, 91, 5},   {pRec, 91, 5},     {pConn, 313, 377}, {pTSD, 3, 3},
+    } cases[] = {{pPara0, 91, 5},   {pRec, 91, 5},    {pConn, 313, 377}, {pTSD, 3, 3},
                  {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 158, 344}};
     for (const auto& c : cases) {
         EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_TOP), c.top) << c.panel;
@@ -148,6 +151,16 @@ TEST_F(Startup, RightDoubleClickResizesAndCentresTheMainPanel) {
     EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_HEIGHT), 534);
     EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_LEFT), (1280 - 777) / 2);
     EXPECT_EQ(hp.panelAttr(pPA, ATTR_PANEL_TOP), (1024 - 534) / 2);
+}
+
+TEST_F(Startup, ClosingTheTouchPanelStopsItsTimerWritesTheSettingsAndReleasesThePort) {
+    SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 1);
+    stop_flag = 0;
+    ASSERT_EQ(CC_TSDPANEL(pTSD, EVENT_CLOSE, nullptr, 0, 0), 0);
+    EXPECT_EQ(hp.attr(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED), 0);
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_FALSE(hp.portOpen(1));
+    EXPECT_TRUE(std::filesystem::exists(projectDir + "/ZR-MS-Scope.ini"));
 }
 
 class TouchStartWithoutSensor : public PanelStation {

@@ -19,13 +19,12 @@ struct RangeCase {
 };
 
 const RangeCase kRangeCases[] = {
-    {"EvalEndAboveLineBecomesLineLength", [](ParameterRecord* r) { r->PARA1.EvalEnd = 5000; },
-     4096, [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.EvalEnd, 4096); }},
+    {"EvalEndAboveLineBecomesLineLength", [](ParameterRecord* r) { r->PARA1.EvalEnd = 5000; }, 4096,
+     [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.EvalEnd, 4096); }},
     {"EvalBeginAboveLineBecomesOne", [](ParameterRecord* r) { r->PARA2.EvalBegin = 5000; }, 4096,
      [](const ParameterRecord& r) { EXPECT_EQ(r.PARA2.EvalBegin, 1); }},
-    {"TeachPositionAboveLineBecomesHalf",
-     [](ParameterRecord* r) { r->PARA1.TeachValue = 4097; }, 4096,
-     [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.TeachValue, 2048); }},
+    {"TeachPositionAboveLineBecomesHalf", [](ParameterRecord* r) { r->PARA1.TeachValue = 4097; },
+     4096, [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.TeachValue, 2048); }},
     {"TeachPositionOnLineEndStays", [](ParameterRecord* r) { r->PARA2.TeachValue = 4096; }, 4096,
      [](const ParameterRecord& r) { EXPECT_EQ(r.PARA2.TeachValue, 4096); }},
     {"ShortLineUsesItsOwnLength", [](ParameterRecord* r) { r->PARA2.EvalEnd = 2049; }, 2048,
@@ -52,8 +51,8 @@ const RangeCase kRangeCases[] = {
      }},
     {"MasterRs232ModeAboveThreeBecomesZero", [](ParameterRecord* r) { r->PARA1.RS232Mode = 4; },
      4096, [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.RS232Mode, 0); }},
-    {"VideoThreshold300Becomes128", [](ParameterRecord* r) { r->PARA1.VideoThreshold = 300; },
-     4096, [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.VideoThreshold, 128); }},
+    {"VideoThreshold300Becomes128", [](ParameterRecord* r) { r->PARA1.VideoThreshold = 300; }, 4096,
+     [](const ParameterRecord& r) { EXPECT_EQ(r.PARA1.VideoThreshold, 128); }},
     {"VideoThreshold255Stays", [](ParameterRecord* r) { r->PARA2.VideoThreshold = 255; }, 4096,
      [](const ParameterRecord& r) { EXPECT_EQ(r.PARA2.VideoThreshold, 255); }},
     {"PowerAboveThousandBecomes500", [](ParameterRecord* r) { r->PARA2.Power = 1001; }, 4096,
@@ -143,7 +142,7 @@ TEST(PanelMmToUm, TruncatesTowardZero) {
     const struct {
         double mm;
         int32_t um;
-    } cases[] = {{12.3456, 12345}, {1.2345, 1234}, {0.0005, 0}, {12.5, 12500},
+    } cases[] = {{12.3456, 12345}, {1.2345, 1234}, {0.0005, 0},  {12.5, 12500},
                  {0.0, 0},         {55.0, 55000},  {0.9999, 999}};
     for (const auto& c : cases) EXPECT_EQ(PanelMmToUm(c.mm), c.um) << c.mm;
 }
@@ -161,8 +160,8 @@ TEST(TeachEntries, DimmingFollowsTheEvaluationMode) {
     const struct {
         uint16_t mode;
         bool master, slave;
-    } cases[] = {{0, true, false}, {1, false, true}, {2, false, false},
-                 {3, true, true},  {4, false, false}};
+    } cases[] = {
+        {0, true, false}, {1, false, true}, {2, false, false}, {3, true, true}, {4, false, false}};
     for (const auto& c : cases) {
         const TeachDimming d = TeachEntryDimming(c.mode);
         EXPECT_EQ(d.master, c.master) << c.mode;
@@ -196,16 +195,16 @@ TEST(StatusLabels, PowerModes) {
 }
 
 TEST(StatusLabels, EachOperationWritesItsOwnTriggerTexts) {
-    ExpectTexts(TriggerDynPwLabel(LabelSource::PanelFill, false), "TRG: DYN PW",
-                "TRG_MODE: DYN PW", "TRG_MODE: DYN PW");
-    ExpectTexts(TriggerDynPwLabel(LabelSource::PanelFill, true), "TRG: DYN PW",
-                "TRG-MODE: DYN PW", "TRG-MODE: DYN PW");
-    ExpectTexts(TriggerDynPwLabel(LabelSource::StartUp, false), "TRG: DYN PW",
-                "TRG-MODE: DYN PW", "TRG-MODE: DYN PW");
+    ExpectTexts(TriggerDynPwLabel(LabelSource::PanelFill, false), "TRG: DYN PW", "TRG_MODE: DYN PW",
+                "TRG_MODE: DYN PW");
+    ExpectTexts(TriggerDynPwLabel(LabelSource::PanelFill, true), "TRG: DYN PW", "TRG-MODE: DYN PW",
+                "TRG-MODE: DYN PW");
+    ExpectTexts(TriggerDynPwLabel(LabelSource::StartUp, false), "TRG: DYN PW", "TRG-MODE: DYN PW",
+                "TRG-MODE: DYN PW");
     ExpectTexts(TriggerDynPwLabel(LabelSource::StartUp, true), "TRG:DYN PW", "TRG-MODE:DYN PW",
                 "TRG-MODE: DYN PW");
-    ExpectTexts(TriggerDynPwLabel(LabelSource::Selector, false), "TRG: DYN PW",
-                "TRG-MODE: DYN PW", "TRG-MODE: DYN PW");
+    ExpectTexts(TriggerDynPwLabel(LabelSource::Selector, false), "TRG: DYN PW", "TRG-MODE: DYN PW",
+                "TRG-MODE: DYN PW");
     ExpectTexts(TriggerDynPwLabel(LabelSource::Selector, true), "TRG-MODE: DYN PW",
                 "TRG-MODE: DYN PW", "TRG-MODE: DYN PW");
 }
@@ -239,10 +238,11 @@ TEST(RecorderTime, SplitsSecondsIntoDaysHoursMinutesSeconds) {
     const struct {
         int32_t s;
         uint16_t d, h, m, sec;
-    } cases[] = {{50, 0, 0, 0, 50},         {0, 0, 0, 0, 0},         {59, 0, 0, 0, 59},
-                 {60, 0, 0, 1, 0},          {3599, 0, 0, 59, 59},    {3600, 0, 1, 0, 0},
-                 {86399, 0, 23, 59, 59},    {86400, 1, 0, 0, 0},     {90061, 1, 1, 1, 1},
-                 {31999 * 3599, 1332, 22, 6, 41}};
+    } cases[] = {{50, 0, 0, 0, 50},      {0, 0, 0, 0, 0},
+                 {59, 0, 0, 0, 59},      {60, 0, 0, 1, 0},
+                 {3599, 0, 0, 59, 59},   {3600, 0, 1, 0, 0},
+                 {86399, 0, 23, 59, 59}, {86400, 1, 0, 0, 0},
+                 {90061, 1, 1, 1, 1},    {31999 * 3599, 1332, 22, 6, 41}};
     for (const auto& c : cases) {
         const RecTime t = SplitRecTime(c.s);
         EXPECT_EQ(t.days, c.d) << c.s;
