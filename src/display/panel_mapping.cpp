@@ -240,6 +240,7 @@ int32_t ReadMm(int panel, int ctrl) {
 int32_t ReadI32(int panel, int ctrl) {
     double v = 0;
     GetCtrlVal(panel, ctrl, &v);
+    if (v != v) return 0;
     if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);

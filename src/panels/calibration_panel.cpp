@@ -1,5 +1,6 @@
 #include "panels/calibration_panel.h"
 
+#include <cstdint>
 #include <string>
 
 #include "core/callbacks.h"
@@ -32,13 +33,22 @@ double ReadDouble(int ctrl) {
     return v;
 }
 
+// A field's value as a 32-bit word, saturated instead of overflowing.
+int32_t ReadI32(int ctrl) {
+    const double v = ReadDouble(ctrl);
+    if (v != v) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 void ReadFields(CalibSet* set, const int* f) {
     set->hwInfo = static_cast<uint16_t>(ReadInt(f[0]));
     set->calWord1 = static_cast<uint16_t>(ReadInt(f[1]));
     set->calWord2 = static_cast<uint16_t>(ReadInt(f[2]));
     set->linLength = static_cast<uint16_t>(ReadInt(f[3]));
-    set->range = static_cast<int32_t>(ReadDouble(f[4]));
-    set->offset = static_cast<int32_t>(ReadDouble(f[5]));
+    set->range = ReadI32(f[4]);
+    set->offset = ReadI32(f[5]);
 }
 
 void SetVisible(int ctrl, bool visible) {
