@@ -285,8 +285,9 @@ const GraphWidget::Trace* GraphWidget::trace(int index) const {
 }
 
 QRect GraphWidget::plotArea() const {
-    // Small graphs (the bar graphs) use the whole area and carry no scale.
-    if (height() < 80 || width() < 120) return rect().adjusted(1, 1, -2, -2);
+    // Small graphs (the bar graphs) carry no scale: the plot takes what the title leaves.
+    if (height() < 80 || width() < 120)
+        return rect().adjusted(1, title_.isEmpty() ? 1 : 15, -2, -2);
     int top = title_.isEmpty() ? 8 : 20;
     int left = yname_.empty() ? 44 : 58;
     int right = rightAxisShown_ && !strip_ ? 44 : 12;
@@ -378,8 +379,8 @@ void GraphWidget::paintEvent(QPaintEvent*) {
         tf.setBold(true);
         p.setFont(tf);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(area.left(), 2, area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   title_);
+        p.drawText(QRect(area.left(), 0, area.width(), area.top()),
+                   Qt::AlignLeft | Qt::AlignVCenter, title_);
     }
 
     p.setClipRect(area.adjusted(0, 0, 1, 1));

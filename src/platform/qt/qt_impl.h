@@ -27,6 +27,9 @@ QString toQ(const std::string& s);
 std::string fromQ(const QString& s);
 QColor toColor(int rgb);
 
+// Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
+constexpr int kWakeMs = 5;
+
 struct QtCtrl {
     int panel = 0;
     ControlDef def;            // current attributes, kept up to date
@@ -36,6 +39,7 @@ struct QtCtrl {
     double value = 0;          // toggles, lamps, indicators
     int ringIndex = -1;        // last selected item, to tell a change from a repeat
     int cmdColor = -1;         // command-button colour
+    bool sizeToText = false;   // run-time labels follow their text's size
 };
 
 struct QtPanel {
@@ -66,7 +70,6 @@ struct QtPort {
 };
 
 class QtEventFilter;
-class EventCounter;
 
 struct QtProvider::Impl {
     QtProvider* self = nullptr;
@@ -76,8 +79,8 @@ struct QtProvider::Impl {
     int nextPanel = 1;
     int activePanel = 0;
     std::unique_ptr<QtEventFilter> filter;
-    std::unique_ptr<EventCounter> counter;
-    std::unique_ptr<QTimer> wake;
+    std::unique_ptr<QTimer> wake;  // bounds the sleep of ProcessSystemEvents
+    bool polled = false;
     bool quitPending = false;
     int quitCode = 0;
     int loopDepth = 0;
@@ -109,6 +112,7 @@ struct QtProvider::Impl {
     void restyle(QtCtrl& c);
     void refreshToggle(QtCtrl& c);
     void refreshDisplay(QtCtrl& c);
+    void fitText(QtCtrl& c);
     void watch(QWidget* w, int panel, int control);
 
     // serial
@@ -119,6 +123,7 @@ struct QtProvider::Impl {
     void pull(QtPort& p);    // fetch what the device has, never runs the callback
     void notify(QtPort& p);  // runs the receive callback when its count is reached
     void simStep(QtPort& p);
+    void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
     void serviceAllPorts();
 };
 
@@ -130,15 +135,4 @@ public:
 
 private:
     QtProvider::Impl* d_;
-};
-
-// Counts events dispatched on this thread, so ProcessSystemEvents knows whether a pass
-// did anything before it sleeps.
-class EventCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent*) override {
-        ++count;
-        return false;
-    }
-    unsigned long count = 0;
 };

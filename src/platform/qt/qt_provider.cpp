@@ -252,12 +252,15 @@ QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
     d_->self = this;
     d_->clock.start();
     d_->filter = std::make_unique<QtEventFilter>(d_.get());
-    d_->counter = std::make_unique<EventCounter>();
     d_->wake = std::make_unique<QTimer>();
-    d_->wake->setSingleShot(true);
+    d_->wake->setInterval(kWakeMs);
     d_->wake->setTimerType(Qt::PreciseTimer);
+    Impl* d = d_.get();
+    QObject::connect(d_->wake.get(), &QTimer::timeout, d_->wake.get(), [d] {
+        if (!d->polled) d->wake->stop();
+        d->polled = false;
+    });
     if (qApp) {
-        qApp->installEventFilter(d_->counter.get());
         if (auto* app = qobject_cast<QApplication*>(qApp)) {
             app->setQuitOnLastWindowClosed(false);
             if (QStyle* s = QStyleFactory::create("Fusion")) app->setStyle(s);
@@ -308,6 +311,21 @@ void QtProvider::Impl::refreshToggle(QtCtrl& c) {
 void QtProvider::Impl::refreshDisplay(QtCtrl& c) {
     if (c.def.kind == CtrlKind::NumericDisplay)
         static_cast<QLineEdit*>(c.w.data())->setText(formatNumber(c.value, c.def.precision));
+}
+
+void QtProvider::Impl::fitText(QtCtrl& c) {
+    if (c.def.kind != CtrlKind::TextMessage || !c.w) return;
+    // A label never cuts its text off: it grows to fit, and a run-time label takes
+    // exactly its text's size.
+    c.w->ensurePolished();
+    QSize hint = c.w->sizeHint();
+    QSize now = c.w->size();
+    QSize want = c.sizeToText ? hint : now.expandedTo(hint);
+    if (want != now) {
+        c.w->resize(want);
+        c.def.width = want.width();
+        c.def.height = want.height();
+    }
 }
 
 void QtProvider::Impl::restyle(QtCtrl& c) {
@@ -390,6 +408,7 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
         default:
             break;
     }
+    fitText(c);
 }
 
 QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) {
@@ -899,6 +918,7 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
         case CtrlKind::TextMessage:
             static_cast<QLabel*>(w)->setText(toQ(value));
             c->def.text = value;
+            d_->fitText(*c);
             return 0;
         case CtrlKind::TextBox:
             static_cast<QPlainTextEdit*>(w)->setPlainText(toQ(value));
@@ -1353,10 +1373,8 @@ int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top,
     c->def.text = label;
     c->def.top = top;
     c->def.left = left;
+    c->sizeToText = true;
     QWidget* w = d_->buildControl(*p, *c, p->w);
-    w->adjustSize();
-    c->def.width = w->width();
-    c->def.height = w->height();
     w->show();
     d_->watch(w, panel, id);
     p->ctrls[id] = std::move(c);

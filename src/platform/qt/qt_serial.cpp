@@ -74,6 +74,16 @@ void QtProvider::Impl::simStep(QtPort& p) {
     }
 }
 
+void QtProvider::Impl::simSchedule(QtPort& p) {
+    if (!p.sim || !p.simTimer) return;
+    // Wake when the next byte is due, in steps of at least 2 ms while a reply flows;
+    // with nothing due, look in now and then for replies the pair sends on its own.
+    const double due = p.sim->nextArrival() - self->Timer();
+    int ms = 50;
+    if (std::isfinite(due)) ms = std::clamp(static_cast<int>(std::ceil(due * 1000)), 2, 50);
+    p.simTimer->start(ms);
+}
+
 void QtProvider::Impl::serviceAllPorts() {
     std::vector<int> numbers;
     for (auto& [n, p] : ports) numbers.push_back(n);
@@ -119,15 +129,18 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
         // The pair is paced in real time; a short tick hands its bytes over as they arrive.
         p->simTimer = std::make_unique<QTimer>();
         p->simTimer->setTimerType(Qt::PreciseTimer);
-        p->simTimer->setInterval(2);
+        p->simTimer->setSingleShot(true);
         Impl* d = d_.get();
         QObject::connect(p->simTimer.get(), &QTimer::timeout, p->simTimer.get(), [d, port] {
             QtPort* q = d->port(port);
-            if (!q || q->pulling) return;
-            d->simStep(*q);
-            d->notify(*q);
+            if (!q) return;
+            if (!q->pulling) {
+                d->simStep(*q);
+                d->notify(*q);
+            }
+            if ((q = d->port(port))) d->simSchedule(*q);
         });
-        p->simTimer->start();
+        d_->simSchedule(*p);
         d_->ports[port] = std::move(p);
         return 0;
     }
@@ -222,6 +235,7 @@ int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
     if (!data) return kComErrInvalidParameter;
     if (p->sim) {
         p->sim->write(data, static_cast<size_t>(count), Timer());
+        d_->simSchedule(*p);
         return count;
     }
     qint64 n = p->serial->write(reinterpret_cast<const char*>(data), count);

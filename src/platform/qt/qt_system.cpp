@@ -26,7 +26,6 @@ QtProvider::~QtProvider() {
     for (auto& [h, p] : d_->panels)
         if (p->parent == 0 && p->w) delete p->w.data();
     d_->panels.clear();
-    if (qApp) qApp->removeEventFilter(d_->counter.get());
 }
 
 // ---- event loop and time -------------------------------------------------------------------
@@ -53,16 +52,14 @@ int QtProvider::QuitUserInterface(int code) {
 }
 
 int QtProvider::ProcessSystemEvents() {
-    const unsigned long before = d_->counter->count;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    d_->serviceAllPorts();
-    if (d_->counter->count != before) return 0;
-    // Nothing was waiting: sleep until something comes, but never longer than the
-    // wake-up, so that a caller polling its time-out still notices it. A loop waiting
-    // on a silent line costs next to no processor time this way.
-    d_->wake->start(3);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    d_->wake->stop();
+    // One pass that dispatches whatever is pending and, only when nothing is, sleeps
+    // until something comes or the wake-up ticks, so that a caller polling its time-out
+    // still notices it. Waiting on a silent line costs next to no processor time this
+    // way, and pending work (a reply, STOP) is served at once. The wake-up runs only
+    // while someone polls: it stops itself after a tick with no poll.
+    d_->polled = true;
+    if (!d_->wake->isActive()) d_->wake->start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     d_->serviceAllPorts();
     return 0;
 }

@@ -265,6 +265,21 @@ TEST_F(QtProviderTest, NewCtrlMakesALabelWithAFreshId) {
     EXPECT_NE(NewCtrl(panel, CTRL_TEXT_MSG, "second", 50, 250), id);
 }
 
+TEST_F(QtProviderTest, LabelsGrowToShowTheirWholeText) {
+    // Run-time labels start empty and get their font and text afterwards.
+    int id = NewCtrl(panel, CTRL_TEXT_MSG, "", 35, 250);
+    SetCtrlAttribute(panel, id, ATTR_TEXT_POINT_SIZE, 18);
+    SetCtrlVal(panel, id, "K-VEX-ZR-MS-Scope");
+    QWidget* w = provider->ctrlWidget(panel, id);
+    EXPECT_GE(w->width(), w->sizeHint().width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+    EXPECT_GT(w->width(), 150);
+    // A label of the resource keeps its place and grows only when its text needs it.
+    SetCtrlVal(panel, kText, "EVAL-MODE: CENTER (relative to the setpoint)");
+    EXPECT_GE(W(kText)->width(), W(kText)->sizeHint().width());
+    EXPECT_EQ(W(kText)->pos(), QPoint(400, 10));
+}
+
 TEST_F(QtProviderTest, PictureShowsABitmapAndStaysEmptyWhenItIsMissing) {
     QImage img(16, 8, QImage::Format_RGB32);
     img.fill(Qt::blue);
