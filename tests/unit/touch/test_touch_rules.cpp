@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct StepCase {
     std::vector<std::pair<double, bool>> presses;
     double expected;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorStepping : public ::testing::TestWithParam<StepCase> {};
 
