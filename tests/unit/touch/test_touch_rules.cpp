@@ -32,8 +32,9 @@ TEST_P(EditorStepping, EndsOnExpectedValue) {
     EXPECT_DOUBLE_EQ(v, c.expected);
     // SEND reads the panels back as mm x 1000 truncated: the stepped value must give
     // its own µm, not one less.
-    if (c.expected >= 0)
+    if (c.expected >= 0) {
         EXPECT_EQ(MmToUm(v), static_cast<uint32_t>(std::llround(c.expected * 1000.0)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
