@@ -340,7 +340,10 @@ void GraphWidget::paintEvent(QPaintEvent*) {
         p.drawLine(area.left(), y, area.right(), y);
     }
     QFont small = font();
-    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    if (font().pixelSize() > 0)
+        small.setPixelSize(std::max(9, font().pixelSize() - 1));
+    else
+        small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
     p.setFont(small);
     if (scales) {
         p.setPen(palette().color(QPalette::WindowText));

@@ -22,6 +22,7 @@
 #include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +69,21 @@ bool hasCaption(CtrlKind k) {
 
 QString formatNumber(double v, int precision) { return QString::number(v, 'f', precision); }
 
+// A text colour for the enabled look; a dimmed control shows it greyed towards its
+// background, so that dimming is visible whatever colours the station chose.
+void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& text, const QColor& back) {
+    pal.setColor(QPalette::Active, role, text);
+    pal.setColor(QPalette::Inactive, role, text);
+    pal.setColor(
+        QPalette::Disabled, role,
+        QColor((text.red() * 2 + back.red() * 3) / 5, (text.green() * 2 + back.green() * 3) / 5,
+               (text.blue() * 2 + back.blue() * 3) / 5));
+}
+
+// Captions stay one calm size whatever the size of the value under them.
+int captionPixelSize(int controlSize) { return std::clamp(controlSize - 1, 10, 12); }
+constexpr int kCaptionColor = 0x303030;
+
 // A lamp: a filled circle in its on or off colour.
 class LampWidget : public QWidget {
 public:
@@ -92,6 +108,8 @@ class DecorationWidget : public QWidget {
 public:
     explicit DecorationWidget(QWidget* parent) : QWidget(parent) {}
     int fill = -1, frame = -1;
+    QString label;  // drawn in the middle: the idle sign, a decade field's digit
+    QColor textColor{0x30, 0x30, 0x30};
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -100,6 +118,10 @@ protected:
         if (fill >= 0 && fill < VAL_TRANSPARENT) p.fillRect(r, toColor(fill));
         p.setPen(frame >= 0 && frame < VAL_TRANSPARENT ? toColor(frame) : QColor(0xA0, 0xA0, 0xA0));
         p.drawRect(r);
+        if (!label.isEmpty()) {
+            p.setPen(textColor);
+            p.drawText(rect(), Qt::AlignCenter, label);
+        }
     }
 };
 
@@ -132,6 +154,13 @@ public:
         : QWidget(parent), d_(d), handle_(handle) {}
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        // A sub-panel or pop-up is set off from its parent by a thin grey frame.
+        if (!parentWidget()) return;
+        QPainter p(this);
+        p.setPen(QColor(0xA0, 0xA0, 0xA0));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         d_->deliverPanel(handle_, EVENT_CLOSE, 0, 0);
@@ -264,6 +293,10 @@ QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
         if (auto* app = qobject_cast<QApplication*>(qApp)) {
             app->setQuitOnLastWindowClosed(false);
             if (QStyle* s = QStyleFactory::create("Fusion")) app->setStyle(s);
+            // One family everywhere; the resource gives sizes and weights only.
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(12);
+            app->setFont(f);
         }
     }
 }
@@ -297,7 +330,7 @@ void QtProvider::Impl::refreshToggle(QtCtrl& c) {
         int col = on ? (d.onColor >= 0 ? d.onColor : 0xA0DC42)
                      : (d.offColor >= 0 ? d.offColor : 0xE0E0E0);
         pal.setColor(QPalette::Button, toColor(col));
-        pal.setColor(QPalette::ButtonText, toColor(d.textColor));
+        setTextColor(pal, QPalette::ButtonText, toColor(d.textColor), toColor(col));
         b->setPalette(pal);
     } else if (d.kind == CtrlKind::Led) {
         auto* l = static_cast<LampWidget*>(c.w.data());
@@ -332,21 +365,28 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
     const ControlDef& d = c.def;
     QWidget* w = c.w;
     if (!w) return;
+    // Text sizes are pixel heights, as the layout's fixed positions were measured in;
+    // point sizes would grow with the screen's DPI and run into the neighbours.
     QFont f = w->font();
-    f.setPointSize(std::max(1, d.fontSize));
+    f.setPixelSize(std::max(1, d.fontSize));
     f.setBold(d.bold);
     w->setFont(f);
     if (c.caption) {
         QFont cf = c.caption->font();
-        cf.setPointSize(std::max(1, std::min(d.fontSize, 10)));
+        cf.setPixelSize(captionPixelSize(d.fontSize));
+        cf.setBold(false);
         c.caption->setFont(cf);
+        QPalette cp = c.caption->palette();
+        cp.setColor(QPalette::WindowText, toColor(kCaptionColor));
+        c.caption->setPalette(cp);
     }
     switch (d.kind) {
         case CtrlKind::CommandButton:
         case CtrlKind::PictureButton: {
             QPalette pal = w->palette();
-            pal.setColor(QPalette::Button, toColor(c.cmdColor >= 0 ? c.cmdColor : 0xE0E0E0));
-            pal.setColor(QPalette::ButtonText, toColor(d.textColor));
+            const QColor back = toColor(c.cmdColor >= 0 ? c.cmdColor : 0xE0E0E0);
+            pal.setColor(QPalette::Button, back);
+            setTextColor(pal, QPalette::ButtonText, toColor(d.textColor), back);
             w->setPalette(pal);
             break;
         }
@@ -360,14 +400,24 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
         case CtrlKind::Ring:
         case CtrlKind::Slider: {
             QPalette pal = w->palette();
-            pal.setColor(QPalette::WindowText, toColor(d.textColor));
-            pal.setColor(QPalette::Text, toColor(d.textColor));
-            pal.setColor(QPalette::ButtonText, toColor(d.textColor));
-            if (d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT) {
-                pal.setColor(QPalette::Base, toColor(d.bgColor));
-                pal.setColor(QPalette::Button, toColor(d.bgColor));
+            const bool ownBack = d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT;
+            const QColor back = ownBack ? toColor(d.bgColor) : QColor(0xE8, 0xE8, 0xE8);
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                setTextColor(pal, role, toColor(d.textColor), back);
+            if (ownBack) {
+                pal.setColor(QPalette::Active, QPalette::Base, back);
+                pal.setColor(QPalette::Inactive, QPalette::Base, back);
+                pal.setColor(QPalette::Disabled, QPalette::Base, back.darker(104));
+                pal.setColor(QPalette::Button, back);
             }
             w->setPalette(pal);
+            if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) {
+                // Touch-sized entries get arrows a finger can hit.
+                QString css;
+                if (w->height() >= 36)
+                    css = "QAbstractSpinBox::up-button,QAbstractSpinBox::down-button{width:30px;}";
+                if (sb->styleSheet() != css) sb->setStyleSheet(css);
+            }
             for (QWidget* ch : w->findChildren<QWidget*>()) ch->setPalette(pal);
             break;
         }
@@ -388,6 +438,13 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
             else if (d.kind != CtrlKind::TextMessage)
                 css += "border:1px solid #9a9a9a;";
             css += "}";
+            const QColor back = d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT
+                                    ? toColor(d.bgColor)
+                                    : QColor(0xE8, 0xE8, 0xE8);
+            QPalette grey;
+            setTextColor(grey, QPalette::Text, toColor(d.textColor), back);
+            css += QString("%1:disabled{color:%2;}")
+                       .arg(cls, grey.color(QPalette::Disabled, QPalette::Text).name());
             if (w->styleSheet() != css) w->setStyleSheet(css);
             break;
         }
@@ -395,6 +452,8 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
             auto* dw = static_cast<DecorationWidget*>(w);
             dw->fill = d.frameColor >= 0 ? d.frameColor : d.bgColor;
             dw->frame = d.frameColor;
+            dw->label = toQ(d.label);
+            dw->textColor = toColor(d.textColor);
             dw->update();
             break;
         }
@@ -513,6 +572,7 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         case CtrlKind::TextBox: {
             auto* t = new QPlainTextEdit(parent);
             t->setReadOnly(true);
+            t->document()->setDocumentMargin(2);  // small boxes show a whole line
             t->setPlainText(toQ(d.text));
             t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             w = t;

@@ -223,7 +223,7 @@ TEST_F(QtProviderTest, AttributesChangeTheWidgets) {
     SetCtrlAttribute(panel, kNumeric, ATTR_INCR_VALUE, 0.2);
     EXPECT_DOUBLE_EQ(static_cast<QDoubleSpinBox*>(W(kNumeric))->singleStep(), 0.2);
     SetCtrlAttribute(panel, kText, ATTR_TEXT_POINT_SIZE, 18);
-    EXPECT_EQ(W(kText)->font().pointSize(), 18);
+    EXPECT_EQ(W(kText)->font().pixelSize(), 18);
     SetCtrlToolTipAttribute(panel, kButton, "Start RS-232 meas.-value-transfer...");
     EXPECT_EQ(W(kButton)->toolTip(), "Start RS-232 meas.-value-transfer...");
     EXPECT_LT(SetCtrlAttribute(panel, 999, ATTR_VISIBLE, 1), 0);

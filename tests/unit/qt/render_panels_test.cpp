@@ -1,0 +1,341 @@
+// Both faces of the station rendered offscreen from the real layout resource, after a
+// real start-up against the simulated sensor pair and a short RUN and VIDEO on each
+// face. Every panel state is saved as a PNG for a person to look at, and checked: each
+// control of the resource is a widget inside its panel, no two shown controls or
+// captions cover each other, and no shown text is cut off.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/callbacks.h"
+#include "core/records.h"
+#include "core/startup.h"
+#include "core/uir.h"
+#include "platform/layout.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_provider.h"
+#include "qt_test_app.h"
+
+namespace {
+
+const char kFamily[] = "DejaVu Sans";
+
+struct PanelRef {
+    int* handle;
+    int number;
+    const char* name;
+};
+
+const PanelRef kAllPanels[] = {
+    {&pPA, PNL_PA, "pPA"},
+    {&pPara0, PNL_PARA0, "pPara0"},
+    {&pPara1, PNL_PARA1, "pPara1"},
+    {&pPara2, PNL_PARA2, "pPara2"},
+    {&pCalib, PNL_CALIB, "pCalib"},
+    {&pRec, PNL_REC, "pRec"},
+    {&pConn, PNL_CONN, "pConn"},
+    {&pTSD, PNL_TSD, "pTSD"},
+    {&pTNum, PNL_TNUM, "pTNum"},
+    {&pTMval, PNL_TMVAL, "pTMval"},
+    {&pTGraph, PNL_TGRAPH, "pTGraph"},
+    {&pTRec, PNL_TREC, "pTRec"},
+    {&pTVideo, PNL_TVIDEO, "pTVideo"},
+    {&pTPara0, PNL_TPARA0, "pTPara0"},
+    {&pTPara1, PNL_TPARA1, "pTPara1"},
+    {&pTPara2, PNL_TPARA2, "pTPara2"},
+    {&pTConn, PNL_TCONN, "pTConn"},
+};
+
+// Pop-ups lie over their parent's controls by design.
+bool isPopup(int handle) { return handle == pConn || handle == pTConn || handle == pTSD; }
+
+class RenderPanelsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureTestApplication();
+        std::string error;
+        resource_ = std::make_unique<LayoutResource>();
+        loaded_ =
+            LoadLayoutResource(FindResourceFile(kLayoutResourceName), resource_.get(), &error);
+        provider_ = std::make_unique<QtProvider>();
+        // Every port is the simulated pair, so start-up connects and reads real values.
+        provider_->setPortResolver([](int) { return std::string("simulator"); });
+        InstallPlatformProvider(provider_.get());
+        RegisterStationCallbacks();
+        started_ = loaded_ && StartStation(kLayoutResourceName, &connected_) == 0;
+        QDir().mkpath(OutDir());
+    }
+    static void TearDownTestSuite() {
+        if (started_) EndStation();
+        InstallPlatformProvider(nullptr);
+        provider_.reset();
+        resource_.reset();
+        QApplication::processEvents();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(loaded_);
+        ASSERT_TRUE(started_);
+    }
+
+    static QString OutDir() { return QString(KVEX_BINARY_DIR) + "/artifacts/panels"; }
+
+    static QWidget* W(int panel, int control) { return provider_->ctrlWidget(panel, control); }
+
+    // Clicks a control the way the operator does; the station's callbacks run.
+    static void Click(int panel, int control) {
+        QWidget* w = W(panel, control);
+        ASSERT_NE(w, nullptr) << control;
+        QTest::mouseClick(w, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // Starts a loop with one button and ends it with another after a while; the loop
+    // runs inside the first click, the second click comes from its event dispatch.
+    static void RunFor(int panel, int start, int stop, int ms) {
+        QWidget* stopW = W(panel, stop);
+        ASSERT_NE(stopW, nullptr);
+        QTimer::singleShot(ms, stopW, [stopW] { QTest::mouseClick(stopW, Qt::LeftButton); });
+        Click(panel, start);
+    }
+
+    static void Save(int top, const char* file) {
+        QWidget* w = provider_->panelWidget(top);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        QImage img = w->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        EXPECT_TRUE(img.save(OutDir() + "/" + file)) << file;
+    }
+
+    static const PanelRef* Ref(int handle) {
+        for (const auto& r : kAllPanels)
+            if (*r.handle == handle) return &r;
+        return nullptr;
+    }
+
+    // Checks one panel as it is shown now.
+    static void CheckPanel(int handle) {
+        const PanelRef* ref = Ref(handle);
+        ASSERT_NE(ref, nullptr);
+        SCOPED_TRACE(ref->name);
+        const PanelDef* def = resource_->find(ref->number);
+        ASSERT_NE(def, nullptr);
+        QWidget* pw = provider_->panelWidget(handle);
+        ASSERT_NE(pw, nullptr);
+        ASSERT_TRUE(pw->isVisible());
+        const QRect inside(0, 0, pw->width(), pw->height());
+
+        std::map<QWidget*, std::string> names;
+        std::set<QWidget*> underlays;  // decorations lie under the controls on them
+        for (const auto& c : def->controls) {
+            QWidget* w = W(handle, c.id);
+            EXPECT_NE(w, nullptr) << c.constName << " has no widget";
+            if (!w) continue;
+            EXPECT_EQ(w->parentWidget(), pw) << c.constName;
+            EXPECT_TRUE(inside.contains(w->geometry())) << c.constName << " leaves its panel";
+            names[w] = c.constName;
+            if (c.kind == CtrlKind::Decoration) underlays.insert(w);
+        }
+        std::set<QWidget*> panels;
+        for (const auto& r : kAllPanels) panels.insert(provider_->panelWidget(*r.handle));
+
+        std::vector<QWidget*> shown;
+        for (QObject* o : pw->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isHidden()) continue;
+            if (panels.count(w)) {
+                // A sub-panel lies inside its parent.
+                EXPECT_TRUE(inside.contains(w->geometry())) << "a sub-panel leaves the panel";
+                continue;
+            }
+            if (!names.count(w)) {
+                // Captions and labels made at run time.
+                auto* l = qobject_cast<QLabel*>(w);
+                names[w] = l ? "label '" + l->text().toStdString() + "'" : "an unnamed widget";
+                EXPECT_TRUE(inside.contains(w->geometry())) << names[w] << " leaves its panel";
+            }
+            if (!underlays.count(w)) shown.push_back(w);
+        }
+
+        for (QWidget* w : shown) {
+            CheckText(w, names[w]);
+            EXPECT_EQ(QFontInfo(w->font()).family(), kFamily) << names[w];
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << names[shown[i]] << " and " << names[shown[j]] << " cover each other";
+
+        // Shown sub-panels must not cover the parent's own controls (pop-ups may).
+        for (const auto& r : kAllPanels) {
+            QWidget* sub = provider_->panelWidget(*r.handle);
+            if (!sub || sub->parentWidget() != pw || sub->isHidden() || isPopup(*r.handle))
+                continue;
+            for (QWidget* w : shown)
+                EXPECT_FALSE(sub->geometry().intersects(w->geometry()))
+                    << r.name << " covers " << names[w];
+        }
+    }
+
+    // The whole text of a shown widget fits inside it.
+    static void CheckText(QWidget* w, const std::string& name) {
+        const QFontMetrics fm(w->font());
+        auto fits = [&](QString text, int room) {
+            while (text.endsWith(' ')) text.chop(1);  // padding shows nothing
+            EXPECT_LE(fm.horizontalAdvance(text), room)
+                << name << ": '" << text.toStdString() << "' is cut off (" << w->width()
+                << " px wide)";
+        };
+        if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+            EXPECT_LE(w->sizeHint().width(), w->width()) << name << " is cut off";
+            EXPECT_LE(fm.height(), w->height()) << name;
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            fits(b->text(), w->width() - 8);
+            EXPECT_LE(fm.height(), w->height() - 4) << name;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (!l->pixmap().isNull()) return;
+            EXPECT_LE(l->sizeHint().width(), w->width()) << name << " is cut off";
+            EXPECT_LE(fm.height(), w->height()) << name;
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            // Every item, not just the one shown: the operator may pick any of them.
+            for (int i = 0; i < c->count(); ++i) fits(c->itemText(i), w->width() - 28);
+            EXPECT_LE(fm.height(), w->height() - 4) << name;
+        } else if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+            fits(s->text(), w->width() - 28);
+            EXPECT_LE(fm.height(), w->height() - 4) << name;
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            fits(e->text(), w->width() - 8);
+            EXPECT_LE(fm.height(), w->height() - 2) << name;
+        } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+            // Long lines wrap; what matters is that every wrapped line is in view.
+            t->ensurePolished();
+            const int lines =
+                static_cast<int>(t->document()->documentLayout()->documentSize().height());
+            EXPECT_LE(lines * fm.lineSpacing(), w->height() - 4)
+                << name << ": " << lines << " lines do not fit";
+            EXPECT_FALSE(t->verticalScrollBar()->isVisible()) << name << " needs scrolling";
+        }
+    }
+
+    static std::unique_ptr<QtProvider> provider_;
+    static std::unique_ptr<LayoutResource> resource_;
+    static bool loaded_, started_;
+    static int connected_;
+};
+
+std::unique_ptr<QtProvider> RenderPanelsTest::provider_;
+std::unique_ptr<LayoutResource> RenderPanelsTest::resource_;
+bool RenderPanelsTest::loaded_ = false;
+bool RenderPanelsTest::started_ = false;
+int RenderPanelsTest::connected_ = -1;
+
+struct SubPanelCase {
+    int* panel;
+    int toggle;  // the main panel's toggle that shows it
+    const char* file;
+};
+
+TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
+    EXPECT_GE(connected_, 0) << "start-up did not reach the simulated pair";
+    RunFor(pPA, PA_BTNRUN, PA_BTNSTOP, 1500);
+    EXPECT_NE(umValue, 0) << "RUN brought no measured value";
+
+    const SubPanelCase cases[] = {
+        {&pPara0, PA_TOGGBTN_PARA0, "pPA_pPara0.png"},
+        {&pPara1, PA_TOGGBTN_PARA1, "pPA_pPara1.png"},
+        {&pPara2, PA_TOGGBTN_PARA2, "pPA_pPara2.png"},
+        {&pCalib, PA_TOGGBTN_CALIB, "pPA_pCalib.png"},
+        {&pRec, PA_TOGGBTN_RECORDER, "pPA_pRec.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Click(pPA, c.toggle);
+        ASSERT_TRUE(provider_->panelWidget(*c.panel)->isVisible());
+        for (const auto& other : cases)
+            if (other.panel != c.panel)
+                EXPECT_FALSE(provider_->panelWidget(*other.panel)->isVisible());
+        Save(pPA, c.file);
+        CheckPanel(pPA);
+        CheckPanel(*c.panel);
+    }
+
+    // The video graphs take the trend graph's place.
+    Click(pPA, PA_TOGGBTN_PARA0);
+    RunFor(pPA, PA_BTNVIDEO, PA_BTNSTOP, 1500);
+    Save(pPA, "pPA_video.png");
+    CheckPanel(pPA);
+
+    Click(pPA, PA_TOGGBTNCONNECT);
+    ASSERT_TRUE(provider_->panelWidget(pConn)->isVisible());
+    Save(pPA, "pPA_pConn.png");
+    CheckPanel(pConn);
+    Click(pConn, CONN_BTNDISCARDCOM);
+}
+
+struct PageCase {
+    int toggle;  // the touch panel's toggle that shows the page
+    std::vector<int*> pages;
+    const char* file;
+};
+
+TEST_F(RenderPanelsTest, TouchFaceShowsEveryPageWhole) {
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+    ASSERT_TRUE(provider_->panelWidget(pTSD)->isVisible());
+    ASSERT_EQ(tsd_flag, 1);
+
+    RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
+    Save(pTSD, "pTSD_pTNum.png");
+    CheckPanel(pTSD);
+    CheckPanel(pTNum);
+
+    Click(pTSD, TSD_TTOGG_GRAPH);
+    RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
+
+    const PageCase cases[] = {
+        {TSD_TTOGG_GRAPH, {&pTGraph, &pTMval}, "pTSD_pTGraph.png"},
+        {TSD_TTOGG_RECORDER, {&pTRec}, "pTSD_pTRec.png"},
+        {TSD_TTOGG_PARA0, {&pTPara0}, "pTSD_pTPara0.png"},
+        {TSD_TTOGG_PARA1, {&pTPara1}, "pTSD_pTPara1.png"},
+        {TSD_TTOGG_PARA2, {&pTPara2}, "pTSD_pTPara2.png"},
+        {TSD_TTOGG_CONNECT, {&pTConn}, "pTSD_pTConn.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!provider_->panelWidget(*c.pages.front())->isVisible()) Click(pTSD, c.toggle);
+        for (int* page : c.pages) ASSERT_TRUE(provider_->panelWidget(*page)->isVisible());
+        Save(pTSD, c.file);
+        CheckPanel(pTSD);
+        for (int* page : c.pages) CheckPanel(*page);
+        if (c.toggle == TSD_TTOGG_CONNECT) Click(pTSD, c.toggle);  // close the pop-up again
+    }
+
+    Click(pTSD, TSD_TTOGG_NUM);
+    RunFor(pTSD, TSD_BTNVIDEO, TSD_BTNSTOP, 1500);
+    ASSERT_TRUE(provider_->panelWidget(pTVideo)->isVisible());
+    Save(pTSD, "pTSD_pTVideo.png");
+    CheckPanel(pTSD);
+    CheckPanel(pTVideo);
+}
+
+}  // namespace
