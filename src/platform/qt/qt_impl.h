@@ -91,6 +91,7 @@ struct QtProvider::Impl {
 
     std::map<int, std::unique_ptr<QProcess>> processes;
     int nextProcess = 1;
+    std::string projectDir;  // overrides the program's directory when set
 
     QtPanel* panel(int h) {
         auto it = panels.find(h);

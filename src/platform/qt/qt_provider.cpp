@@ -306,6 +306,8 @@ void QtProvider::setPortResolver(std::function<std::string(int)> resolver) {
     d_->portResolver = std::move(resolver);
 }
 
+void QtProvider::setProjectDir(std::string dir) { d_->projectDir = std::move(dir); }
+
 QWidget* QtProvider::panelWidget(int panel) const {
     QtPanel* p = d_->panel(panel);
     return p ? p->w.data() : nullptr;
@@ -971,10 +973,13 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
     QWidget* w = c->w;
     const QSignalBlocker block(w);
     switch (c->def.kind) {
-        case CtrlKind::StringEntry:
-            static_cast<QLineEdit*>(w)->setText(toQ(value));
+        case CtrlKind::StringEntry: {
+            auto* e = static_cast<QLineEdit*>(w);
+            e->setText(toQ(value));
+            e->setCursorPosition(0);  // a long or padded text shows its beginning
             c->def.text = value;
             return 0;
+        }
         case CtrlKind::TextMessage:
             static_cast<QLabel*>(w)->setText(toQ(value));
             c->def.text = value;

@@ -25,6 +25,9 @@ public:
     void setPortMap(std::map<int, std::string> map);
     // Asked first, at every open; an empty answer falls back to the map.
     void setPortResolver(std::function<std::string(int)> resolver);
+    // The program directory GetProjectDir reports instead of the program's own; empty
+    // restores the usual answer. For runs in a scratch directory.
+    void setProjectDir(std::string dir);
 
     // Widgets behind the handles, for screenshots and tests.
     QWidget* panelWidget(int panel) const;

@@ -124,6 +124,7 @@ int QtProvider::ConfirmPopup(const std::string& title, const std::string& questi
 // ---- files and processes --------------------------------------------------------------------
 
 std::string QtProvider::GetProjectDir() {
+    if (!d_->projectDir.empty()) return d_->projectDir;
     // A portable install or a build tree keeps its files beside the program; an
     // installed, read-only one keeps them in the user's configuration directory.
     QString dir = QCoreApplication::applicationDirPath();
