@@ -288,11 +288,30 @@ QRect GraphWidget::plotArea() const {
     // Small graphs (the bar graphs) carry no scale: the plot takes what the title leaves.
     if (height() < 80 || width() < 120)
         return rect().adjusted(1, title_.isEmpty() ? 1 : 15, -2, -2);
-    int top = title_.isEmpty() ? 8 : 20;
-    int left = yname_.empty() ? 44 : 58;
-    int right = rightAxisShown_ && !strip_ ? 44 : 12;
-    int bottom = xname_.empty() ? 22 : 36;
+    // The scales take the room their widest number needs, so that no label runs into
+    // the axis name or the plot.
+    const QFontMetrics fm(scaleFont());
+    double ly0, ly1, ry0, ry1;
+    axisRange(VAL_LEFT_YAXIS, &ly0, &ly1);
+    axisRange(VAL_RIGHT_YAXIS, &ry0, &ry1);
+    auto widest = [&](double lo, double hi) {
+        return std::max(fm.horizontalAdvance(QString::number(lo, 'f', yprecision_)),
+                        fm.horizontalAdvance(QString::number(hi, 'f', yprecision_)));
+    };
+    int top = title_.isEmpty() ? 8 : QFontMetrics(font()).height() + 6;
+    int left = widest(ly0, ly1) + 8 + (yname_.empty() ? 0 : fm.height() + 4);
+    int right = rightAxisShown_ && !strip_ ? widest(ry0, ry1) + 10 : 12;
+    int bottom = fm.height() + 6 + (xname_.empty() ? 0 : fm.height() + 2);
     return rect().adjusted(left, top, -right, -bottom);
+}
+
+QFont GraphWidget::scaleFont() const {
+    QFont small = font();
+    if (font().pixelSize() > 0)
+        small.setPixelSize(std::max(9, font().pixelSize() - 1));
+    else
+        small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    return small;
 }
 
 double GraphWidget::xmin() const {
@@ -339,11 +358,7 @@ void GraphWidget::paintEvent(QPaintEvent*) {
         int y = area.top() + area.height() * i / ydiv;
         p.drawLine(area.left(), y, area.right(), y);
     }
-    QFont small = font();
-    if (font().pixelSize() > 0)
-        small.setPixelSize(std::max(9, font().pixelSize() - 1));
-    else
-        small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    const QFont small = scaleFont();
     p.setFont(small);
     if (scales) {
         p.setPen(palette().color(QPalette::WindowText));

@@ -3,6 +3,7 @@
 // step lines, two cursors, left and right y axes, strip charts with N traces).
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <deque>
 #include <string>
@@ -88,6 +89,7 @@ protected:
 
 private:
     QRect plotArea() const;
+    QFont scaleFont() const;  // numbers and axis names
     double xmin() const;
     double xmax() const;
 

@@ -144,7 +144,9 @@ protected:
         QWidget* pw = provider_->panelWidget(handle);
         ASSERT_NE(pw, nullptr);
         ASSERT_TRUE(pw->isVisible());
-        const QRect inside(0, 0, pw->width(), pw->height());
+        // A sub-panel draws a one-pixel frame that nothing may cover.
+        const int frame = pw->parentWidget() ? 1 : 0;
+        const QRect inside(frame, frame, pw->width() - 2 * frame, pw->height() - 2 * frame);
 
         std::map<QWidget*, std::string> names;
         std::set<QWidget*> underlays;  // decorations lie under the controls on them
@@ -226,6 +228,9 @@ protected:
             EXPECT_LE(fm.height(), w->height() - 4) << name;
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             fits(e->text(), w->width() - 8);
+            if (e->cursorPosition() != 0)  // scrolled to the end: the beginning is hidden
+                EXPECT_LE(fm.horizontalAdvance(e->text()), w->width() - 8)
+                    << name << " shows the end of its text only";
             EXPECT_LE(fm.height(), w->height() - 2) << name;
         } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
             // Long lines wrap; what matters is that every wrapped line is in view.
