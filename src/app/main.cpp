@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "files/settings_file.h"
 #include "platform/platform.h"
+#include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
 
 namespace {
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     // The station takes no arguments; Qt still gets its own (e.g. -platform) untouched.
     QApplication app(argc, argv);
     QApplication::setApplicationName("kvex-zr-ms-scope");
+
+    // Loops redraw on every pass; the screen needs it only once per frame.
+    FramePacer pacer;
+    pacer.install();
 
     QtProvider provider;
     // Port numbers map to devices through the settings file's [PORTS] section,

@@ -1,0 +1,135 @@
+// Repaints held to one per frame: a burst of updates is painted at most once per frame,
+// and the last state is painted once the burst ends.
+#include "platform/qt/frame_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A window that remembers how often it was painted and what value it showed last.
+class Probe : public QWidget {
+public:
+    int value = 0;
+    int painted = -1;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        painted = value;
+    }
+};
+
+QApplication* App() {
+    static int argc = 1;
+    static char arg0[] = "test_qt_frame_pacer";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = nullptr;
+    if (!app) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = new QApplication(argc, argv);
+    }
+    return app;
+}
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::usleep(500);
+    }
+}
+
+struct Burst {
+    int paints;
+    qint64 elapsedMs;
+};
+
+// Updates the probe about every millisecond, with an event pass after each, as a
+// station loop does.
+Burst RunBurst(Probe& probe, int updates) {
+    const int before = probe.paints;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i <= updates; ++i) {
+        probe.value = i;
+        probe.update();
+        QCoreApplication::processEvents();
+        QThread::usleep(1000);
+    }
+    return {probe.paints - before, t.elapsed()};
+}
+
+class FramePacerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        owned = std::make_unique<Probe>();
+        owned->resize(200, 100);
+        owned->show();
+        Pump(50);
+    }
+    std::unique_ptr<Probe> owned;
+    Probe& probe() { return *owned; }
+};
+
+TEST_F(FramePacerTest, WithoutPacerEveryPassRepaints) {
+    // The fault the pacer exists for: without it a redraw per pass is a repaint per pass.
+    const Burst b = RunBurst(probe(), 60);
+    EXPECT_GT(b.paints, 40);
+}
+
+TEST_F(FramePacerTest, BurstIsPaintedAtMostOncePerFrame) {
+    FramePacer pacer(20.0);
+    pacer.install();
+    const Burst b = RunBurst(probe(), 60);
+    // One frame may already be under way when the burst starts, one ends it.
+    EXPECT_LE(b.paints, b.elapsedMs / 20 + 2);
+    EXPECT_GE(b.paints, 1);
+    EXPECT_GT(pacer.heldBack(), 0);
+}
+
+TEST_F(FramePacerTest, LastStateIsPaintedAfterTheBurst) {
+    FramePacer pacer(20.0);
+    pacer.install();
+    RunBurst(probe(), 30);
+    Pump(60);
+    EXPECT_EQ(probe().painted, 30);
+}
+
+TEST_F(FramePacerTest, WindowClosedWhileHeldIsSafe) {
+    FramePacer pacer(20.0);
+    pacer.install();
+    auto* other = new Probe;
+    other->resize(100, 50);
+    other->show();
+    Pump(30);
+    other->update();
+    QCoreApplication::processEvents();
+    other->value = 1;
+    other->update();
+    QCoreApplication::processEvents();  // held back now
+    ASSERT_GT(pacer.heldBack(), 0);
+    delete other;
+    Pump(60);  // the held repaint's timer finds no window
+    // The pacer still serves the windows that remain.
+    probe().value = 7;
+    probe().update();
+    Pump(60);
+    EXPECT_EQ(probe().painted, 7);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
