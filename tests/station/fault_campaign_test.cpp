@@ -239,35 +239,35 @@ protected:
             pair.pullCable();
             return;
         }
-        kvexsim::FaultSpec spec;
+        kvexsim::FaultSpec injected;
         switch (f) {
             case Fault::NoReply:
-                spec.kind = kvexsim::Fault::NoReply;
+                injected.kind = kvexsim::Fault::NoReply;
                 break;
             case Fault::Late:
-                spec.kind = kvexsim::Fault::LateReply;
-                spec.lateSeconds = 1.5;
+                injected.kind = kvexsim::Fault::LateReply;
+                injected.lateSeconds = 1.5;
                 break;
             case Fault::TooLate:
-                spec.kind = kvexsim::Fault::LateReply;
-                spec.lateSeconds = 2.5;
+                injected.kind = kvexsim::Fault::LateReply;
+                injected.lateSeconds = 2.5;
                 break;
             case Fault::Short:
-                spec.kind = kvexsim::Fault::ShortFrame;
+                injected.kind = kvexsim::Fault::ShortFrame;
                 break;
             case Fault::Long:
-                spec.kind = kvexsim::Fault::LongFrame;
+                injected.kind = kvexsim::Fault::LongFrame;
                 break;
             case Fault::Garbled:
-                spec.kind = kvexsim::Fault::Garbled;
+                injected.kind = kvexsim::Fault::Garbled;
                 break;
             case Fault::WrongCommand:
-                spec.kind = kvexsim::Fault::WrongCommand;
+                injected.kind = kvexsim::Fault::WrongCommand;
                 break;
             default:
                 break;
         }
-        pair.injectFault(spec);  // every command, until cleared
+        pair.injectFault(injected);  // every command, until cleared
     }
 
     // Values the sensor does not hold, so that a read that went through shows.
