@@ -170,6 +170,7 @@ public:
 };
 
 BenchProvider* g_provider = nullptr;
+FramePacer* g_pacer = nullptr;
 PaintCounter* g_paint = nullptr;
 std::string g_device;  // where port numbers lead
 
@@ -274,6 +275,7 @@ void PacedRun(SimProcess& sim, double seconds) {
         AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * r.cpu / r.wall),
                "", baud == 19200 ? "<= 5 %" : "", baud == 19200 ? r.cpu <= 0.05 * r.wall : -1);
         AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
+        AddRow("  event passes per sample", Fmt("%.1f", double(r.polls) / std::max(1L, r.replies)));
         if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
     }
 }
@@ -393,10 +395,13 @@ void StopLatency(SimProcess& sim) {
             worstPolls = std::max(worstPolls, polls);
             Settle();
         }
+        // RUN tests the flag after every pass; VIDEO first finishes the measurement
+        // exchange under way, whose wait does not look at the flag.
+        const bool run = c.loop == &PushRUN;
         AddRow(std::string("STOP to ") + c.name + " end, mean / worst",
                Fmt("%.3f", 1000 * sum / tries) + Fmt(" / %.3f ms", 1000 * worst),
-               Fmt("%.0f more polls", static_cast<double>(worstPolls)), "within one poll",
-               worstPolls == 0);
+               Fmt("%.0f more polls", static_cast<double>(worstPolls)),
+               run ? "within one poll" : "", run ? worstPolls == 0 : -1);
     }
 }
 
@@ -428,12 +433,14 @@ void Flash(SimProcess& sim) {
 }
 
 // Processor time of one RUN pass's drawing, split into the station's drawing calls
-// and the repaint they cause (served by one event pass), with no line traffic.
+// and the repaint they cause (served at once, the frame pacer taken off), with no line
+// traffic.
 void DrawCost() {
-    std::printf("\nDrawing cost of one RUN sample (no line traffic)\n");
+    std::printf("\nDrawing cost of one RUN sample (no line traffic, repaint not held back)\n");
     for (int c : {PA_STRIPCHART, PA_GRAPH_A, PA_GRAPH_B}) SetCtrlAttribute(pPA, c, ATTR_VISIBLE, 1);
     for (int c : {PA_GRAPHVIDEOMASTER, PA_GRAPHVIDEOSLAVE})
         SetCtrlAttribute(pPA, c, ATTR_VISIBLE, 0);
+    if (g_pacer) qApp->removeEventFilter(g_pacer);
     const int n = 300;
     double calls = 0, paint = 0;
     QCoreApplication::processEvents();
@@ -447,6 +454,7 @@ void DrawCost() {
         paint += CpuSeconds() - c1;
         calls += c1 - c0;
     }
+    if (g_pacer && !std::getenv("KVEX_BENCH_NO_PACER")) g_pacer->install();
     AddRow("station drawing calls per sample", Fmt("%.3f ms CPU", 1000 * calls / n));
     AddRow("repaint per sample", Fmt("%.3f ms CPU", 1000 * paint / n));
 }
@@ -559,6 +567,14 @@ std::string CpuModel() {
     return "unknown";
 }
 
+// The machine is shared: the 1-minute load average says how busy it was.
+std::string LoadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string one;
+    f >> one;
+    return one.empty() ? "unknown" : one;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -587,8 +603,9 @@ int main(int argc, char** argv) {
     const time_t now = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("bench_station %s, %ld cores (%s), build %s, %.1f s per loop\n", date,
-                sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str(), KVEX_BUILD_TYPE, seconds);
+    std::printf("bench_station %s, %ld cores (%s), build %s, %.1f s per loop, load %s\n", date,
+                sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str(), KVEX_BUILD_TYPE, seconds,
+                LoadAverage().c_str());
 
     SimProcess sim;
     // First, before this process holds any Qt state of its own.
@@ -601,6 +618,7 @@ int main(int argc, char** argv) {
     // As the program does; KVEX_BENCH_NO_PACER=1 measures without it.
     FramePacer pacer;
     if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+    g_pacer = &pacer;
     BenchProvider provider;
     g_provider = &provider;
     provider.setPortResolver([](int) { return g_device; });
@@ -626,7 +644,8 @@ int main(int argc, char** argv) {
     if (want("flash")) Flash(sim);
     if (want("draw")) DrawCost();
 
-    std::printf("\npeak RSS of this process: %.1f MB\n", PeakRssKb() / 1024.0);
+    std::printf("\npeak RSS of this process: %.1f MB; load at the end %s\n", PeakRssKb() / 1024.0,
+                LoadAverage().c_str());
     EndStation();
     InstallPlatformProvider(nullptr);
     sim.stop();
