@@ -123,7 +123,9 @@ TEST_F(FrameScenario, RepliesAreUnpackedByTheirCommandWord) {
             uint16_t w = (reply[c.firstWordByte + 2 * i] << 8) | reply[c.firstWordByte + 2 * i + 1];
             EXPECT_EQ(pp[i], w) << "pp[" << i << "]";
         }
-        if (c.words == 15) EXPECT_EQ(pp[15], 0xBEEF);  // untouched by ordinary replies
+        if (c.words == 15) {
+            EXPECT_EQ(pp[15], 0xBEEF);  // untouched by ordinary replies
+        }
         graph_flag = 0;
     }
 }

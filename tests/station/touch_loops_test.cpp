@@ -72,7 +72,9 @@ TEST_F(TouchLoops, RunWithTheRecorderActiveTakesOneSamplePerTickBetweenRequests)
     EXPECT_EQ(greenDuringRun, kTouchActive);
     // Each recorder request sits between measurement requests, and the one after it is 8.
     for (size_t i = 0; i + 1 < req.size(); ++i)
-        if (req[i] == 19) EXPECT_EQ(req[i + 1], 8) << i;
+        if (req[i] == 19) {
+            EXPECT_EQ(req[i + 1], 8) << i;
+        }
     EXPECT_NE(req.front(), 19);
     EXPECT_EQ(RecLine(1), "DATA VALID");
     EXPECT_EQ(RecLine(2), "SAMPLES: 5");

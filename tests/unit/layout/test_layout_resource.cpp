@@ -225,7 +225,9 @@ TEST_F(LayoutResourceTest, TouchButtonsAreLargeEnoughForAFinger) {
         for (const auto& c : p->controls) {
             bool button = c.kind == CtrlKind::CommandButton || c.kind == CtrlKind::PictureButton ||
                           c.kind == CtrlKind::ToggleButton || c.kind == CtrlKind::RadioButton;
-            if (button) EXPECT_GE(c.height, 48) << c.constName;
+            if (button) {
+                EXPECT_GE(c.height, 48) << c.constName;
+            }
         }
     }
 }

@@ -228,9 +228,10 @@ protected:
             EXPECT_LE(fm.height(), w->height() - 4) << name;
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             fits(e->text(), w->width() - 8);
-            if (e->cursorPosition() != 0)  // scrolled to the end: the beginning is hidden
+            if (e->cursorPosition() != 0) {  // scrolled to the end: the beginning is hidden
                 EXPECT_LE(fm.horizontalAdvance(e->text()), w->width() - 8)
                     << name << " shows the end of its text only";
+            }
             EXPECT_LE(fm.height(), w->height() - 2) << name;
         } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
             // Long lines wrap; what matters is that every wrapped line is in view.
@@ -278,8 +279,9 @@ TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
         Click(pPA, c.toggle);
         ASSERT_TRUE(provider_->panelWidget(*c.panel)->isVisible());
         for (const auto& other : cases)
-            if (other.panel != c.panel)
+            if (other.panel != c.panel) {
                 EXPECT_FALSE(provider_->panelWidget(*other.panel)->isVisible());
+            }
         Save(pPA, c.file);
         CheckPanel(pPA);
         CheckPanel(*c.panel);
