@@ -492,25 +492,32 @@ TEST_F(Desktop, BaudRateChangeTo115200SpeedsUpTheLine) {
     Launch({});  // paced: the sensors start at 19200
     ASSERT_GE(connectResult, 0);
     Click(pPA, PA_RBTRAM);
-    // The connection sequence is a dozen exchanges: its time follows the sensors' rate.
-    auto connectTime = [&] {
-        const double t0 = Timer();
-        Click(pConn, CONN_BTNTRYCONNECT);
-        const double took = Timer() - t0;
-        EXPECT_EQ(Status().rfind(kFirmwarePrefix, 0), 0u) << Status();
-        return took;
+    // VIDEO passes carry 548 bytes of replies each: their count follows the sensors' rate.
+    // Every pass replots both curves, and plot handles only grow.
+    auto videoPasses = [&](double seconds) {
+        GraphWidget* g = Graph(pPA, PA_GRAPHVIDEOMASTER);
+        const int before = g->plots().empty() ? 0 : g->plots().back().handle;
+        RunFor(PA_BTNVIDEO, seconds);
+        const int after = g->plots().empty() ? 0 : g->plots().back().handle;
+        // The operator's pause: the tail of a block cut short by STOP is still on the line.
+        Pump(0.3);
+        return (after - before) / 2;
     };
-    ShowPage(PA_TOGGBTNCONNECT);
-    const double slow = connectTime();
+    const int slow = videoPasses(1.0);
 
+    ShowPage(PA_TOGGBTNCONNECT);
     Choose(pConn, CONN_RINGBAUDRATE, 4);
     Click(pConn, CONN_BTNCHANGEBAUDRATE);
     EXPECT_EQ(Status(), "Baudrate-change OK!");
-    const double fast = connectTime();
+    Click(pConn, CONN_BTNTRYCONNECT);
+    EXPECT_EQ(Status().rfind(kFirmwarePrefix, 0), 0u) << Status();
     Shot(pPA, "09-baudrate-115200");
     Click(pConn, CONN_BTNACCEPTCOM);
-    // About 150 ms apart on this sequence; half of it is the margin for a busy machine.
-    EXPECT_LT(fast + 0.07, slow) << "19200: " << slow << " s, 115200: " << fast << " s";
+
+    const int fast = videoPasses(1.0);
+    // About 3 against 15 passes; a busy machine still keeps them twice apart.
+    EXPECT_GE(slow, 1);
+    EXPECT_GT(fast, 2 * slow) << "19200: " << slow << " passes, 115200: " << fast;
 
     Click(pPA, PA_BTNGET);
     EXPECT_EQ(Status(), "Parameter-frame received! - Line Ok!");
