@@ -63,6 +63,18 @@ std::vector<uint8_t> Stream(const std::vector<Chunk>& chunks) {
 
 uint16_t Word(const uint8_t* b) { return static_cast<uint16_t>((b[0] << 8) | b[1]); }
 
+// The frame rules: commands 8, 18 and 19 carry 16 words from byte 4, every other frame
+// 15 words from byte 6 (word 15 kept). Returns the value rx_flag takes.
+int Unpack(const uint8_t* frame, uint16_t words[16]) {
+    const int command = Word(frame + 2);
+    if (command == 8 || command == 18 || command == 19) {
+        for (int i = 0; i < 16; ++i) words[i] = Word(frame + 4 + 2 * i);
+        return command;
+    }
+    for (int i = 0; i < 15; ++i) words[i] = Word(frame + 6 + 2 * i);
+    return 1;
+}
+
 HeadlessProvider& Line() {
     static HeadlessProvider* hp = [] {
         auto* p = new HeadlessProvider;  // lives for the whole run
@@ -136,20 +148,26 @@ void ReceiveCallback(HeadlessProvider& hp, Input& in) {
             FUZZ_CHECK(!std::memcmp(ppBefore, pp, sizeof pp));
             continue;
         }
-        // Exactly the first 36 bytes were read, the rest of the queue discarded.
+        // Whole frames from the head of the queue were unpacked in order (the first
+        // only, or every whole one up to what the receive buffer holds), the last one
+        // counts, the rest of the queue is discarded, nothing past a frame was read.
         FUZZ_CHECK(graph_flag == 1 && timeout_flag == 0);
-        FUZZ_CHECK(!std::memcmp(szReadBuf, waiting.data(), kFrameLen));
-        for (int i = kFrameLen; i < kBufSize; ++i) FUZZ_CHECK(szReadBuf[i] == 0xA5);
         FUZZ_CHECK(GetInQLen(kPort) == 0);
-        const int command = Word(waiting.data() + 2);
-        if (command == 8 || command == 18 || command == 19) {
-            FUZZ_CHECK(rx_flag == command);
-            for (int i = 0; i < 16; ++i) FUZZ_CHECK(pp[i] == Word(waiting.data() + 4 + 2 * i));
-        } else {
-            FUZZ_CHECK(rx_flag == 1);
-            for (int i = 0; i < 15; ++i) FUZZ_CHECK(pp[i] == Word(waiting.data() + 6 + 2 * i));
-            FUZZ_CHECK(pp[15] == ppBefore[15]);
+        for (int i = kFrameLen; i < kBufSize; ++i) FUZZ_CHECK(szReadBuf[i] == 0xA5);
+        const size_t whole = std::min(waiting.size() / kFrameLen, size_t{kBufSize / kFrameLen});
+        bool matched = false;
+        for (size_t frames : {size_t{1}, whole}) {
+            uint16_t model[16];
+            std::memcpy(model, ppBefore, sizeof model);
+            int flag = 0;
+            for (size_t f = 0; f < frames; ++f)
+                flag = Unpack(waiting.data() + f * kFrameLen, model);
+            const uint8_t* last = waiting.data() + (frames - 1) * kFrameLen;
+            if (!std::memcmp(szReadBuf, last, kFrameLen) && !std::memcmp(pp, model, sizeof model) &&
+                rx_flag == flag)
+                matched = true;
         }
+        FUZZ_CHECK(matched);
         waiting.clear();
     }
 }
