@@ -60,22 +60,49 @@ TolWindowInput CurrentTolWindowInput(uint16_t evalMode, uint16_t posA, uint16_t 
     return in;
 }
 
-void DrawTolWindowPlan(int panel, int graphA, int graphB, const TolWindowPlan& plan) {
+void PlotTolWindowOn(int panel, int graphA, int graphB, uint16_t evalMode, uint16_t posA,
+                     uint16_t posB, uint16_t tolUp, uint16_t tolLo) {
+    const TolWindowPlan plan =
+        PlanTOLWindow(CurrentTolWindowInput(evalMode, posA, posB, tolUp, tolLo));
+    Mvalue = plan.mvalue;  // later readers see the limited value
     DrawGraphPlan(panel, graphA, plan.master);
     DrawGraphPlan(panel, graphB, plan.slave);
 }
 
 void PlotTOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp,
                    uint16_t tolLo) {
-    const TolWindowPlan plan =
-        PlanTOLWindow(CurrentTolWindowInput(evalMode, posA, posB, tolUp, tolLo));
-    Mvalue = plan.mvalue;  // later readers see the limited value
-    DrawTolWindowPlan(pPA, PA_GRAPH_A, PA_GRAPH_B, plan);
+    PlotTolWindowOn(pPA, PA_GRAPH_A, PA_GRAPH_B, evalMode, posA, posB, tolUp, tolLo);
+}
+
+int LaserPowerShown(const ParaSensor& s, uint16_t dynpow) {
+    return static_cast<int>(s.PowerMode == 1 || s.PowerMode == 2 ? dynpow : s.Power);
+}
+
+void PlotBarGraphPair(int panel, int graphA, int graphB) {
+    const uint16_t n = ccdvirtpixel;
+    const TolWidths w = ToleranceWidths(CurrentTolWidthInput());
+
+    curposA = ClampCursor(Aval, n);
+    curposB = ClampCursor(Bval, n);
+
+    SetAxisScalingMode(panel, graphA, VAL_XAXIS, VAL_MANUAL, 0.0, n);
+    SetAxisScalingMode(panel, graphB, VAL_XAXIS, VAL_MANUAL, 0.0, n);
+    DeleteGraphPlot(panel, graphA, -1);
+    DeleteGraphPlot(panel, graphB, -1);
+    SetGraphCursor(panel, graphA, 1, curposA, 0.75);
+    SetGraphCursor(panel, graphB, 1, curposB, 0.75);
+
+    const BarSpan ea = EdgeBar(Aval, peakwA);
+    const BarSpan eb = EdgeBar(Bval, peakwB);
+    PlotRectangle(panel, graphA, ea.x1, 0.25, ea.x2, 1.0, VAL_RED, VAL_RED);
+    PlotRectangle(panel, graphB, eb.x1, 0.25, eb.x2, 1.0, VAL_RED, VAL_RED);
+
+    PlotTolWindowOn(panel, graphA, graphB, parameter.PARA0.EvalMode, curposA, curposB, w.tolUp,
+                    w.tolLo);
 }
 
 void PlotVIDEOBarGraph() {
     const ParaGeneral& g = parameter.PARA0;
-    const uint16_t n = ccdvirtpixel;
 
     SetCtrlVal(pPA, PA_NUMBVAL, static_cast<int>(Bval));
     SetCtrlVal(pPA, PA_NUMAVAL, static_cast<int>(Aval));
@@ -89,33 +116,12 @@ void PlotVIDEOBarGraph() {
     SetCtrlVal(pPA, PA_NUMMAX, UmToMm(umMax));
     SetCtrlVal(pPA, PA_NUMMIN, UmToMm(umMin));
 
-    const ParaSensor& a = parameter.PARA1;
-    const ParaSensor& b = parameter.PARA2;
-    SetCtrlVal(pPara1, PARA1_NUMPOWER,
-               static_cast<int>(a.PowerMode == 1 || a.PowerMode == 2 ? dynpowA : a.Power));
-    SetCtrlVal(pPara2, PARA2_NUMPOWER,
-               static_cast<int>(b.PowerMode == 1 || b.PowerMode == 2 ? dynpowB : b.Power));
+    SetCtrlVal(pPara1, PARA1_NUMPOWER, LaserPowerShown(parameter.PARA1, dynpowA));
+    SetCtrlVal(pPara2, PARA2_NUMPOWER, LaserPowerShown(parameter.PARA2, dynpowB));
 
     const int colour = IsOutOfTolerance(umValue, umupTHD, umloTHD) ? VAL_RED : VAL_DK_GREEN;
     SetCtrlAttribute(pPA, PA_NUMVALUE, ATTR_TEXT_BGCOLOR, colour);
     SetCtrlAttribute(pPA, PA_NUMMVALUE, ATTR_TEXT_BGCOLOR, colour);
 
-    const TolWidths w = ToleranceWidths(CurrentTolWidthInput());
-
-    curposA = ClampCursor(Aval, n);
-    curposB = ClampCursor(Bval, n);
-
-    SetAxisScalingMode(pPA, PA_GRAPH_A, VAL_XAXIS, VAL_MANUAL, 0.0, n);
-    SetAxisScalingMode(pPA, PA_GRAPH_B, VAL_XAXIS, VAL_MANUAL, 0.0, n);
-    DeleteGraphPlot(pPA, PA_GRAPH_A, -1);
-    DeleteGraphPlot(pPA, PA_GRAPH_B, -1);
-    SetGraphCursor(pPA, PA_GRAPH_A, 1, curposA, 0.75);
-    SetGraphCursor(pPA, PA_GRAPH_B, 1, curposB, 0.75);
-
-    const BarSpan ea = EdgeBar(Aval, peakwA);
-    const BarSpan eb = EdgeBar(Bval, peakwB);
-    PlotRectangle(pPA, PA_GRAPH_A, ea.x1, 0.25, ea.x2, 1.0, VAL_RED, VAL_RED);
-    PlotRectangle(pPA, PA_GRAPH_B, eb.x1, 0.25, eb.x2, 1.0, VAL_RED, VAL_RED);
-
-    PlotTOLWindow(g.EvalMode, curposA, curposB, w.tolUp, w.tolLo);
+    PlotBarGraphPair(pPA, PA_GRAPH_A, PA_GRAPH_B);
 }

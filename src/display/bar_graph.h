@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/records.h"
 #include "display/bar_bands.h"
 
 // Cursor positions of the master and slave bar graphs (clamped to 1..N).
@@ -20,6 +21,15 @@ TolWindowInput CurrentTolWindowInput(uint16_t evalMode, uint16_t posA, uint16_t 
                                      uint16_t tolUp, uint16_t tolLo);
 TolWidthInput CurrentTolWidthInput();
 
-// Carries out a tolerance-window plan on a pair of bar graphs (cursor 2 is the
-// setpoint marker; bands green from y 0 to 0.35). Shared with the touch face.
-void DrawTolWindowPlan(int panel, int graphA, int graphB, const TolWindowPlan& plan);
+// The tolerance window on one face's pair of bar graphs (cursor 2 is the setpoint
+// marker; bands green from y 0 to 0.35). Sets Mvalue to the plan's limited value.
+void PlotTolWindowOn(int panel, int graphA, int graphB, uint16_t evalMode, uint16_t posA,
+                     uint16_t posB, uint16_t tolUp, uint16_t tolLo);
+
+// One face's pair of bar graphs after a measurement reply: edge cursors (clamped into
+// curposA/curposB), edge bars and the tolerance window.
+void PlotBarGraphPair(int panel, int graphA, int graphB);
+
+// The laser power a sensor's power field shows: the measured one in the dynamic and
+// external power modes, the set one otherwise.
+int LaserPowerShown(const ParaSensor& s, uint16_t dynpow);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/thresholds.h"
 #include "display/units.h"
@@ -237,19 +238,6 @@ int32_t ReadMm(int panel, int ctrl) {
     return PanelMmToUm(v);
 }
 
-int32_t ReadI32(int panel, int ctrl) {
-    double v = 0;
-    GetCtrlVal(panel, ctrl, &v);
-    if (v != v) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-void Dim(int panel, int ctrl, bool dimmed) {
-    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
-}
-
 void FillSensor(const ParaSensor& set, int panel, const SensorCtrls& c) {
     for (const SensorU16Ctrl& f : kSensorU16Ctrls) SetCtrlVal(panel, c.*f.ctrl, set.*f.field);
     SetCtrlVal(panel, c.teachValue, StoredUmToMm(set.umTeachValue));
@@ -274,8 +262,8 @@ void ReadCalib(CalibSet* set, const CalibCtrls& c) {
     set->calWord1 = ReadU16(pCalib, c.calWord1);
     set->calWord2 = ReadU16(pCalib, c.calWord2);
     set->linLength = ReadU16(pCalib, c.linLength);
-    set->range = ReadI32(pCalib, c.range);
-    set->offset = ReadI32(pCalib, c.offset);
+    set->range = ReadSaturatedI32(pCalib, c.range);
+    set->offset = ReadSaturatedI32(pCalib, c.offset);
 }
 
 int SourceIndex(LabelSource s) {

@@ -2,6 +2,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
 #include "display/display_panels.h"
@@ -12,6 +13,7 @@
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
+#include "touch/touch_loops.h"
 
 const char* const kHelpRun =
     "START-BUTTON:\nStart the continuous serial RS232\ndata-transfer between PC and "
@@ -23,21 +25,6 @@ const char* const kHelpVideo =
     "RS232 communication to PC.";
 
 namespace {
-
-void Dim(int panel, int control, bool dimmed) {
-    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
-}
-
-void Show(int panel, int control, bool visible) {
-    SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible ? 1 : 0);
-}
-
-void FlushBoth() {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
-}
-
-int NextCode(int code) { return code == 8 ? 18 : 8; }
 
 // The transfer controls the VIDEO loop dims and STOP enables again.
 void DimTransferControls(bool dimmed) {
@@ -91,20 +78,19 @@ void PushRUN() {
             PlotRAWGraph();
             PlotVIDEOBarGraph();
             graph_flag = 0;
-            FlushBoth();
+            FlushBoth(rs232port);
         }
         if (rx_flag > 0) {
-            FlushBoth();
+            FlushBoth(rs232port);
             CopyVarsToPP(0);
-            code = NextCode(code);
+            code = NextMeasurementCode(code);
             FillTxBuf(static_cast<uint16_t>(code), 0, pp);
             rx_flag = 0;
             sent = Timer();
             ComWrt(rs232port, szWriteBuf, kFrameLen);
         }
         if (Timer() - sent > 2 * TIMEOUT) {
-            SetStatus("Timeout RS232-Line!");
-            ShowStatusDesktop();
+            StatusDesktop("Timeout RS232-Line!");
             stop_flag = -1;
             break;
         }
@@ -113,7 +99,7 @@ void PushRUN() {
     }
 
     rx_flag = graph_flag = 0;
-    FlushBoth();
+    FlushBoth(rs232port);
     Dim(pPA, PA_BTNRUN, false);  // VIDEO and the recorder wait for STOP
 }
 
@@ -129,7 +115,7 @@ void PushVIDEO() {
     timeout_flag = 0;
     int code = 18;  // the first request is 8
     while (stop_flag == 0) {
-        code = NextCode(code);
+        code = NextMeasurementCode(code);
         const int kind = PushGETRAW(code);
         if (kind != 8 && kind != 18) {
             stop_flag = 1;
@@ -139,7 +125,7 @@ void PushVIDEO() {
 
         // The blocks carry no frame header: the receive callback must not see them.
         RemoveRxCallback();
-        FlushBoth();
+        FlushBoth(rs232port);
         const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
                             ReadData64(64, 1) > 0;
         if (!blocks) {
@@ -155,8 +141,7 @@ void PushVIDEO() {
     }
 
     InstallRxCallback();
-    FlushOutQ(rs232port);
-    FlushInQ(rs232port);
+    FlushBoth(rs232port);
 }
 
 int CC_BTNRun(int panel, int control, int event, void*, int, int) {
@@ -189,8 +174,7 @@ int CC_BTNStop(int panel, int control, int event, void*, int, int) {
             video_flag = 0;
             if (tsd_flag) {
                 RestoreTouchIdleState();
-                SetStatus("RS232 data-transfer stopped!");
-                ShowStatusTouch();
+                StatusTouch("RS232 data-transfer stopped!");
             } else {
                 DimTransferControls(false);
                 Dim(pRec, REC_CBTNSTARTRECORD, false);

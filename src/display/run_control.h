@@ -9,11 +9,6 @@ void PushRUN();
 // Video loop: one measurement request and four 64-word video blocks per cycle.
 void PushVIDEO();
 
-// The touch face's loops and its idle state (written with the touch face).
-void PushTSD_RUN();
-void PushTSD_VIDEO();
-void RestoreTouchIdleState();
-
 // Help notes of the three loop buttons.
 extern const char* const kHelpRun;
 extern const char* const kHelpStop;

@@ -1,8 +1,18 @@
 // Desktop trend graph, the graph-type selectors and the zoom toggles.
 #pragma once
 
+// Axis names of the trend and recorder charts.
+extern const char* const kTrendPixelAxis;
+extern const char* const kTrendMmAxis;
+
+// Appends one sample (reference, value, chosen extreme, thresholds, both edges) to the
+// shared history and redraws `chart` with the last 100 samples, scaled by the face's
+// graph-type selector `ring` and zoom toggle.
+void PlotTrendSample(int panel, int ring, int zoomToggle, int chart);
+
 // Appends one sample (reference, value, chosen extreme, thresholds, both edges) to
 // the shared history and redraws the main panel's trend with the last 100 samples.
+// Sets the chart to its seven traces first.
 void PlotRAWGraph();
 
 // Trace colours of a trend chart: black, red, red, dark green, dark green, dark

@@ -38,8 +38,10 @@ void ShowStatusTouch();      // touch panel's status line
 void ShowStatusActive();     // the active face's (tsd_flag)
 void ShowStatusBothFaces();  // desktop and touch
 void ShowStatusAll();        // both faces and both connect pop-ups
-// Sets szStatus and shows it on the active face.
+// Set szStatus and show it on the active face, the touch or the desktop face.
 void StatusActive(const std::string& text);
+void StatusTouch(const std::string& text);
+void StatusDesktop(const std::string& text);
 
 // Frame colour of the touch status line: light grey at rest, red after a time-out.
 constexpr int kTouchStatusRest = 0xF0F0F0;

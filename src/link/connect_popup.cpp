@@ -114,16 +114,14 @@ void ChangeBaudRate() {
     GetCtrlVal(pConn, CONN_NUMCOMPORT, &rs232port);
     rs232baudrate = newIndex;
 
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     rx_flag = 0;
     parameter.command = 190;
     std::memset(pp, 0, sizeof pp);
     FillTxBuf(190, static_cast<uint16_t>(newIndex), pp);
     ComWrt(rs232port, szWriteBuf, kFrameLen);  // still at the old rate
 
-    SetStatus("Try to change baudrate...");
-    ShowStatusDesktop();
+    StatusDesktop("Try to change baudrate...");
     SetCtrlVal(pConn, CONN_STATUS, szStatus);
 
     if (!WaitForReply(1)) {
@@ -134,8 +132,7 @@ void ChangeBaudRate() {
         if (OpenBaudIndex() >= 0) rs232baudrate = OpenBaudIndex();
     } else {
         SetStatus("Baudrate-change OK!");
-        FlushInQ(rs232port);
-        FlushOutQ(rs232port);
+        FlushBoth(rs232port);
         CloseCom(rs232port);
         if (OpenAndConfigurePort(rs232port, rs232baudrate) >= 0) {
             SetCtrlAttribute(pConn, CONN_BTNTRYCONNECT, ATTR_DIMMED, 0);

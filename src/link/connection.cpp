@@ -19,8 +19,6 @@ constexpr int kNoParity = 0, kDataBits = 8, kStopBits = 1;
 
 int g_openBaudIndex = -1;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 }  // namespace
 
 long BaudRateOf(int index) {
@@ -78,6 +76,14 @@ void StatusActive(const std::string& text) {
     SetStatus(text);
     ShowStatusActive();
 }
+void StatusTouch(const std::string& text) {
+    SetStatus(text);
+    ShowStatusTouch();
+}
+void StatusDesktop(const std::string& text) {
+    SetStatus(text);
+    ShowStatusDesktop();
+}
 
 // ---- port ---------------------------------------------------------------------------------
 // Opening and configuring, shared by the start-up, a connection try and a baud-rate change.
@@ -93,12 +99,10 @@ int OpenAndConfigurePort(int port, int baudIndex) {
     // The index the port really runs at; anything outside the table is 19200.
     g_openBaudIndex = (baudIndex >= 0 && baudIndex <= 4) ? baudIndex : 1;
     SetComTime(port, TIMEOUT);
-    FlushInQ(port);
-    FlushOutQ(port);
+    FlushBoth(port);
     SetCTSMode(port, 0);
     InstallRxCallback();
-    FlushInQ(port);
-    FlushOutQ(port);
+    FlushBoth(port);
     return result;
 }
 
@@ -116,8 +120,7 @@ int CheckComLine(int port) {
     parameter.index = 0;
     CopyVarsToPP(0);
     FillTxBuf(5, 0, pp);
-    FlushOutQ(port);
-    FlushInQ(port);
+    FlushBoth(port);
     ComWrt(port, szWriteBuf, kFrameLen);
     rx_flag = 0;
 
@@ -133,7 +136,7 @@ int CheckComLine(int port) {
     }
     if (rx_flag == 1) {
         // Only the echo's first two words are looked at; either may carry the mark.
-        if (Word(szReadBuf) == 0x00AA || Word(szReadBuf + 2) == 0x00AA) {
+        if (GetFrameWord(szReadBuf) == 0x00AA || GetFrameWord(szReadBuf + 2) == 0x00AA) {
             SetStatus("Echo Check - Line Ok!");
             result = 1;
         } else {
@@ -151,13 +154,11 @@ int WriteDummyFrame(int port) {
     std::memset(szWriteBuf, 0, sizeof szWriteBuf);
     std::memset(pp, 0, sizeof pp);
     FillTxBuf(0, 0, pp);
-    FlushOutQ(port);
-    FlushInQ(port);
+    FlushBoth(port);
     int written = ComWrt(port, szWriteBuf, kFrameLen);
     ProcessSystemEvents();
     int ok = written == kFrameLen ? 1 : 0;
-    SetStatus(ok ? "Writing RS-232 dummy frame ok!" : "Error transmit dummy frame!");
-    ShowStatusActive();
+    StatusActive(ok ? "Writing RS-232 dummy frame ok!" : "Error transmit dummy frame!");
     return ok;
 }
 

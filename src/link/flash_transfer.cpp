@@ -20,30 +20,10 @@ CalibSet* CalibOf(int set, int masterNumber, int slaveNumber) {
     return nullptr;
 }
 
-void PutHigh32(int word, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    pp[word] = static_cast<uint16_t>(v >> 16);
-    pp[word + 1] = static_cast<uint16_t>(v & 0xFFFF);
-}
-
-int32_t GetHigh32(int word) {
-    return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
-}
-
 std::string Hex(unsigned value) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%X", value);
     return buf;
-}
-
-void PutWord(uint8_t* p, uint16_t w) {
-    p[0] = static_cast<uint8_t>(w >> 8);
-    p[1] = static_cast<uint8_t>(w & 0xFF);
-}
-
-void ShowTouchStatus(const char* text) {
-    SetStatus(text);
-    ShowStatusTouch();
 }
 
 }  // namespace
@@ -84,21 +64,21 @@ std::string XFPageText(const char* action, int master, uint16_t address) {
 
 void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress) {
     std::memset(buf, 0, kFrameLen);
-    PutWord(buf, 0x0055);
-    PutWord(buf + 2, command);
-    PutWord(buf + 4, pageAddress);
+    PutFrameWord(buf, 0x0055);
+    PutFrameWord(buf + 2, command);
+    PutFrameWord(buf + 4, pageAddress);
 }
 
 void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
                          const uint16_t* words) {
     std::memset(buf, 0, kFrameLen);
-    PutWord(buf, 0x0055);
-    PutWord(buf + 2, command);
-    PutWord(buf + 4, address);
+    PutFrameWord(buf, 0x0055);
+    PutFrameWord(buf + 2, command);
+    PutFrameWord(buf + 4, address);
     if (count < 0) count = 0;
     if (count > 14) count = 14;  // what fits behind the count word
-    PutWord(buf + 6, static_cast<uint16_t>(count));
-    for (int i = 0; i < count; ++i) PutWord(buf + 8 + 2 * i, words[i]);
+    PutFrameWord(buf + 6, static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i) PutFrameWord(buf + 8 + 2 * i, words[i]);
 }
 
 int WriteXFCALIB(int master) {
@@ -106,8 +86,7 @@ int WriteXFCALIB(int master) {
     calibdata.command = 23;
     calibdata.index = master ? kXFCalibMaster : kXFCalibSlave;
     CopyCalibToPP(master ? 1 : 0);
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     FillTxBuf(calibdata.command, calibdata.index, pp);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
     timeout_flag = 0;
@@ -125,8 +104,7 @@ int ReadXFCALIB(int set) {
     calibdata.sync = 0x0055;
     calibdata.command = 24;
     calibdata.index = set == 1 ? kXFCalibMaster : kXFCalibSlave;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     FillTxBuf(calibdata.command, calibdata.index, pp);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
     timeout_flag = 0;
@@ -158,20 +136,19 @@ int WriteCALIBVirtOffset(int where, int32_t value) {
     calibdata.sync = 0x0055;
     calibdata.command = 25;
     calibdata.index = flash ? kXFCalibMaster : 1;
-    ShowTouchStatus(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
+    StatusTouch(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
     std::memset(pp, 0, sizeof pp);
     PutHigh32(0, value);
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     FillTxBuf(calibdata.command, calibdata.index, pp);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
     timeout_flag = 0;
     rx_flag = 0;
     int ok = WaitForReply(1);
     if (ok)
-        ShowTouchStatus(flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
+        StatusTouch(flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
     else
-        ShowTouchStatus("Timeout-RS-232...");
+        StatusTouch("Timeout-RS-232...");
     return ok;
 }
 
@@ -180,25 +157,23 @@ int32_t ReadCALIBVirtOffset(int where) {
     calibdata.sync = 0x0055;
     calibdata.command = 26;
     calibdata.index = flash ? kXFCalibMaster : 1;
-    ShowTouchStatus(flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    StatusTouch(flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
+    FlushBoth(rs232port);
     std::memset(pp, 0, sizeof pp);
     FillTxBuf(calibdata.command, calibdata.index, pp);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
     timeout_flag = 0;
     rx_flag = 0;
     if (!WaitForReply(1)) {
-        ShowTouchStatus("Timeout-RS-232...");
+        StatusTouch("Timeout-RS-232...");
         return 0;
     }
-    ShowTouchStatus(flash ? "XF-read  OK: PAGE1" : "RAM-read OK:");
+    StatusTouch(flash ? "XF-read  OK: PAGE1" : "RAM-read OK:");
     return flash ? GetHigh32(0) : GetHigh32(2);
 }
 
 int ClearXFPAGE(uint16_t pageAddress, int master) {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     rx_flag = 0;
     timeout_flag = 0;
     parameter.command = master ? 180 : 100;
@@ -215,8 +190,7 @@ int ClearXFPAGE(uint16_t pageAddress, int master) {
 }
 
 int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int master) {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
     parameter.command = master ? 182 : 102;
@@ -259,8 +233,7 @@ int WriteXFLinTable(int master) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "XF-%s-table ERROR: %d of %d blocks, %d of 8 erases failed!",
                       master ? "master" : "slave", failedBlocks, blocks, failedErases);
-        SetStatus(buf);
-        ShowStatusDesktop();
+        StatusDesktop(buf);
         timeout_flag = 1;
     }
     return failedErases + failedBlocks;

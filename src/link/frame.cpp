@@ -9,31 +9,39 @@ constexpr int kSyncWord = 0x0055;
 constexpr int kNotifyCount = kFrameLen;
 constexpr int kEventChar = 0x55;
 
-void putWord(uint8_t* at, uint16_t w) {
-    at[0] = static_cast<uint8_t>(w >> 8);
-    at[1] = static_cast<uint8_t>(w & 0xFF);
-}
-
-uint16_t getWord(const uint8_t* at) { return static_cast<uint16_t>((at[0] << 8) | at[1]); }
-
 bool isMeasurementCommand(int command) { return command == 8 || command == 18 || command == 19; }
 
 }  // namespace
 
+void PutHigh32(int word, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    pp[word] = static_cast<uint16_t>(v >> 16);
+    pp[word + 1] = static_cast<uint16_t>(v & 0xFFFF);
+}
+
+int32_t GetHigh32(int word) {
+    return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
+}
+
+void FlushBoth(int port) {
+    FlushInQ(port);
+    FlushOutQ(port);
+}
+
 void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]) {
-    putWord(szWriteBuf, kSyncWord);
-    putWord(szWriteBuf + 2, command);
-    putWord(szWriteBuf + 4, index);
-    for (int i = 0; i < 15; ++i) putWord(szWriteBuf + 6 + 2 * i, words[i]);
+    PutFrameWord(szWriteBuf, kSyncWord);
+    PutFrameWord(szWriteBuf + 2, command);
+    PutFrameWord(szWriteBuf + 4, index);
+    for (int i = 0; i < 15; ++i) PutFrameWord(szWriteBuf + 6 + 2 * i, words[i]);
 }
 
 int GetRxBuf36() {
-    int command = getWord(szReadBuf + 2);
+    int command = GetFrameWord(szReadBuf + 2);
     if (isMeasurementCommand(command)) {
-        for (int i = 0; i < 16; ++i) pp[i] = getWord(szReadBuf + 4 + 2 * i);
+        for (int i = 0; i < 16; ++i) pp[i] = GetFrameWord(szReadBuf + 4 + 2 * i);
         return command;
     }
-    for (int i = 0; i < 15; ++i) pp[i] = getWord(szReadBuf + 6 + 2 * i);
+    for (int i = 0; i < 15; ++i) pp[i] = GetFrameWord(szReadBuf + 6 + 2 * i);
     return 1;
 }
 
@@ -91,8 +99,7 @@ int WaitForReply(int awaited) {
 
 int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited,
              const char* timeoutText) {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
     FillTxBuf(command, index, words);

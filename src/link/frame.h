@@ -5,6 +5,23 @@
 
 constexpr int kFrameLen = 36;
 
+// A 16-bit word at `at`, high byte first, as frames and blocks carry it.
+inline void PutFrameWord(uint8_t* at, uint16_t w) {
+    at[0] = static_cast<uint8_t>(w >> 8);
+    at[1] = static_cast<uint8_t>(w & 0xFF);
+}
+inline uint16_t GetFrameWord(const uint8_t* at) {
+    return static_cast<uint16_t>((at[0] << 8) | at[1]);
+}
+
+// A 32-bit value in pp[word], pp[word + 1], high word first (parameter and
+// calibration sets).
+void PutHigh32(int word, int32_t value);
+int32_t GetHigh32(int word);
+
+// Empties both queues of the port before a request.
+void FlushBoth(int port);
+
 // Builds a request in szWriteBuf: sync 0x0055, command, index, then words 0..14
 // of `words`, each high byte first. Does not send.
 void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]);

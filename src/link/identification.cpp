@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kFirmwareTextLen = 72;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 const char* const kNoInfoMaster = "MASTER: No info avialable!";
 const char* const kNoInfoSlave = "SLAVE: No info avialable!";
 const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
@@ -117,17 +115,17 @@ const kvexmodels::Model* ModelOfType(uint16_t code, int ccdType) {
 
 HardwareReply DecodeHardwareReply(const uint8_t f[36]) {
     HardwareReply r;
-    r.command = Word(f + 2);
-    r.ccdtype = static_cast<int16_t>(Word(f + 4));
-    r.pcbtype = Word(f + 6);
-    r.ccdmaxpixel = Word(f + 8);
-    r.ccdvirtpixel = Word(f + 10);
-    r.ccdpixB = Word(f + 12);
-    r.ccdpixE = Word(f + 14);
-    r.softversion = Word(f + 16);
-    r.hwtypeA = Word(f + 18);
-    r.hwtypeB = Word(f + 20);
-    r.adcmax = static_cast<int16_t>(Word(f + 22));
+    r.command = GetFrameWord(f + 2);
+    r.ccdtype = static_cast<int16_t>(GetFrameWord(f + 4));
+    r.pcbtype = GetFrameWord(f + 6);
+    r.ccdmaxpixel = GetFrameWord(f + 8);
+    r.ccdvirtpixel = GetFrameWord(f + 10);
+    r.ccdpixB = GetFrameWord(f + 12);
+    r.ccdpixE = GetFrameWord(f + 14);
+    r.softversion = GetFrameWord(f + 16);
+    r.hwtypeA = GetFrameWord(f + 18);
+    r.hwtypeB = GetFrameWord(f + 20);
+    r.adcmax = static_cast<int16_t>(GetFrameWord(f + 22));
     return r;
 }
 
@@ -149,8 +147,7 @@ int GetHARDWAREInfo(int port) {
     parameter.command = 10;
     parameter.index = 0;
     FillTxBuf(10, 0, pp);
-    FlushOutQ(port);
-    FlushInQ(port);
+    FlushBoth(port);
     timeout_flag = 0;
     rx_flag = 0;
     ComWrt(port, szWriteBuf, kFrameLen);
@@ -242,16 +239,14 @@ int GetHARDWAREInfo(int port) {
 int GetVERSIONInfo(int port) {
     // The text is read straight from the port; the callback must not take it.
     InstallComCallback(port, 0, 0, 0, nullptr, nullptr);
-    FlushInQ(port);
-    FlushOutQ(port);
+    FlushBoth(port);
 
     parameter.command = 7;
     parameter.index = 0;
     FillTxBuf(7, 0, pp);
     ComWrt(port, szWriteBuf, kFrameLen);
 
-    SetStatus("Waiting for firmware info ...");
-    ShowStatusActive();
+    StatusActive("Waiting for firmware info ...");
     ConnPopup popup = ActiveConnPopup();
     SetCtrlVal(popup.panel, popup.status, szStatus);
 
@@ -272,8 +267,7 @@ int GetVERSIONInfo(int port) {
     SetStatus(std::string(reinterpret_cast<const char*>(szReadBuf), len));
 
     InstallRxCallback();
-    FlushInQ(port);
-    FlushOutQ(port);
+    FlushBoth(port);
     rx_flag = 0;
     return got;
 }

@@ -65,8 +65,7 @@ void CopyPPtoRAWVars(int command) {
 }
 
 int PushGETRAW(int command) {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     parameter.command = static_cast<uint16_t>(command);
     parameter.index = 0;
     FillTxBuf(static_cast<uint16_t>(command), 0, pp);
@@ -93,8 +92,7 @@ int PushGETRAW(int command) {
 int ReadData64(int firstSample, int selector) {
     parameter.command = 9;
     timeout_flag = 0;
-    FlushOutQ(rs232port);
-    FlushInQ(rs232port);
+    FlushBoth(rs232port);
 
     std::memset(szWriteBuf, 0, kFrameLen);
     szWriteBuf[0] = static_cast<uint8_t>(parameter.sync >> 8);

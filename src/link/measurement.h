@@ -1,6 +1,9 @@
 // Measurement requests and replies, and the 64-sample video blocks.
 #pragma once
 
+// RUN loops alternate the two measurement requests.
+inline int NextMeasurementCode(int command) { return command == 8 ? 18 : 8; }
+
 // Sends a measurement request (8 or 18) with the payload as left in pp and waits for a
 // measurement reply of kind 8 or 18. Returns that kind, or 0 on time-out (then
 // stop_flag is 1 so that the calling loop ends).

@@ -12,26 +12,11 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "platform/platform.h"
-
-// Digit editors of the touch numeric page.
-void DimmTSD_MVALDigits(int state);
-void DimmTSD_SETPTDigits(int state);
-void DimmTSD_TOLPLUSDigits(int state);
-void DimmTSD_TOLMINUSDigits(int state);
+#include "touch/touch_editors.h"
 
 namespace {
 
 constexpr const char* kParaFileName = "K-VEX-PARA.ini";
-
-void Put32(int word, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    pp[word] = static_cast<uint16_t>(v >> 16);
-    pp[word + 1] = static_cast<uint16_t>(v & 0xFFFF);
-}
-
-int32_t Get32(int word) {
-    return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
-}
 
 // The thirteen 16-bit fields of a sensor set in payload order.
 uint16_t* SensorWords(ParaSensor& s, int i) {
@@ -99,13 +84,13 @@ void CopyVarsToPP(int set) {
     if (set == 0) {
         ParaGeneral& g = parameter.PARA0;
         for (int i = 0; i < 9; ++i) pp[i] = *GeneralWords(g, i);
-        Put32(9, g.umUpperTolerance);
-        Put32(11, g.umLowerTolerance);
-        Put32(13, g.umSetpoint);
+        PutHigh32(9, g.umUpperTolerance);
+        PutHigh32(11, g.umLowerTolerance);
+        PutHigh32(13, g.umSetpoint);
     } else if (set == 1 || set == 2) {
         ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
         for (int i = 0; i < 13; ++i) pp[i] = *SensorWords(s, i);
-        Put32(13, s.umTeachValue);
+        PutHigh32(13, s.umTeachValue);
     }
 }
 
@@ -113,13 +98,13 @@ void CopyPPtoVars(int set) {
     if (set == 0) {
         ParaGeneral& g = parameter.PARA0;
         for (int i = 0; i < 9; ++i) *GeneralWords(g, i) = pp[i];
-        g.umUpperTolerance = Get32(9);
-        g.umLowerTolerance = Get32(11);
-        g.umSetpoint = Get32(13);
+        g.umUpperTolerance = GetHigh32(9);
+        g.umLowerTolerance = GetHigh32(11);
+        g.umSetpoint = GetHigh32(13);
     } else if (set == 1 || set == 2) {
         ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
         for (int i = 0; i < 13; ++i) *SensorWords(s, i) = pp[i];
-        s.umTeachValue = Get32(13);
+        s.umTeachValue = GetHigh32(13);
     }
 }
 
@@ -128,13 +113,11 @@ void PushGET(int target, int set) {
         uint16_t command = target == 1 ? 2 : 4;
         parameter.command = command;
         CopyVarsToPP(set);  // the present values travel with the request
-        FlushInQ(rs232port);
-        FlushOutQ(rs232port);
+        FlushBoth(rs232port);
         FillTxBuf(command, static_cast<uint16_t>(set), pp);
         rx_flag = 0;
         if (SentFrame(rs232port)) {
-            SetStatus("Waiting for parameter-frame ...");
-            ShowStatusDesktop();
+            StatusDesktop("Waiting for parameter-frame ...");
         }
         double start = Timer();
         for (;;) {
@@ -164,19 +147,17 @@ void SendParameters() {
             FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
                             "K-VEX-ZR-MASTER/SLAVE-Series Parameter File", VAL_SAVE_BUTTON, &path);
         if (chosen <= 0 || path.empty()) {
-            SetStatus("Parameter saving to file failed!");
-            ShowStatusDesktop();
+            StatusDesktop("Parameter saving to file failed!");
         } else {
             long size = 0;
             bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
             if (exists &&
                 ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?") != 1) {
-                SetStatus("Parameter not saved to file!");
-                ShowStatusDesktop();
+                StatusDesktop("Parameter not saved to file!");
             } else {
                 bool saved = SendParaToFile(parameter, path) > 0;
-                SetStatus(saved ? "Parameter saved to file!" : "Parameter saving to file failed!");
-                ShowStatusDesktop();
+                StatusDesktop(saved ? "Parameter saved to file!"
+                                    : "Parameter saving to file failed!");
             }
         }
     } else {
@@ -189,8 +170,7 @@ void SendParameters() {
         for (int set = 0; set < 3; ++set) {
             parameter.index = static_cast<uint16_t>(set);
             CopyVarsToPP(set);
-            FlushInQ(rs232port);
-            FlushOutQ(rs232port);
+            FlushBoth(rs232port);
             rx_flag = 0;
             FillTxBuf(command, static_cast<uint16_t>(set), pp);
             bool sent = SentFrame(rs232port);
@@ -211,13 +191,11 @@ void GetParameters() {
         int chosen = FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
                                      "K-VEX-ZR-Series-Parameter-File", VAL_LOAD_BUTTON, &path);
         if (chosen <= 0 || path.empty()) {
-            SetStatus("Parameter not read from file!");
-            ShowStatusDesktop();
+            StatusDesktop("Parameter not read from file!");
             return;
         }
         bool read = ReadParaFromFile(parameter, path) > 0;
-        SetStatus(read ? "Parameter read from file!" : "Parameter not read from file!");
-        ShowStatusDesktop();
+        StatusDesktop(read ? "Parameter read from file!" : "Parameter not read from file!");
     } else {
         parameter.command = target == 2 ? 4 : 2;
     }
@@ -230,8 +208,7 @@ void GetParameters() {
 
 void TeachSetpoint() {
     parameter.command = 6;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     GetPanelValues();
     CopyVarsToPP(0);
     FillTxBuf(6, 0, pp);
@@ -271,8 +248,7 @@ void TeachSetpoint() {
 static void SingleShot(uint16_t command, uint16_t index, const char* waitText, const char* okText) {
     parameter.command = command;
     parameter.index = index;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
     FillTxBuf(command, index, pp);

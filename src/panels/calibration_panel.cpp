@@ -5,6 +5,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "files/calibration_file.h"
 #include "link/flash_transfer.h"
@@ -21,42 +22,13 @@ constexpr int kMasterFields[] = {CALIB_HWINFO_A,    CALIB_CALWORD1_A, CALIB_CALW
 constexpr int kSlaveFields[] = {CALIB_HWINFO_B,    CALIB_CALWORD1_B, CALIB_CALWORD2_B,
                                 CALIB_LINLENGTH_B, CALIB_RANGE_B,    CALIB_OFFSET_B};
 
-int ReadInt(int ctrl) {
-    int v = 0;
-    GetCtrlVal(pCalib, ctrl, &v);
-    return v;
-}
-
-double ReadDouble(int ctrl) {
-    double v = 0;
-    GetCtrlVal(pCalib, ctrl, &v);
-    return v;
-}
-
-// A field's value as a 32-bit word, saturated instead of overflowing.
-int32_t ReadI32(int ctrl) {
-    const double v = ReadDouble(ctrl);
-    if (v != v) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 void ReadFields(CalibSet* set, const int* f) {
-    set->hwInfo = static_cast<uint16_t>(ReadInt(f[0]));
-    set->calWord1 = static_cast<uint16_t>(ReadInt(f[1]));
-    set->calWord2 = static_cast<uint16_t>(ReadInt(f[2]));
-    set->linLength = static_cast<uint16_t>(ReadInt(f[3]));
-    set->range = ReadI32(f[4]);
-    set->offset = ReadI32(f[5]);
-}
-
-void SetVisible(int ctrl, bool visible) {
-    SetCtrlAttribute(pCalib, ctrl, ATTR_VISIBLE, visible ? 1 : 0);
-}
-
-void SetDimmed(int panel, int ctrl, bool dimmed) {
-    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
+    set->hwInfo = static_cast<uint16_t>(ReadInt(pCalib, f[0]));
+    set->calWord1 = static_cast<uint16_t>(ReadInt(pCalib, f[1]));
+    set->calWord2 = static_cast<uint16_t>(ReadInt(pCalib, f[2]));
+    set->linLength = static_cast<uint16_t>(ReadInt(pCalib, f[3]));
+    set->range = ReadSaturatedI32(pCalib, f[4]);
+    set->offset = ReadSaturatedI32(pCalib, f[5]);
 }
 
 }  // namespace
@@ -74,16 +46,16 @@ void ShowCalibFields(int master) {
 
 void DimmCalibElements(uint16_t mode) {
     const bool expert = mode == 0;
-    SetVisible(CALIB_TBOXINFO, !expert);
-    SetVisible(CALIB_CHKWRITEWORDS, expert);
-    SetVisible(CALIB_CHKWRITETABLE, expert);
-    SetVisible(CALIB_BTNWRITECALIBXF, expert);
-    SetVisible(CALIB_PICBTNSELECTCALIBFILE, expert);
-    SetDimmed(pCalib, CALIB_BTNREADCALIBXF, !expert);
-    SetDimmed(pCalib, CALIB_NUMSETPOINT, expert);
-    SetDimmed(pCalib, CALIB_BINSWMMODE, expert);
-    SetDimmed(pPA, PA_BTNSEND, expert);
-    SetDimmed(pPA, PA_BTNGET, expert);
+    Show(pCalib, CALIB_TBOXINFO, !expert);
+    Show(pCalib, CALIB_CHKWRITEWORDS, expert);
+    Show(pCalib, CALIB_CHKWRITETABLE, expert);
+    Show(pCalib, CALIB_BTNWRITECALIBXF, expert);
+    Show(pCalib, CALIB_PICBTNSELECTCALIBFILE, expert);
+    Dim(pCalib, CALIB_BTNREADCALIBXF, !expert);
+    Dim(pCalib, CALIB_NUMSETPOINT, expert);
+    Dim(pCalib, CALIB_BINSWMMODE, expert);
+    Dim(pPA, PA_BTNSEND, expert);
+    Dim(pPA, PA_BTNGET, expert);
     for (const int* group : {kMasterFields, kSlaveFields})
         for (int i = 0; i < 6; ++i)
             SetCtrlAttribute(pCalib, group[i], ATTR_TEXT_BGCOLOR,
@@ -92,8 +64,8 @@ void DimmCalibElements(uint16_t mode) {
 }
 
 void RevealCalibServiceControls() {
-    SetVisible(CALIB_BTNWRITECALIBXF, true);
-    SetVisible(CALIB_PICBTNSELECTCALIBFILE, true);
+    Show(pCalib, CALIB_BTNWRITECALIBXF, true);
+    Show(pCalib, CALIB_PICBTNSELECTCALIBFILE, true);
 }
 
 int CC_TBOXCalibration(int, int, int event, void*, int, int) {
@@ -110,17 +82,17 @@ int CC_TBOXCalibration(int, int, int event, void*, int, int) {
 
 int CC_BINSWmasterslave(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const bool master = ReadInt(CALIB_BINSWMASTERSLAVE) == 1;
+    const bool master = ReadInt(pCalib, CALIB_BINSWMASTERSLAVE) == 1;
     for (int i = 0; i < 6; ++i) {
-        SetVisible(kMasterFields[i], master);
-        SetVisible(kSlaveFields[i], !master);
+        Show(pCalib, kMasterFields[i], master);
+        Show(pCalib, kSlaveFields[i], !master);
     }
     return 0;
 }
 
 int CC_PICBTNSelectCalibFile(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int sw = ReadInt(CALIB_BINSWMASTERSLAVE);
+    const int sw = ReadInt(pCalib, CALIB_BINSWMASTERSLAVE);
     const int32_t result =
         sw == 1 ? ReadCalibrationDataFromFile(&calib_fname, linArrayA, 1)
                 : ReadCalibrationDataFromFile(&calib_fname, linArrayB, static_cast<uint16_t>(sw));
@@ -135,9 +107,9 @@ int CC_PICBTNSelectCalibFile(int, int, int event, void*, int, int) {
 
 int CC_BTNWriteCalibXF(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int master = ReadInt(CALIB_BINSWMASTERSLAVE) == 1 ? 1 : 0;
-    const bool words = ReadInt(CALIB_CHKWRITEWORDS) != 0;
-    const bool table = ReadInt(CALIB_CHKWRITETABLE) != 0;
+    const int master = ReadInt(pCalib, CALIB_BINSWMASTERSLAVE) == 1 ? 1 : 0;
+    const bool words = ReadInt(pCalib, CALIB_CHKWRITEWORDS) != 0;
+    const bool table = ReadInt(pCalib, CALIB_CHKWRITETABLE) != 0;
 
     // The fields of both sensors reach the record, whatever the switch says.
     ReadFields(&calibdata.master, kMasterFields);

@@ -5,6 +5,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
 #include "files/recorder_file.h"
@@ -30,34 +31,13 @@ constexpr int kRecErrorBg = 0xFF0000;
 
 const char* const kRecFileTitle = "K-VEX-MS-Series Recorder-File:";
 
-double ReadDouble(int panel, int ctrl) {
-    double v = 0;
-    GetCtrlVal(panel, ctrl, &v);
-    return v;
-}
-
-int ReadInt(int panel, int ctrl) {
-    int v = 0;
-    GetCtrlVal(panel, ctrl, &v);
-    return v;
-}
-
 int32_t TruncSeconds(double s) {
     if (!(s > 0)) return 0;
     if (s >= 2147483647.0) return 2147483647;
     return static_cast<int32_t>(s);
 }
 
-void ShowMainStatus(const std::string& text) {
-    SetStatus(text);
-    SetCtrlVal(pPA, PA_STATUS, szStatus);
-}
-
 void SetRecStatusBox(const char* text) { ResetTextBox(pRec, REC_TBOXSTATUS, text); }
-
-void Dim(int panel, int ctrl, bool dimmed) {
-    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
-}
 
 void ShowExpectedTime() {
     const double interval = ReadDouble(pRec, REC_NEDITRECTIME);
@@ -90,8 +70,7 @@ void EnterRecordingLook() {
 // Sends the polled request and waits for any reply. The wait is not cut short by
 // STOP: a pressed STOP takes effect once the reply came or the time-out passed.
 void PollOneSample() {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     CopyVarsToPP(0);
     FillTxBuf(kRecordRequest, 0, pp);
     rx_flag = 0;
@@ -99,7 +78,7 @@ void PollOneSample() {
     ComWrt(rs232port, szWriteBuf, kFrameLen);
     while (rx_flag == 0) {
         if (Timer() - sent > TIMEOUT) {
-            ShowMainStatus("Timeout RS232-Line!");
+            StatusDesktop("Timeout RS232-Line!");
             stop_flag = kRecTimeout;
             return;
         }
@@ -116,7 +95,7 @@ bool TakeSample(int* count) {
     if (AppendRecorderSample(rec_fname) != 1) return false;
     ++*count;
     SetCtrlVal(pRec, REC_NUMSAMPLE, *count);
-    ShowMainStatus("Data-Recorder active!   Sample: " + std::to_string(*count));
+    StatusDesktop("Data-Recorder active!   Sample: " + std::to_string(*count));
     rx_flag = 0;
     graph_flag = 0;
     FlushOutQ(rs232port);
@@ -130,22 +109,22 @@ void ShowFinalState() {
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, kRecDoneText);
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 0);
             SetRecStatusBox("RECORDER COMPLETED!");
-            ShowMainStatus("Data-Recorder completed successfully!");
+            StatusDesktop("Data-Recorder completed successfully!");
             break;
         case kRecTimeout:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
             SetRecStatusBox("REC. ERROR-TIMEOUT!");
-            ShowMainStatus("Data-Recorder error - rs232 timeout!");
+            StatusDesktop("Data-Recorder error - rs232 timeout!");
             break;
         case kRecWriteFailed:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
             SetRecStatusBox(kRecWriteFailedBox);
-            ShowMainStatus(kRecWriteFailedStatus);
+            StatusDesktop(kRecWriteFailedStatus);
             break;
         case kRecStopped:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
             SetRecStatusBox("RECORDER STOPPED!");
-            ShowMainStatus("Data-Recorder stopped!");
+            StatusDesktop("Data-Recorder stopped!");
             break;
         default:
             break;
@@ -158,8 +137,7 @@ void RunRecording() {
     const int mode = ReadInt(pRec, REC_RINGRS232MODE);
     const bool polled = mode == 0;
     const bool headerWritten = writeFileHeader(static_cast<uint16_t>(mode)) == 1;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
 
     incTIME = polled ? ReadDouble(pRec, REC_NEDITRECTIME) : kCollectInterval;
     const int samples = static_cast<uint16_t>(ReadInt(pRec, REC_NEDITRECSAMPLES));
@@ -195,8 +173,7 @@ void RunRecording() {
 
     rx_flag = 0;
     graph_flag = 0;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     InstallRxCallback();
     ProcessSystemEvents();
     Dim(pPA, PA_BTNRUN, false);

@@ -7,6 +7,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "platform/platform.h"
@@ -27,25 +28,9 @@ const char* const kHelpConnect =
 
 bool Touch() { return tsd_flag != 0; }
 
-int ReadInt(int panel, int ctrl) {
-    int v = 0;
-    GetCtrlVal(panel, ctrl, &v);
-    return v;
-}
-
-double ReadDouble(int panel, int ctrl) {
-    double v = 0;
-    GetCtrlVal(panel, ctrl, &v);
-    return v;
-}
-
 // The value of the active face's control of a pair.
 int ActiveValue(int desktopPanel, int desktopCtrl, int touchPanel, int touchCtrl) {
     return Touch() ? ReadInt(touchPanel, touchCtrl) : ReadInt(desktopPanel, desktopCtrl);
-}
-
-void Dim(int panel, int ctrl, bool dimmed) {
-    SetCtrlAttribute(panel, ctrl, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
 // Moves the main panel's button help box, flips its visibility and sets its text.

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/bar_bands.h"
 #include "display/bar_graph.h"
 #include "display/thresholds.h"
+#include "display/trend_graph.h"
 #include "display/trend_history.h"
 #include "display/units.h"
 #include "display/zoom_band.h"
@@ -16,15 +18,6 @@
 double arrayREC[kRecChartValues] = {};
 
 namespace {
-
-const char* const kPixelAxis = "Meas.-Value / [pixel]";
-const char* const kMmAxis = "Meas.-Value / [mm]";
-
-int ReadInt(int panel, int control) {
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 void SetLamps(int panel, int below, int inside, int above, int which /* -1 below, 0, 1 */) {
     SetCtrlVal(panel, inside, which == 0 ? 1 : 0);
@@ -41,10 +34,6 @@ void ShowToleranceFields(int panel, int setpoint, int plus, int minus, int max, 
     SetCtrlVal(panel, min, UmToMm(umMin));
 }
 
-int LaserPowerShown(const ParaSensor& s, uint16_t dynpow) {
-    return static_cast<int>(s.PowerMode == 1 || s.PowerMode == 2 ? dynpow : s.Power);
-}
-
 }  // namespace
 
 void SwitchTouchLampsOff(bool numericPage, bool graphPage) {
@@ -54,15 +43,11 @@ void SwitchTouchLampsOff(bool numericPage, bool graphPage) {
 
 void PlotTSD_TOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp,
                        uint16_t tolLo) {
-    const TolWindowPlan plan =
-        PlanTOLWindow(CurrentTolWindowInput(evalMode, posA, posB, tolUp, tolLo));
-    Mvalue = plan.mvalue;
-    DrawTolWindowPlan(pTSD, TSD_GRAPH_A, TSD_GRAPH_B, plan);
+    PlotTolWindowOn(pTSD, TSD_GRAPH_A, TSD_GRAPH_B, evalMode, posA, posB, tolUp, tolLo);
 }
 
 void PlotTSD_VIDEOBarGraph() {
     const ParaGeneral& g = parameter.PARA0;
-    const uint16_t n = ccdvirtpixel;
     const bool numeric = ReadInt(pTSD, TSD_TTOGG_NUM) != 0;
     const bool recorder = ReadInt(pTSD, TSD_TTOGG_RECORDER) != 0;
 
@@ -100,47 +85,12 @@ void PlotTSD_VIDEOBarGraph() {
     else
         SetLamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE, which);
 
-    const TolWidths w = ToleranceWidths(CurrentTolWidthInput());
-    curposA = ClampCursor(Aval, n);
-    curposB = ClampCursor(Bval, n);
-
-    SetAxisScalingMode(pTSD, TSD_GRAPH_A, VAL_XAXIS, VAL_MANUAL, 0.0, n);
-    SetAxisScalingMode(pTSD, TSD_GRAPH_B, VAL_XAXIS, VAL_MANUAL, 0.0, n);
-    DeleteGraphPlot(pTSD, TSD_GRAPH_A, -1);
-    DeleteGraphPlot(pTSD, TSD_GRAPH_B, -1);
-    SetGraphCursor(pTSD, TSD_GRAPH_A, 1, curposA, 0.75);
-    SetGraphCursor(pTSD, TSD_GRAPH_B, 1, curposB, 0.75);
-
-    const BarSpan ea = EdgeBar(Aval, peakwA);
-    const BarSpan eb = EdgeBar(Bval, peakwB);
-    PlotRectangle(pTSD, TSD_GRAPH_A, ea.x1, 0.25, ea.x2, 1.0, VAL_RED, VAL_RED);
-    PlotRectangle(pTSD, TSD_GRAPH_B, eb.x1, 0.25, eb.x2, 1.0, VAL_RED, VAL_RED);
-
-    PlotTSD_TOLWindow(g.EvalMode, curposA, curposB, w.tolUp, w.tolLo);
+    PlotBarGraphPair(pTSD, TSD_GRAPH_A, TSD_GRAPH_B);
 }
 
 void PlotTSD_RAWGraph() {
-    const ParaGeneral& g = parameter.PARA0;
-    CalcUMThresholds(g.EvalMode);
-
-    // The same history as the desktop trend: both continue each other.
-    const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
-    AppendTrendSample(arrayNORM,
-                      MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
-
-    const int gtype = ReadInt(pTGraph, TGRAPH_RINGGTYPE);
-    const int zoom = ReadInt(pTGraph, TGRAPH_TOGGBTNZOOM);
-    const TrendAxis axis = TrendYAxis(gtype, zoom != 0, ccdvirtpixel, YAXISMIN, YAXISMAX, umTeach,
-                                      umupTHD, umloTHD, umValue);
-    if (axis.pixelView) {
-        SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_YPRECISION, 0);
-        SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_YNAME, kPixelAxis);
-    }
-    SetAxisScalingMode(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, axis.min, axis.max);
-    // Seven traces by the layout; only the screen width is set here.
-    SetCtrlAttribute(pTGraph, TGRAPH_STRIPCHART, ATTR_POINTS_PER_SCREEN, kTrendSamples + 1);
-    ClearStripChart(pTGraph, TGRAPH_STRIPCHART);
-    PlotStripChart(pTGraph, TGRAPH_STRIPCHART, arrayNORM, kTrendValues);
+    // Seven traces by the layout; only the screen width is set.
+    PlotTrendSample(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART);
 }
 
 void AppendRecSample(double* history, int32_t teach, int32_t value, int32_t upperThd,
@@ -168,7 +118,7 @@ void PlotTSD_RECGraph() {
     AppendRecSample(arrayREC, umTeach, umValue, umupTHD, umloTHD);
 
     SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YPRECISION, static_cast<int>(YPRECISION));
-    SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YNAME, kMmAxis);
+    SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YNAME, kTrendMmAxis);
     if (ReadInt(pTRec, TREC_TOGGZOOM) == 0)
         SetAxisScalingMode(pTRec, TREC_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, YAXISMIN, YAXISMAX);
     else

@@ -2,6 +2,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "link/flash_transfer.h"
 #include "platform/platform.h"
@@ -46,14 +47,6 @@ const EditorSpec kEditors[4] = {
      TNUM_PICBTNTOLMINUSDOWN,
      {{&pTPara0, TPARA0_NUMTOLERANCELO}, {&pPA, PA_NUMTOLERANCELO}}},
 };
-
-void Dim(int panel, int control, bool dimmed) {
-    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
-}
-
-void Show(int panel, int control, bool visible) {
-    SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible ? 1 : 0);
-}
 
 void ShowDecades(int row, bool visible) {
     for (int c : kTNumDecadeFields[row]) Show(pTNum, c, visible);

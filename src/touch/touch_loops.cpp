@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/video_graph.h"
 #include "link/com232.h"
@@ -16,32 +17,11 @@
 
 namespace {
 
-void Dim(int panel, int control, bool dimmed) {
-    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
-}
-
-void Show(int panel, int control, bool visible) {
-    SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible ? 1 : 0);
-}
-
-void FlushBoth() {
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
-}
-
-int NextCode(int code) { return code == 8 ? 18 : 8; }
-
 // The touch loops send no parameter set with their requests.
 void SendZeroPayload(int code) {
     uint16_t zero[16] = {};
     FillTxBuf(static_cast<uint16_t>(code), 0, zero);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
-}
-
-int ReadInt(int panel, int control) {
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
 }
 
 void ChooseRunPage() {
@@ -128,20 +108,19 @@ void PushTSD_RUN() {
                 RecordSampleFromRunLoop();
             }
             graph_flag = 0;
-            FlushBoth();
+            FlushBoth(rs232port);
         }
         if (rx_flag > 0) {
-            FlushBoth();
+            FlushBoth(rs232port);
             // A tick that came after the recording was stopped asks for nothing.
             if (tmrirq_flag == 1 && tmr_flag != 1) tmrirq_flag = 0;
             if (tmrirq_flag == 0) {
-                code = NextCode(code);
+                code = NextMeasurementCode(code);
                 rx_flag = 0;
                 sent = Timer();
                 SendZeroPayload(code);
                 activity = NextActivityCounter(activity);
-                SetStatus(ActivityStatus(activity));
-                ShowStatusTouch();
+                StatusTouch(ActivityStatus(activity));
             } else {
                 NoteRecorderRequest();
                 code = 19;
@@ -152,8 +131,7 @@ void PushTSD_RUN() {
             }
         }
         if (Timer() - sent > 2 * TIMEOUT) {
-            SetStatus("Timeout RS232-Line!");
-            ShowStatusTouch();
+            StatusTouch("Timeout RS232-Line!");
             SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);
             stop_flag = 1;
             timeout_flag = 1;
@@ -170,7 +148,7 @@ void PushTSD_RUN() {
         if (tmr_flag == 1) ColourRecorderIndicators(kTouchAlarm);
     }
     rx_flag = graph_flag = 0;
-    FlushBoth();
+    FlushBoth(rs232port);
 }
 
 void PushTSD_VIDEO() {
@@ -191,7 +169,7 @@ void PushTSD_VIDEO() {
     timeout_flag = 0;
     int code = 18;  // the first request is 8
     while (stop_flag == 0) {
-        code = NextCode(code);
+        code = NextMeasurementCode(code);
         std::memset(pp, 0, sizeof pp);
         const int kind = PushGETRAW(code);
         if (kind != 8 && kind != 18) {
@@ -202,7 +180,7 @@ void PushTSD_VIDEO() {
 
         // The blocks carry no frame header: the receive callback must not see them.
         RemoveRxCallback();
-        FlushBoth();
+        FlushBoth(rs232port);
         const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
                             ReadData64(64, 1) > 0;
         if (!blocks) {
@@ -220,6 +198,5 @@ void PushTSD_VIDEO() {
     }
 
     InstallRxCallback();
-    FlushOutQ(rs232port);
-    FlushInQ(rs232port);
+    FlushBoth(rs232port);
 }

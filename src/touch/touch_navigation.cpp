@@ -2,6 +2,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
@@ -62,10 +63,6 @@ bool VideoLoopActive() { return stop_flag == 0 && video_flag == 1; }
 void StopVideoLoop() {
     stop_flag = 1;
     TouchStopCommit();
-}
-
-void Dim(int panel, int control, bool dimmed) {
-    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
 }
 
 // Press of the five page toggles that keep a RUN loop going.
@@ -158,8 +155,7 @@ int CC_TTOGG_Recorder(int, int control, int event, void*, int, int) {
             SetCtrlVal(pTSD, control, 1);
             int recording = 0;
             GetCtrlVal(pTRec, TREC_TBTN_TSDSTARTRECORD, &recording);
-            SetStatus(recording ? "Recorder active!" : "Recorder not active!");
-            ShowStatusTouch();
+            StatusTouch(recording ? "Recorder active!" : "Recorder not active!");
             ApplyPageChange(PageToggle::Recorder);
             break;
         }

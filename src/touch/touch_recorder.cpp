@@ -5,6 +5,7 @@
 
 #include "core/callbacks.h"
 #include "core/records.h"
+#include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "files/recorder_file.h"
 #include "link/com232.h"
@@ -24,10 +25,6 @@ bool recorderBusy = false;
 
 const char* const kFileError = "FILE WRITE ERROR";
 
-void Dim(int panel, int control, bool dimmed) {
-    SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
-}
-
 void Line(int line, const std::string& text) {
     ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, line, text);
 }
@@ -36,11 +33,6 @@ std::string SamplesText() { return "SAMPLES: " + std::to_string(recidx); }
 
 void EnableTimer(bool on) {
     SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, on ? 1 : 0);
-}
-
-void TouchStatus(const char* text) {
-    SetStatus(text);
-    ShowStatusTouch();
 }
 
 // Settings back, start toggle enabled and off: the page is ready for a new start.
@@ -62,7 +54,7 @@ void StopOnFileError() {
     Line(1, kFileError);
     Line(2, SamplesText());
     BackToStopped();
-    TouchStatus("Recorder file not written!");
+    StatusTouch("Recorder file not written!");
 }
 
 void UpdateTimeTexts() {
@@ -92,18 +84,12 @@ void RecordSampleFromTimer() {
     PlotTSD_RECGraph();
 }
 
-int ReadInt(int panel, int control) {
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
 int WriteTouchHeader() { return WriteRecorderHeaderTo(rec_fname, 0, true, incTIME, 0); }
 
 void StartRecording() {
     Dim(pTRec, TREC_TBTN_TSDSTARTRECORD, true);
     EnableTimer(true);
-    TouchStatus("Recorder active!");
+    StatusTouch("Recorder active!");
     tmr_flag = 1;
 }
 
@@ -141,8 +127,7 @@ void RecordSampleFromRunLoop() {
 
 int GetRecorderData(int32_t rec[8]) {
     RemoveRxCallback();
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
     const uint16_t zero[16] = {};
     FillTxBuf(19, 0, zero);
     ComWrt(rs232port, szWriteBuf, kFrameLen);
@@ -165,8 +150,7 @@ int GetRecorderData(int32_t rec[8]) {
 
     InstallRxCallback();
     rx_flag = graph_flag = 0;
-    FlushInQ(rs232port);
-    FlushOutQ(rs232port);
+    FlushBoth(rs232port);
 
     if (got == kFrameLen && !late) {
         for (int i = 0; i < 16; ++i)
@@ -255,7 +239,7 @@ int CC_TBTN_TSDStartRecord(int, int, int event, void*, int, int) {
                 ShowRecorderIndicators(true);
                 ColourRecorderIndicators(kTouchAlarm);
                 Line(1, kFileError);
-                TouchStatus("Recorder file not written!");
+                StatusTouch("Recorder file not written!");
                 break;
             }
             StartRecording();
@@ -283,7 +267,7 @@ int CC_PICBTN_TSDStopRecord(int, int, int event, void*, int, int) {
             for (int c : {PA_BTNRUN, PA_BTNVIDEO, PA_BUTTONTEACH, PA_BUTTONRESET})
                 Dim(pPA, c, false);
             BackToStopped();
-            TouchStatus("Recorder stopped!");
+            StatusTouch("Recorder stopped!");
             Delay(0.1);
             break;
     }
@@ -302,7 +286,7 @@ int CC_TSD_PICBTNrecfile(int, int, int event, void*, int, int) {
         DeleteFile(rec_fname);
         if (WriteTouchHeader() != 1) {
             Line(1, kFileError);
-            TouchStatus("Recorder file not written!");
+            StatusTouch("Recorder file not written!");
         }
     }
     ResetTextBox(pTRec, TREC_TBOXFILENAME, rec_fname);

@@ -18,7 +18,6 @@ int CC_BTNVideo(int, int, int, void*, int, int);
 namespace {
 
 using kvexsim::Fault;
-using kvexsim::FaultSpec;
 
 class DisplayRun : public LinkStation {
 protected:
@@ -104,11 +103,7 @@ TEST_F(DisplayRun, FirstRequestUnansweredEndsTheLoopInItsFirstPass) {
 }
 
 TEST_F(DisplayRun, UnexpectedReplyIsTakenAsTheAnswerAndTheNextRequestFollows) {
-    FaultSpec f;
-    f.kind = Fault::WrongCommand;
-    f.command = 18;
-    f.count = 1;
-    pair.injectFault(f);
+    Inject(Fault::WrongCommand, 18, 1);
     hp.after(1.0, [&] { hp.press(pPA, PA_BTNSTOP); });
     ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
 
@@ -188,10 +183,7 @@ TEST_F(DisplayRun, VideoKeepsControlsDimmedUntilStopCommits) {
 }
 
 TEST_F(DisplayRun, StopWhileABlockIsAwaitedEndsTheVideoLoopAtOnce) {
-    FaultSpec f;
-    f.kind = Fault::NoReply;
-    f.command = 9;
-    pair.injectFault(f);
+    Inject(Fault::NoReply, 9);
     double stopAt = 0;
     hp.after(0.5, [&] {
         stopAt = hp.now();

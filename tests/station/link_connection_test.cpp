@@ -5,7 +5,6 @@
 namespace {
 
 using kvexsim::Fault;
-using kvexsim::FaultSpec;
 
 TEST_F(LinkStation, ConnectionSequenceRunsItsFramesInOrderWithThePauses) {
     ASSERT_EQ(InitRS232DataExchange(1), 1);
@@ -72,12 +71,8 @@ TEST_F(LinkStation, LineCheckFaultsShowTheirText) {
         {Fault::LongFrame, 1, "Echo Check - Line Ok!"},
     };
     for (const LineFault& c : cases) {
-        FaultSpec spec;
-        spec.kind = c.kind;
-        spec.command = 5;
-        spec.count = 1;
         pair.clearFaults();
-        pair.injectFault(spec);
+        Inject(c.kind, 5, 1);
         hp.runFor(3.0);  // let a late reply of the previous case drain
         EXPECT_EQ(CheckComLine(1), c.result) << static_cast<int>(c.kind);
         EXPECT_EQ(szStatus, c.text) << static_cast<int>(c.kind);
@@ -86,11 +81,7 @@ TEST_F(LinkStation, LineCheckFaultsShowTheirText) {
 }
 
 TEST_F(LinkStation, IdentificationWithAnotherCommandWordChangesNothing) {
-    FaultSpec spec;
-    spec.kind = Fault::WrongCommand;
-    spec.command = 10;
-    spec.count = 1;
-    pair.injectFault(spec);
+    Inject(Fault::WrongCommand, 10, 1);
     ASSERT_EQ(InitRS232DataExchange(1), 1);
     EXPECT_EQ(ccdtype, 0);
     EXPECT_EQ(hwtypeA, 0);
@@ -102,11 +93,7 @@ TEST_F(LinkStation, IdentificationWithAnotherCommandWordChangesNothing) {
 }
 
 TEST_F(LinkStation, FirmwareTextThatStopsShortIsReported) {
-    FaultSpec spec;
-    spec.kind = Fault::ShortFrame;
-    spec.command = 7;
-    spec.count = 1;
-    pair.injectFault(spec);
+    Inject(Fault::ShortFrame, 7, 1);
     ASSERT_EQ(InitRS232DataExchange(1), 1);
     EXPECT_EQ(szStatus, "Error reading firmware-info!");
     EXPECT_EQ(Status(), "Error reading firmware-info!");

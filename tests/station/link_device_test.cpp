@@ -11,14 +11,6 @@ namespace {
 using kvexsim::Fault;
 using kvexsim::FaultSpec;
 
-void Inject(kvexsim::SensorPair& pair, Fault kind, int command, int count = -1) {
-    FaultSpec spec;
-    spec.kind = kind;
-    spec.command = command;
-    spec.count = count;
-    pair.injectFault(spec);
-}
-
 kvexsim::Options WithProfile(int type, int real, int virt, int adc, int master, int slave) {
     kvexsim::Options o;
     o.profile.ccdType = type;
@@ -98,7 +90,7 @@ TEST_F(LinkStation, MeasurementRequestsTakeTheirReplyKinds) {
     EXPECT_EQ(Commands(), (std::vector<int>{8, 18}));
     EXPECT_EQ(Status(), "Line Ok!");
 
-    Inject(pair, Fault::WrongCommand, 8, 1);  // answered as command 9: not a measurement
+    Inject(Fault::WrongCommand, 8, 1);  // answered as command 9: not a measurement
     stop_flag = 0;
     EXPECT_EQ(PushGETRAW(8), 0);
     EXPECT_EQ(Status(), "Timeout RS232-Line!");
@@ -149,7 +141,7 @@ TEST_F(LinkStation, VideoBlocksAreTakenWholeOrNotAtAll) {
 
 TEST_F(LinkStation, StopDuringAVideoBlockEndsTheWaitAtOnce) {
     RemoveRxCallback();
-    Inject(pair, Fault::NoReply, 9, 1);
+    Inject(Fault::NoReply, 9, 1);
     stop_flag = 0;
     hp.after(0.3, [] { stop_flag = 1; });
     double start = hp.now();
@@ -174,7 +166,7 @@ TEST_F(LinkStation, CalibrationReadsTellEmptyPagesApart) {
         EXPECT_EQ(calibdata.master.hwInfo, c.hwInfo);
         EXPECT_EQ(calibdata.master.calWord1, 4711);
     }
-    Inject(pair, Fault::EmptyCalibPage, 24, 1);
+    Inject(Fault::EmptyCalibPage, 24, 1);
     EXPECT_EQ(ReadXFCALIB(2), -2);
     EXPECT_EQ(calibdata.slave.hwInfo, 65535);
     EXPECT_EQ(Status(), "Error-read-SLAVE-hw-info");
@@ -182,7 +174,7 @@ TEST_F(LinkStation, CalibrationReadsTellEmptyPagesApart) {
 }
 
 TEST_F(LinkStation, ConnectionWithEmptyCalibrationPagesWritesTheModelLines) {
-    Inject(pair, Fault::EmptyCalibPage, 24, 2);
+    Inject(Fault::EmptyCalibPage, 24, 2);
     ASSERT_EQ(InitRS232DataExchange(1), 1);
     std::vector<std::string> info = hp.textBoxLines(pCalib, CALIB_TBOXINFO);
     ASSERT_GE(info.size(), 4u);
@@ -192,7 +184,7 @@ TEST_F(LinkStation, ConnectionWithEmptyCalibrationPagesWritesTheModelLines) {
 
 TEST_F(LinkStation, CalibrationReadWithoutReplyKeepsTheSet) {
     calibdata.slave.range = 1234;
-    Inject(pair, Fault::NoReply, 24, 1);
+    Inject(Fault::NoReply, 24, 1);
     EXPECT_EQ(ReadXFCALIB(2), 0);
     EXPECT_EQ(calibdata.slave.range, 1234);
     EXPECT_EQ(Status(), "Timeout-RS-232...");
@@ -228,14 +220,14 @@ TEST_F(LinkStation, SlaveTableDownloadFramesAndProgress) {
 }
 
 TEST_F(LinkStation, DownloadWithLostBlocksEndsWithAFailureText) {
-    Inject(pair, Fault::NoReply, 182, 3);
+    Inject(Fault::NoReply, 182, 3);
     EXPECT_EQ(WriteXFLinTable(1), 3);
     EXPECT_EQ(Frames().size(), 264u);
     EXPECT_EQ(Status(), "XF-master-table ERROR: 3 of 256 blocks, 0 of 8 erases failed!");
 
     hp.clearWritten(1);
     pair.clearFaults();
-    Inject(pair, Fault::ShortFrame, 180, 1);
+    Inject(Fault::ShortFrame, 180, 1);
     EXPECT_EQ(WriteXFLinTable(1), 1);
     EXPECT_EQ(Status(), "XF-master-table ERROR: 0 of 256 blocks, 1 of 8 erases failed!");
 }

@@ -88,6 +88,15 @@ protected:
     std::string Status() const { return hp.text(pPA, PA_STATUS); }
     std::string TouchStatus() const { return hp.text(pTSD, TSD_STATUS); }
 
+    // A line fault on the sensor pair's replies to `command` (count -1: every one).
+    void Inject(kvexsim::Fault kind, int command, int count = -1) {
+        kvexsim::FaultSpec spec;
+        spec.kind = kind;
+        spec.command = command;
+        spec.count = count;
+        pair.injectFault(spec);
+    }
+
     kvexsim::SensorPair pair;  // outlives the provider that talks to it
     HeadlessProvider hp;
 };

@@ -9,15 +9,6 @@
 namespace {
 
 using kvexsim::Fault;
-using kvexsim::FaultSpec;
-
-void Inject(kvexsim::SensorPair& pair, Fault kind, int command, int count = -1) {
-    FaultSpec spec;
-    spec.kind = kind;
-    spec.command = command;
-    spec.count = count;
-    pair.injectFault(spec);
-}
 
 TEST_F(LinkStation, GetFromEepromSendsPresentValuesAndRefillsPanelsEvenWhenAllTimeOut) {
     target = 2;
@@ -111,7 +102,7 @@ TEST_F(LinkStation, TeachWithReplyReadsTheSetsBackMovesCursorsAndResets) {
 }
 
 TEST_F(LinkStation, TeachWithoutReplySkipsTheReadBackButStillResets) {
-    Inject(pair, Fault::NoReply, 6);
+    Inject(Fault::NoReply, 6);
     parameter.PARA1.TeachValue = 1234;
     SetCtrlVal(pPara1, PARA1_NUMTEACHA, 1234);
     stop_flag = 0;
@@ -136,7 +127,7 @@ TEST_F(LinkStation, ResetAndLaserPower) {
     EXPECT_EQ(f[1].index, 1);
     EXPECT_EQ(Status(), "Power ON/OFF OK!");
 
-    Inject(pair, Fault::NoReply, 11);
+    Inject(Fault::NoReply, 11);
     ResetMaxMin();
     EXPECT_EQ(Status(), "Timeout-RS-232...");
     EXPECT_EQ(timeout_flag, 1);
@@ -167,7 +158,7 @@ TEST_F(LinkStation, FaultsDuringAParameterReadLeaveTheSetAsItWas) {
         parameter.PARA1.Power = 77;
         pair.clearFaults();
         hp.runFor(3.0);
-        Inject(pair, c.kind, 2, 1);
+        Inject(c.kind, 2, 1);
         PushGET(1, 1);
         EXPECT_EQ(szStatus, c.text) << static_cast<int>(c.kind);
         EXPECT_EQ(parameter.PARA1.Power == 77, !c.changes) << static_cast<int>(c.kind);
