@@ -45,6 +45,7 @@
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
+#include "unit/sensor/sim_process.h"
 
 namespace {
 
@@ -84,47 +85,7 @@ long PeakRssKb() {
 
 // ---- the sensor program -----------------------------------------------------------------
 
-class SimProcess {
-public:
-    ~SimProcess() { stop(); }
-
-    std::string start(std::vector<std::string> args) {
-        stop();
-        int out[2];
-        if (pipe(out) != 0) return {};
-        pid_ = fork();
-        if (pid_ < 0) return {};
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            args.insert(args.begin(), KVEX_SENSOR_SIM_EXE);
-            for (auto& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string path;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') path += c;
-        close(out[0]);
-        return path;
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using sensortest::SimProcess;
 
 // ---- the provider, counting what the figures need -------------------------------------------
 

@@ -185,6 +185,15 @@ double SensorPair::nextArrival() const {
     return std::numeric_limits<double>::infinity();
 }
 
+double SensorPair::lastArrivalBy(double until) const {
+    double last = std::numeric_limits<double>::infinity();
+    for (const auto& b : impl_->out) {
+        if (b.at > until) break;
+        if (impl_->rateMatches(b.baud)) last = b.at;
+    }
+    return last;
+}
+
 size_t SensorPair::read(double now, std::vector<uint8_t>* out) {
     Impl& d = *impl_;
     size_t n = 0;

@@ -75,6 +75,9 @@ public:
     void write(const uint8_t* data, size_t count, double now);
     // Time at which the next byte reaches the station; +infinity when none is due.
     double nextArrival() const;
+    // Time at which the last byte due by `until` reaches the station; +infinity when
+    // none is due by then.
+    double lastArrivalBy(double until) const;
     // Appends to `out` every byte that has arrived by `now`; returns how many.
     size_t read(double now, std::vector<uint8_t>* out);
     // Lets the pair act on its own (non-polled recorder replies); call as time passes.

@@ -4,6 +4,12 @@
 // until SIGTERM or SIGINT. A pseudo-terminal has no line rate, so the station's baud
 // setting has no effect here: replies are paced at the sensor's own rate (--baud-index,
 // changed by the rate-change command) and requests are accepted at any rate.
+//
+// Paced bytes leave in chunks, as a UART's FIFO or a USB adapter's latency timer hands
+// them over: the bytes due within 4 ms of the first waiting one are written together
+// when the last of them is due. No byte leaves before its time, none waits longer than
+// the window, and a reply's last byte keeps its exact time. --per-byte writes each byte
+// on its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,7 +36,7 @@ void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: kvex-sensor-sim [--link PATH] [--baud-index N] [--unpaced]\n"
+                 "usage: kvex-sensor-sim [--link PATH] [--baud-index N] [--unpaced] [--per-byte]\n"
                  "                       [--ccd-type N] [--real-pixels N] [--virtual-pixels N]\n"
                  "                       [--adc-max N] [--model-master N] [--model-slave N]\n"
                  "                       [--state-file PATH] [--seed N] [--fault KIND[:ARG]]...\n"
@@ -81,6 +87,8 @@ bool ParseFault(const std::string& arg, kvexsim::FaultSpec* f) {
     return false;
 }
 
+constexpr double kChunkSeconds = 0.004;
+
 double Now() {
     using namespace std::chrono;
     static const auto start = steady_clock::now();
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
     kvexsim::Options opt;
     std::vector<kvexsim::FaultSpec> faults;
     std::string link;
+    bool perByte = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long* v) {
@@ -119,6 +128,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--unpaced") {
             opt.paced = false;
+        } else if (a == "--per-byte") {
+            perByte = true;
         } else if (a == "--link" || a == "--state-file" || a == "--fault") {
             if (i + 1 >= argc) {
                 ok = false;
@@ -217,12 +228,16 @@ int main(int argc, char** argv) {
     while (!g_stop) {
         double now = Now();
         pair.advance(now);
+        // When the next write is due: the next byte's time, or the last byte of its chunk.
         const double next = pair.nextArrival();
-        // Wake for the next byte due, and at least every 10 ms for unrequested replies.
-        int wait = 10;
-        if (std::isfinite(next)) wait = std::max(0, std::min(wait, int((next - now) * 1000.0)));
+        const double due =
+            perByte || !std::isfinite(next) ? next : pair.lastArrivalBy(next + kChunkSeconds);
+        // Wake for that write, and at least every 10 ms for unrequested replies.
+        double wait = 0.010;
+        if (std::isfinite(due)) wait = std::max(0.0, std::min(wait, due - now));
+        const timespec ts{0, static_cast<long>(wait * 1e9)};
         pollfd p{master, POLLIN, 0};
-        int r = poll(&p, 1, wait);
+        int r = ppoll(&p, 1, &ts, nullptr);
         if (r < 0 && errno != EINTR) break;
         now = Now();
         if (r > 0 && (p.revents & POLLIN)) {
@@ -231,6 +246,8 @@ int main(int argc, char** argv) {
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
             usleep(10000);  // nobody on the other side; we keep a slave open, so rare
         }
+        // A request that came in meanwhile does not cut a chunk short.
+        if (!(now >= due)) continue;
         out.clear();
         if (pair.read(now, &out) > 0) Emit(master, out);
     }

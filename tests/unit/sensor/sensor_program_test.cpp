@@ -101,6 +101,48 @@ TEST_F(SimProgram, TakesItsProfileAndFaultsFromTheCommandLine) {
     close(fd);
 }
 
+// At 9600 Bd a byte takes 1.04 ms: a paced 36-byte reply is due 2 ms + 37.5 ms after
+// its request. Chunked, it comes in about nine writes of four bytes; per byte, in up to
+// 36. Neither may finish early: chunks gather bytes, they never send ahead.
+TEST_F(SimProgram, PacedBytesLeaveInChunksOfTheWindowAndNeverEarly) {
+    struct Mode {
+        const char* name;
+        std::vector<std::string> args;
+        size_t maxReads;
+    };
+    const Mode modes[] = {
+        {"chunked", {"--baud-index", "0"}, 14},
+        {"per-byte", {"--baud-index", "0", "--per-byte"}, 36},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        start(m.args);
+        int fd = OpenPort(path_);
+        ASSERT_GE(fd, 0);
+        const auto req = Request(5, 0, {1, 2});
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(write(fd, req.data(), req.size()), ssize_t(req.size()));
+        size_t got = 0, reads = 0;
+        const auto until = sent + std::chrono::seconds(2);
+        while (got < 36 && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            uint8_t buf[64];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) continue;
+            got += static_cast<size_t>(n);
+            ++reads;
+        }
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        close(fd);
+        stop();
+        EXPECT_EQ(got, 36u);
+        EXPECT_GE(took, 0.039);
+        EXPECT_LE(reads, m.maxReads);
+    }
+}
+
 TEST_F(SimProgram, RefusesABadArgument) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

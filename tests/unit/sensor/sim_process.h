@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,17 +14,21 @@ namespace sensortest {
 
 class SimProcess {
 public:
-    ~SimProcess() {
-        if (pid_ > 0) stop();
-    }
+    ~SimProcess() { stop(); }
 
-    // Returns the terminal's path, empty when the program did not start.
+    // Returns the terminal's path, empty when the program did not start. A program
+    // still running from an earlier start is ended first.
     std::string start(std::vector<std::string> args) {
+        stop();
         int out[2];
         if (pipe(out) != 0) return {};
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ < 0) return {};
         if (pid_ == 0) {
+            // A test that crashes or is killed takes its sensor program with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
@@ -43,8 +48,9 @@ public:
         return path;
     }
 
-    // SIGTERM, then the wait status.
+    // SIGTERM, then the wait status (-1 when no program was running).
     int stop() {
+        if (pid_ <= 0) return -1;
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
