@@ -5,7 +5,8 @@
 //
 // A measuring program, run by hand (never a test): every figure is a ratio taken in
 // this one run, printed with its goal. Options: --seconds S (length of each measured
-// loop, default 3), --only a,b (sections: startup, paced, unpaced, video, stop, flash, draw).
+// loop, default 3), --only a,b (sections: startup, paced, unpaced, video, stop, flash, draw),
+// --sim-per-byte (the sensor program writes each reply byte on its own, for comparison).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -158,9 +159,12 @@ void AddRow(const std::string& name, const std::string& value, const std::string
 
 // ---- station helpers ----------------------------------------------------------------------
 
+bool g_simPerByte = false;
+
 // Points the station's port at a fresh sensor program and checks the line.
 bool Reconnect(SimProcess& sim, std::vector<std::string> args, int baudIndex) {
     CloseCom(rs232port);
+    if (g_simPerByte) args.push_back("--per-byte");
     g_device = sim.start(std::move(args));
     if (g_device.empty()) return false;
     rs232baudrate = baudIndex;
@@ -548,10 +552,12 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = std::string(",") + argv[++i] + ",";
+        } else if (std::strcmp(argv[i], "--sim-per-byte") == 0) {
+            g_simPerByte = true;
         } else {
             std::fprintf(stderr,
                          "usage: bench_station [--seconds S] [--only startup,paced,unpaced,"
-                         "video,stop,flash,draw]\n");
+                         "video,stop,flash,draw] [--sim-per-byte]\n");
             return 2;
         }
     }

@@ -445,7 +445,7 @@ TEST_F(Desktop, CalibrationFileIsLoadedAndWrittenToFlashWithProgress) {
         const auto& plots = Graph(pPA, PA_GRAPH_A)->plots();
         double reach = 0;
         for (const auto& p : plots)
-            if (p.rect && p.fillColor == 0x00FF00) reach = std::max(reach, p.x2);
+            if (p.rectangle && p.fillColor == 0x00FF00) reach = std::max(reach, p.x2);
         if (reach > 0) progress.push_back(reach);
         if (reach > 0x1500 && !shot) {
             Shot(pPA, "08-calibration-progress");
@@ -464,7 +464,7 @@ TEST_F(Desktop, CalibrationFileIsLoadedAndWrittenToFlashWithProgress) {
     EXPECT_LT(progress.front(), progress.back());
     double reach = 0;
     for (const auto& p : Graph(pPA, PA_GRAPH_A)->plots())
-        if (p.rect && p.fillColor == 0x00FF00) reach = std::max(reach, p.x2);
+        if (p.rectangle && p.fillColor == 0x00FF00) reach = std::max(reach, p.x2);
     EXPECT_EQ(reach, 0x1200 + 2040);  // the last block's address
 
     // The sensor's flash holds the table, page by page.

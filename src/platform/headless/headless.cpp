@@ -99,10 +99,7 @@ struct HeadlessProvider::Control {
     std::vector<std::string> lines;  // text boxes
     std::string image;
     // graphs and strip charts
-    std::vector<Plot> plots;
-    int nextPlot = 1;
-    std::vector<Cursor> cursors;
-    Axis axes[3];
+    GraphModel graph;
     std::map<int, Trace> traces;
     std::vector<std::vector<double>> strip;
     // timers
@@ -578,17 +575,17 @@ double HeadlessProvider::panelAttr(int panel, int a) const {
 }
 std::vector<HeadlessProvider::Plot> HeadlessProvider::plots(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
-    return c ? c->plots : std::vector<Plot>();
+    return c ? c->graph.plots() : std::vector<Plot>();
 }
 HeadlessProvider::Cursor HeadlessProvider::cursor(int panel, int control, int n) const {
     const Control* c = findCtrl(panel, control);
-    if (!c || n < 1 || n > static_cast<int>(c->cursors.size())) return Cursor{};
-    return c->cursors[static_cast<size_t>(n - 1)];
+    if (!c || n < 1 || n > static_cast<int>(c->graph.cursors().size())) return Cursor{};
+    return c->graph.cursors()[static_cast<size_t>(n - 1)];
 }
 HeadlessProvider::Axis HeadlessProvider::axis(int panel, int control, int a) const {
     const Control* c = findCtrl(panel, control);
     if (!c || a < 0 || a > 2) return Axis{};
-    return c->axes[a];
+    return c->graph.axis(a);
 }
 HeadlessProvider::Trace HeadlessProvider::trace(int panel, int control, int t) const {
     const Control* c = findCtrl(panel, control);
@@ -733,10 +730,7 @@ int HeadlessProvider::LoadPanel(int parent, const std::string& file, int number)
         c.str[ATTR_CONSTANT_NAME] = d.constName;
         c.str[ATTR_YNAME] = d.graph.yname;
         c.str[ATTR_XNAME] = d.graph.xname;
-        c.cursors.resize(static_cast<size_t>(d.graph.cursors));
-        c.axes[VAL_XAXIS] = Axis{VAL_MANUAL, d.graph.xmin, d.graph.xmax};
-        c.axes[VAL_LEFT_YAXIS] = Axis{VAL_MANUAL, d.graph.ymin, d.graph.ymax};
-        c.axes[VAL_RIGHT_YAXIS] = Axis{VAL_MANUAL, d.graph.y2min, d.graph.y2max};
+        c.graph = GraphModel(d.graph);
         if (d.kind == CtrlKind::StripChart) {
             c.strip.resize(static_cast<size_t>(std::max(d.graph.traces, 1)));
             for (int t = 1; t <= d.graph.traces; ++t) {
@@ -1082,36 +1076,18 @@ int HeadlessProvider::SetCtrlToolTipAttribute(int panel, int control, const std:
 int HeadlessProvider::PlotXY(int panel, int control, const double* x, const double* y, int count,
                              int plotStyle, int pointStyle, int lineStyle, int color) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Graph || count < 0 || (count > 0 && (!x || !y))) return kErr;
-    Plot p;
-    p.handle = c->nextPlot++;
-    p.x.assign(x, x + count);
-    p.y.assign(y, y + count);
-    p.plotStyle = plotStyle;
-    p.pointStyle = pointStyle;
-    p.lineStyle = lineStyle;
-    p.color = color;
-    p.yaxis = static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]);
-    c->plots.push_back(std::move(p));
-    return c->plots.back().handle;
+    if (!c || c->kind != CtrlKind::Graph) return kErr;
+    const int h = c->graph.addXY(x, y, count, plotStyle, pointStyle, lineStyle, color,
+                                 static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]));
+    return h < 0 ? kErr : h;
 }
 
 int HeadlessProvider::PlotRectangle(int panel, int control, double x1, double y1, double x2,
                                     double y2, int color, int fillColor) {
     Control* c = findCtrl(panel, control);
     if (!c || c->kind != CtrlKind::Graph) return kErr;
-    Plot p;
-    p.handle = c->nextPlot++;
-    p.rectangle = true;
-    p.x1 = x1;
-    p.y1 = y1;
-    p.x2 = x2;
-    p.y2 = y2;
-    p.color = color;
-    p.fillColor = fillColor;
-    p.yaxis = static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]);
-    c->plots.push_back(std::move(p));
-    return c->plots.back().handle;
+    return c->graph.addRectangle(x1, y1, x2, y2, color, fillColor,
+                                 static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]));
 }
 
 // Points come interleaved by trace: value i belongs to trace i % traces.
@@ -1137,55 +1113,33 @@ int HeadlessProvider::ClearStripChart(int panel, int control) {
 int HeadlessProvider::DeleteGraphPlot(int panel, int control, int plot) {
     Control* c = findCtrl(panel, control);
     if (!c || c->kind != CtrlKind::Graph) return kErr;
-    if (plot == -1) {
-        c->plots.clear();
-        return 0;
-    }
-    auto it = std::find_if(c->plots.begin(), c->plots.end(),
-                           [plot](const Plot& p) { return p.handle == plot; });
-    if (it == c->plots.end()) return kErr;
-    c->plots.erase(it);
-    return 0;
+    return c->graph.deletePlot(plot) ? 0 : kErr;
 }
 
 int HeadlessProvider::SetAxisScalingMode(int panel, int control, int a, int mode, double min,
                                          double max) {
     Control* c = findCtrl(panel, control);
-    if (!c || (c->kind != CtrlKind::Graph && c->kind != CtrlKind::StripChart) || a < 0 || a > 2)
-        return kErr;
-    if (mode == VAL_MANUAL && !(min < max)) return kErr;
-    if (mode != VAL_MANUAL && mode != VAL_AUTOSCALE) return kErr;
-    c->axes[a] = Axis{mode, min, max};
-    return 0;
+    if (!c || (c->kind != CtrlKind::Graph && c->kind != CtrlKind::StripChart)) return kErr;
+    return c->graph.setAxis(a, mode, min, max) ? 0 : kErr;
 }
 
 int HeadlessProvider::SetGraphCursor(int panel, int control, int n, double x, double y) {
     Control* c = findCtrl(panel, control);
-    if (!c || n < 1 || n > static_cast<int>(c->cursors.size())) return kErr;
-    c->cursors[static_cast<size_t>(n - 1)].x = x;
-    c->cursors[static_cast<size_t>(n - 1)].y = y;
-    return 0;
+    return c && c->graph.setCursor(n, x, y) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetGraphCursor(int panel, int control, int n, double* x, double* y) {
     const Control* c = findCtrl(panel, control);
-    if (!c || n < 1 || n > static_cast<int>(c->cursors.size())) return kErr;
-    if (x) *x = c->cursors[static_cast<size_t>(n - 1)].x;
-    if (y) *y = c->cursors[static_cast<size_t>(n - 1)].y;
-    return 0;
+    return c && c->graph.cursorAt(n, x, y) ? 0 : kErr;
 }
 
 int HeadlessProvider::SetCursorAttribute(int panel, int control, int n, int a, double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || n < 1 || n > static_cast<int>(c->cursors.size())) return kErr;
-    Cursor& cur = c->cursors[static_cast<size_t>(n - 1)];
+    if (!c) return kErr;
     if (a == ATTR_CURSOR_POINT_STYLE)
-        cur.pointStyle = static_cast<int>(v);
-    else if (a == ATTR_CURSOR_COLOR)
-        cur.color = static_cast<int>(v);
-    else
-        return kErr;
-    return 0;
+        return c->graph.setCursorPointStyle(n, static_cast<int>(v)) ? 0 : kErr;
+    if (a == ATTR_CURSOR_COLOR) return c->graph.setCursorColor(n, static_cast<int>(v)) ? 0 : kErr;
+    return kErr;
 }
 
 int HeadlessProvider::SetTraceAttribute(int panel, int control, int t, int a, double v) {

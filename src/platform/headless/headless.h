@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graph_model.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 
@@ -150,24 +151,9 @@ public:
     std::string panelTitle(int panel) const;
     double panelAttr(int panel, int attribute) const;
 
-    struct Plot {
-        int handle = 0;
-        bool rectangle = false;
-        std::vector<double> x, y;               // PlotXY data
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangles
-        int plotStyle = 0, pointStyle = 0, lineStyle = 0;
-        int color = 0, fillColor = 0;
-        int yaxis = VAL_LEFT_YAXIS;
-    };
-    struct Cursor {
-        double x = 0, y = 0;
-        int pointStyle = VAL_NO_POINT;
-        int color = 0;
-    };
-    struct Axis {
-        int mode = VAL_AUTOSCALE;
-        double min = 0, max = 0;
-    };
+    using Plot = GraphPlot;
+    using Cursor = GraphCursor;
+    using Axis = GraphAxis;
     struct Trace {
         int color = 0;
         bool visible = true;

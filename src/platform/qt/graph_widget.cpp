@@ -55,17 +55,13 @@ void drawPoint(QPainter& p, QPointF at, int style, const QColor& c) {
 }  // namespace
 
 GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent)
-    : QWidget(parent), strip_(stripChart) {
+    : QWidget(parent), strip_(stripChart), model_(def.graph, VAL_SOLID_CIRCLE) {
     const GraphDef& g = def.graph;
-    axes_[VAL_XAXIS] = {VAL_MANUAL, g.xmin, g.xmax};
-    axes_[VAL_LEFT_YAXIS] = {VAL_MANUAL, g.ymin, g.ymax};
-    axes_[VAL_RIGHT_YAXIS] = {VAL_MANUAL, g.y2min, g.y2max};
     rightAxisShown_ = g.rightYAxis;
     xname_ = g.xname;
     yname_ = g.yname;
     xprecision_ = g.xprecision;
     yprecision_ = g.yprecision;
-    cursors_.resize(std::max(0, g.cursors));
     plotBg_ = g.plotBgColor;
     grid_ = g.gridColor;
     pointsPerScreen_ = std::max(1, g.pointsPerScreen);
@@ -79,72 +75,39 @@ GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent
 
 int GraphWidget::addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
                        int lineStyle, int color) {
-    if (count < 0 || (count > 0 && (!x || !y))) return -1;
-    Plot p;
-    p.handle = nextHandle_++;
-    p.x.assign(x, x + count);
-    p.y.assign(y, y + count);
-    p.plotStyle = plotStyle;
-    p.pointStyle = pointStyle;
-    p.lineStyle = lineStyle;
-    p.color = color;
-    p.yaxis = activeYAxis_;
-    plots_.push_back(std::move(p));
-    update();
-    return plots_.back().handle;
+    const int h = model_.addXY(x, y, count, plotStyle, pointStyle, lineStyle, color, activeYAxis_);
+    if (h >= 0) update();
+    return h;
 }
 
 int GraphWidget::addRectangle(double x1, double y1, double x2, double y2, int color,
                               int fillColor) {
-    Plot p;
-    p.handle = nextHandle_++;
-    p.rect = true;
-    p.x1 = x1;
-    p.y1 = y1;
-    p.x2 = x2;
-    p.y2 = y2;
-    p.color = color;
-    p.fillColor = fillColor;
-    p.yaxis = activeYAxis_;
-    plots_.push_back(p);
+    const int h = model_.addRectangle(x1, y1, x2, y2, color, fillColor, activeYAxis_);
     update();
-    return p.handle;
+    return h;
 }
 
 bool GraphWidget::deletePlot(int handle) {
-    if (handle == -1) {
-        plots_.clear();
-        update();
-        return true;
-    }
-    auto it = std::find_if(plots_.begin(), plots_.end(),
-                           [handle](const Plot& p) { return p.handle == handle; });
-    if (it == plots_.end()) return false;
-    plots_.erase(it);
+    if (!model_.deletePlot(handle)) return false;
     update();
     return true;
 }
 
 bool GraphWidget::setAxis(int axis, int mode, double min, double max) {
-    if (axis < VAL_XAXIS || axis > VAL_RIGHT_YAXIS) return false;
-    if (mode == VAL_MANUAL && !(min < max)) return false;
-    axes_[axis].mode = mode;
-    if (mode == VAL_MANUAL) {
-        axes_[axis].min = min;
-        axes_[axis].max = max;
-    }
+    if (!model_.setAxis(axis, mode, min, max)) return false;
     if (axis == VAL_RIGHT_YAXIS) rightAxisShown_ = true;
     update();
     return true;
 }
 
-const GraphWidget::Axis& GraphWidget::axis(int axis) const { return axes_[std::clamp(axis, 0, 2)]; }
+const GraphWidget::Axis& GraphWidget::axis(int axis) const { return model_.axis(axis); }
 
 void GraphWidget::axisRange(int which, double* min, double* max) const {
     which = std::clamp(which, 0, 2);
-    *min = axes_[which].min;
-    *max = axes_[which].max;
-    if (axes_[which].mode != VAL_AUTOSCALE) return;
+    const Axis& a = model_.axis(which);
+    *min = a.min;
+    *max = a.max;
+    if (a.mode != VAL_AUTOSCALE) return;
     double lo = INFINITY, hi = -INFINITY;
     auto take = [&](double v) {
         if (std::isfinite(v)) {
@@ -162,9 +125,9 @@ void GraphWidget::axisRange(int which, double* min, double* max) const {
                     for (double v : t.values) take(v);
         }
     } else {
-        for (const auto& p : plots_) {
+        for (const auto& p : model_.plots()) {
             if (which != VAL_XAXIS && p.yaxis != which) continue;
-            if (p.rect) {
+            if (p.rectangle) {
                 take(which == VAL_XAXIS ? p.x1 : p.y1);
                 take(which == VAL_XAXIS ? p.x2 : p.y2);
             } else {
@@ -182,30 +145,23 @@ void GraphWidget::axisRange(int which, double* min, double* max) const {
 }
 
 bool GraphWidget::setCursor(int index, double x, double y) {
-    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
-    cursors_[index - 1].x = x;
-    cursors_[index - 1].y = y;
+    if (!model_.setCursor(index, x, y)) return false;
     update();
     return true;
 }
 
 bool GraphWidget::cursorAt(int index, double* x, double* y) const {
-    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
-    if (x) *x = cursors_[index - 1].x;
-    if (y) *y = cursors_[index - 1].y;
-    return true;
+    return model_.cursorAt(index, x, y);
 }
 
 bool GraphWidget::setCursorPointStyle(int index, int style) {
-    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
-    cursors_[index - 1].pointStyle = style;
+    if (!model_.setCursorPointStyle(index, style)) return false;
     update();
     return true;
 }
 
 bool GraphWidget::setCursorColor(int index, int color) {
-    if (index < 1 || index > static_cast<int>(cursors_.size())) return false;
-    cursors_[index - 1].color = color;
+    if (!model_.setCursorColor(index, color)) return false;
     update();
     return true;
 }
@@ -413,8 +369,8 @@ void GraphWidget::paintEvent(QPaintEvent*) {
             p.drawPolyline(line);
         }
     } else {
-        for (const auto& pl : plots_) {
-            if (pl.rect) {
+        for (const auto& pl : model_.plots()) {
+            if (pl.rectangle) {
                 QRectF r(QPointF(mapX(pl.x1), mapY(pl.y1, pl.yaxis)),
                          QPointF(mapX(pl.x2), mapY(pl.y2, pl.yaxis)));
                 r = r.normalized();
@@ -453,7 +409,7 @@ void GraphWidget::paintEvent(QPaintEvent*) {
                 for (size_t i = 0; i < n; ++i)
                     drawPoint(p, QPointF(mapX(pl.x[i]), mapY(pl.y[i], pl.yaxis)), point, c);
         }
-        for (const auto& cur : cursors_)
+        for (const auto& cur : model_.cursors())
             drawPoint(p, QPointF(mapX(cur.x), mapY(cur.y, VAL_LEFT_YAXIS)), cur.pointStyle,
                       rgb(cur.color));
     }

@@ -9,28 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/graph_model.h"
 #include "platform/layout.h"
 
 class GraphWidget : public QWidget {
 public:
-    struct Plot {
-        int handle = 0;
-        bool rect = false;
-        std::vector<double> x, y;               // XY plots
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangles
-        int plotStyle = 0, pointStyle = 0, lineStyle = 0;
-        int color = 0, fillColor = -1;
-        int yaxis = 1;  // VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS
-    };
-    struct Cursor {
-        double x = 0, y = 0;
-        int pointStyle = 1;  // VAL_SOLID_CIRCLE
-        int color = 0x000000;
-    };
-    struct Axis {
-        int mode = 0;  // VAL_MANUAL
-        double min = 0, max = 1;
-    };
+    using Plot = GraphPlot;
+    using Cursor = GraphCursor;
+    using Axis = GraphAxis;
     struct Trace {
         std::deque<double> values;
         int color = 0;
@@ -46,7 +32,7 @@ public:
               int lineStyle, int color);
     int addRectangle(double x1, double y1, double x2, double y2, int color, int fillColor);
     bool deletePlot(int handle);  // -1: every plot
-    const std::vector<Plot>& plots() const { return plots_; }
+    const std::vector<Plot>& plots() const { return model_.plots(); }
 
     bool setAxis(int axis, int mode, double min, double max);
     // The range drawn: the manual limits, or the data's extent when autoscaled.
@@ -59,7 +45,7 @@ public:
     bool cursorAt(int index, double* x, double* y) const;
     bool setCursorPointStyle(int index, int style);
     bool setCursorColor(int index, int color);
-    const std::vector<Cursor>& cursors() const { return cursors_; }
+    const std::vector<Cursor>& cursors() const { return model_.cursors(); }
 
     void setXName(const std::string& s);
     void setYName(const std::string& s);
@@ -94,12 +80,9 @@ private:
     double xmax() const;
 
     bool strip_;
-    std::vector<Plot> plots_;
-    int nextHandle_ = 1;
-    Axis axes_[3];
+    GraphModel model_;
     int activeYAxis_ = 1;
     bool rightAxisShown_ = false;
-    std::vector<Cursor> cursors_;
     std::string xname_, yname_;
     int xprecision_ = 0, yprecision_ = 1;
     QString title_;

@@ -24,7 +24,7 @@ TEST_F(QtProviderTest, PlotsStayUntilDeleted) {
     g->repaint();
     SetAxisScalingMode(panel, kGraph, VAL_XAXIS, VAL_MANUAL, 1, 4096);
     ASSERT_EQ(g->plots().size(), 3u);
-    EXPECT_TRUE(g->plots()[1].rect);
+    EXPECT_TRUE(g->plots()[1].rectangle);
     EXPECT_EQ(g->plots()[1].fillColor, VAL_GREEN);
     EXPECT_EQ(g->plots()[0].plotStyle, VAL_THIN_STEP);
     EXPECT_EQ(g->plots()[0].y, (std::vector<double>{10, 200, 30}));

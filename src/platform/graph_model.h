@@ -1,0 +1,66 @@
+// What a graph control holds, apart from how it is drawn: plots that stay until they
+// are deleted (each with its handle), numbered cursors and the three axes. Both
+// providers keep their graph controls in one of these.
+#pragma once
+
+#include <vector>
+
+#include "platform/layout.h"
+#include "platform/platform.h"
+
+struct GraphPlot {
+    int handle = 0;
+    bool rectangle = false;
+    std::vector<double> x, y;               // PlotXY data
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangles
+    int plotStyle = 0, pointStyle = 0, lineStyle = 0;
+    int color = 0, fillColor = 0;
+    int yaxis = VAL_LEFT_YAXIS;
+};
+
+struct GraphCursor {
+    double x = 0, y = 0;
+    int pointStyle = VAL_NO_POINT;
+    int color = 0;
+};
+
+struct GraphAxis {
+    int mode = VAL_AUTOSCALE;
+    double min = 0, max = 0;
+};
+
+class GraphModel {
+public:
+    GraphModel() = default;
+    // The layout's axis ranges (manual) and cursors, each cursor drawn with
+    // `cursorStyle` until told otherwise.
+    explicit GraphModel(const GraphDef& def, int cursorStyle = VAL_NO_POINT);
+
+    // New plots go on the y axis `yaxis`. Both return the plot's handle, -1 on bad data.
+    int addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
+              int lineStyle, int color, int yaxis);
+    int addRectangle(double x1, double y1, double x2, double y2, int color, int fillColor,
+                     int yaxis);
+    bool deletePlot(int handle);  // -1: every plot
+    const std::vector<GraphPlot>& plots() const { return plots_; }
+
+    // VAL_XAXIS, VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS; a manual range needs min < max.
+    bool setAxis(int axis, int mode, double min, double max);
+    // Numbers out of range give the nearest axis.
+    const GraphAxis& axis(int axis) const;
+
+    // Cursors are numbered from 1.
+    bool setCursor(int index, double x, double y);
+    bool cursorAt(int index, double* x, double* y) const;
+    bool setCursorPointStyle(int index, int style);
+    bool setCursorColor(int index, int color);
+    const std::vector<GraphCursor>& cursors() const { return cursors_; }
+
+private:
+    GraphCursor* cursor(int index);
+
+    std::vector<GraphPlot> plots_;
+    int nextHandle_ = 1;
+    GraphAxis axes_[3];
+    std::vector<GraphCursor> cursors_;
+};
