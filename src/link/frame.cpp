@@ -47,13 +47,19 @@ int GetRxBuf36() {
 
 void RX_Receive_Function(int port, int eventWord, void*) {
     if (!(eventWord & LWRS_RECEIVE)) return;
-    int got = ComRd(port, szReadBuf, kFrameLen);
-    // A frame cut short (the port timed out) would mix new bytes with the previous
-    // frame's tail; it is dropped instead of unpacked.
-    if (got == kFrameLen) {
+    // A command nested in a running loop (teach, reset) can find its reply queued
+    // right behind the loop's: whole frames are unpacked in order, so the last one
+    // counts, and only an incomplete tail is discarded. The bound keeps a peer that
+    // never stops talking from holding the callback.
+    for (int frames = 0; frames < kBufSize / kFrameLen; ++frames) {
+        int got = ComRd(port, szReadBuf, kFrameLen);
+        // A frame cut short (the port timed out) would mix new bytes with the previous
+        // frame's tail; it is dropped instead of unpacked.
+        if (got != kFrameLen) break;
         rx_flag = GetRxBuf36();
         graph_flag = 1;
         timeout_flag = 0;
+        if (GetInQLen(port) < kFrameLen) break;
     }
     FlushInQ(port);
 }

@@ -142,6 +142,22 @@ TEST_F(FrameScenario, FortyBytesAtOnceTakeOneFrameAndDiscardTheRest) {
     EXPECT_EQ(GetInQLen(1), 0);
 }
 
+// A command nested in a running loop finds the loop's measurement reply queued
+// just ahead of its own: both are unpacked in order and the command's reply counts.
+TEST_F(FrameScenario, ReplyQueuedBehindAnotherFrameStillEndsTheWait) {
+    Bytes measurement = Reply(0x0055, 18, Ramp(0x0A00, 16));
+    Bytes reply = Reply(0x0055, 6, Ramp(0x0B00, 16));
+    Bytes both = measurement;
+    both.insert(both.end(), reply.begin(), reply.end());
+    both.insert(both.end(), {0x00, 0x55});  // and an incomplete tail
+    Answer(0.01, both);
+    uint16_t zero[16] = {};
+    ASSERT_EQ(Transact(6, 0, zero), 1);
+    EXPECT_EQ(rx_flag, 1);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(pp[i], (reply[6 + 2 * i] << 8) | reply[7 + 2 * i]);
+    EXPECT_EQ(GetInQLen(1), 0);
+}
+
 TEST_F(FrameScenario, LongReplyLosesOnlyItsExcess) {
     // The excess trails the frame on the wire; it is gone by the next transaction.
     Bytes reply = Reply(0x0055, 2, Ramp(0x2000, 16));
