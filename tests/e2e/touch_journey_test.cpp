@@ -1,15 +1,82 @@
-// The touch face: numeric page and its digit editors, SEND and GET, the timer recorder
-// and the way back to the desktop.
+// The touch face: numeric page and its digit editors, SEND and GET, RUN on the numeric
+// and graph pages, the timer recorder and the way back to the desktop.
 #include <cctype>
+#include <deque>
+#include <set>
 
+#include "display/thresholds.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
 
-class Touch : public Journey {};
+// One look at the shown fields while RUN goes on, beside the values they come from.
+struct RunSample {
+    int32_t value, up, lo, valA, valB;
+    uint16_t mvalue, aval, bval;
+    double shown, shownA, shownB, shownM, shownAval, shownBval;
+    int attr, painted;
+    std::vector<int> lamps;
+    double traceValue = 0, traceAval = 0;
+    std::string status;
+};
 
-TEST_F(Touch, EditorsSendTimerRecorderAndExitToTheDesktop) {
+class Touch : public Journey {
+protected:
+    int Attr(int panel, int ctrl, int attr) const {
+        double v = -1;
+        GetCtrlAttribute(panel, ctrl, attr, &v);
+        return static_cast<int>(v);
+    }
+    // Below, inside, above: the lamps as the operator reads them.
+    std::vector<int> Lamps(int panel, int below, int inside, int above) const {
+        return {static_cast<int>(Num(panel, below)), static_cast<int>(Num(panel, inside)),
+                static_cast<int>(Num(panel, above))};
+    }
+    static std::vector<int> ExpectedLamps(int32_t value, int32_t up, int32_t lo) {
+        if (value > up) return {0, 0, 1};
+        if (value < lo) return {1, 0, 0};
+        return {0, 1, 0};
+    }
+    // The values of the moment and what the numeric page shows of them.
+    RunSample LookAtNumericPage() const {
+        RunSample s{
+            umValue, umupTHD, umloTHD, umValA, umValB, Mvalue, Aval, Bval, 0, 0,
+            0,       0,       0,       0,      0,      0,      {},   0,    0, TouchStatus()};
+        s.shown = Num(pTNum, TNUM_TEXTMEASVALUE);
+        s.attr = Attr(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR);
+        s.painted = PaintedBackground(pTNum, TNUM_TEXTMEASVALUE);
+        s.lamps = Lamps(pTNum, TNUM_LEDBELOW, TNUM_LEDINSIDE, TNUM_LEDABOVE);
+        return s;
+    }
+    // The large value, its background as set and as painted, and the lamps follow the
+    // tolerance window; counts the red and green looks.
+    void CheckNumericPage(const std::vector<RunSample>& looks, int* reds, int* greens) const {
+        for (const RunSample& s : looks) {
+            const bool outside = s.value > s.up || s.value < s.lo;
+            const int colour = outside ? 0xFF0000 : 0x008000;
+            EXPECT_NEAR(s.shown, s.value / 1000.0, 5e-4);
+            EXPECT_EQ(s.attr, colour) << s.value << " in [" << s.lo << ", " << s.up << "]";
+            EXPECT_EQ(s.painted, colour) << s.value << " in [" << s.lo << ", " << s.up << "]";
+            EXPECT_EQ(s.lamps, ExpectedLamps(s.value, s.up, s.lo))
+                << s.value << " in [" << s.lo << ", " << s.up << "]";
+            EXPECT_EQ(s.status.rfind("Reqest RS232-data ", 0), 0u) << s.status;
+            EXPECT_NE(s.value, 0) << "the large value shows no measurement";
+            (outside ? *reds : *greens)++;
+        }
+    }
+    // RUN, VIDEO and GET dimmed and RUN green while the loop runs; at rest all usable.
+    void ExpectRunButtons(bool running) const {
+        EXPECT_EQ(Usable(pTSD, TSD_BTNRUN), !running);
+        EXPECT_EQ(Usable(pTSD, TSD_BTNVIDEO), !running);
+        EXPECT_EQ(Usable(pTSD, TSD_BTNGET), !running);
+        EXPECT_TRUE(Usable(pTSD, TSD_BTNSTOP));
+        EXPECT_EQ(Attr(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR), running ? 0xA0DC42 : 0xE0E0E0);
+        EXPECT_EQ(W(pTSD, TSD_IDLE)->isVisible(), !running);
+    }
+};
+
+TEST_F(Touch, EditorsSendRunOnBothPagesTimerRecorderAndExitToTheDesktop) {
     StartSim({"--unpaced"});
     WriteIni(PortsOnlyIni());
     StartStation();
@@ -48,6 +115,145 @@ TEST_F(Touch, EditorsSendTimerRecorderAndExitToTheDesktop) {
     EXPECT_EQ(TouchStatus(), "Parameter-frame received! - Line Ok!");
     EXPECT_NEAR(Num(pTNum, TNUM_NDISPMMSETPOINT), edited, 1e-9);
     EXPECT_EQ(parameter.PARA0.umSetpoint, static_cast<int32_t>(std::lround(edited * 1000)));
+
+    // RUN on the numeric page, then on the graph page without a stop in between.
+    enum class Phase { Starting, Numeric, Switching, Graph };
+    Phase phase = Phase::Starting;
+    std::vector<RunSample> numeric, graph;
+    std::vector<int> otherLamps;  // the graph page's lamps while the numeric page is shown
+    GraphWidget* chart = Graph(pTGraph, TGRAPH_STRIPCHART);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->numTraces(), 7);
+    bool numericShown = false, graphShown = false, stripShownOnNumeric = true;
+    bool graphToggle = false, numToggle = true;
+    Every(0.1, [&] {
+        if (stop_flag) return false;
+        RunSample s{
+            umValue, umupTHD, umloTHD, umValA, umValB, Mvalue, Aval, Bval, 0, 0,
+            0,       0,       0,       0,      0,      0,      {},   0,    0, TouchStatus()};
+        if (phase == Phase::Numeric) {
+            s = LookAtNumericPage();
+            otherLamps = Lamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE);
+            numeric.push_back(s);
+        } else if (phase == Phase::Graph) {
+            s.shown = Num(pTMval, TMVAL_NUMVALUE);
+            s.shownA = Num(pTMval, TMVAL_NUMVALA);
+            s.shownB = Num(pTMval, TMVAL_NUMVALB);
+            s.shownM = Num(pTMval, TMVAL_NUMMVALUE);
+            s.shownAval = Num(pTMval, TMVAL_NUMAVAL);
+            s.shownBval = Num(pTMval, TMVAL_NUMBVAL);
+            s.attr = Attr(pTMval, TMVAL_NUMVALUE, ATTR_TEXT_BGCOLOR);
+            s.painted = PaintedBackground(pTMval, TMVAL_NUMVALUE);
+            s.lamps = Lamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE);
+            // The chart's newest sample: measured value in mm and MASTER pixel.
+            if (!chart->trace(2)->values.empty()) s.traceValue = chart->trace(2)->values.back();
+            if (!chart->trace(6)->values.empty()) s.traceAval = chart->trace(6)->values.back();
+            graph.push_back(s);
+        }
+        return true;
+    });
+    std::deque<double> chartAtSwitch;
+    After(0.3, [&] { phase = Phase::Numeric; });
+    After(1.3, [&] {
+        numericShown = provider->panelWidget(pTNum)->isVisible();
+        stripShownOnNumeric = provider->panelWidget(pTMval)->isVisible();
+        ExpectRunButtons(true);
+        Shot(pTSD, "10-touch-run-numeric");
+        phase = Phase::Switching;
+        chartAtSwitch = chart->trace(2)->values;
+        Click(pTSD, TSD_TTOGG_GRAPH);
+        After(0.3, [&] { phase = Phase::Graph; });
+    });
+    After(2.6, [&] {
+        graphShown = provider->panelWidget(pTGraph)->isVisible() &&
+                     provider->panelWidget(pTMval)->isVisible() &&
+                     !provider->panelWidget(pTNum)->isVisible();
+        graphToggle = Num(pTSD, TSD_TTOGG_GRAPH) == 1;
+        numToggle = Num(pTSD, TSD_TTOGG_NUM) == 1;
+        ExpectRunButtons(true);
+        Shot(pTSD, "10-touch-run-graph");
+        Click(pTSD, TSD_BTNSTOP);
+    });
+    const double runStart = Timer();
+    Click(pTSD, TSD_BTNRUN);
+    StopTimers();
+    EXPECT_LT(Timer() - runStart, 4.0) << "RUN did not end with STOP";
+    EXPECT_TRUE(numericShown);
+    EXPECT_FALSE(stripShownOnNumeric);
+    EXPECT_TRUE(graphShown);
+    EXPECT_TRUE(graphToggle);
+    EXPECT_FALSE(numToggle);
+
+    ASSERT_GE(numeric.size(), 5u);
+    int reds = 0, greens = 0;
+    CheckNumericPage(numeric, &reds, &greens);
+    // The graph page's lamps stay off while the numeric page has the values.
+    EXPECT_EQ(otherLamps, (std::vector<int>{0, 0, 0}));
+
+    ASSERT_GE(graph.size(), 5u);
+    for (const RunSample& s : graph) {
+        const bool outside = s.value > s.up || s.value < s.lo;
+        const int colour = outside ? 0xFF0000 : 0x008000;
+        EXPECT_NEAR(s.shown, s.value / 1000.0, 5e-4);
+        EXPECT_NEAR(s.shownA, s.valA / 1000.0, 5e-4);
+        EXPECT_NEAR(s.shownB, s.valB / 1000.0, 5e-4);
+        EXPECT_EQ(s.shownM, s.mvalue);
+        EXPECT_EQ(s.shownAval, s.aval);
+        EXPECT_EQ(s.shownBval, s.bval);
+        EXPECT_EQ(s.attr, colour);
+        EXPECT_EQ(s.painted, colour);
+        EXPECT_EQ(s.lamps, ExpectedLamps(s.value, s.up, s.lo));
+        EXPECT_NEAR(s.traceValue, s.value / 1000.0, 5e-4);
+        EXPECT_EQ(s.traceAval, s.aval);
+        (outside ? reds : greens)++;
+    }
+    // The activity mark walks on: the loop still sends requests on the graph page.
+    std::set<std::string> marks;
+    for (const RunSample& s : graph) marks.insert(s.status);
+    EXPECT_GE(marks.size(), 2u);
+    EXPECT_NE(chart->trace(2)->values, chartAtSwitch) << "no samples reached the chart";
+    // Master mode: the MASTER edge lies inside its window, green on both pages.
+    EXPECT_GT(greens, 0);
+
+    // STOP: buttons usable, colours and lamps at rest, the graph page stays.
+    ExpectRunButtons(false);
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_EQ(TouchStatus(), "RS232 data-transfer stopped!");
+    EXPECT_EQ(Attr(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR), 0x484848);
+    EXPECT_EQ(Attr(pTMval, TMVAL_NUMVALUE, ATTR_TEXT_BGCOLOR), 0xA0A0A0);
+    EXPECT_EQ(Attr(pTMval, TMVAL_NUMMVALUE, ATTR_TEXT_BGCOLOR), 0xA0A0A0);
+    EXPECT_EQ(PaintedBackground(pTMval, TMVAL_NUMVALUE), 0xA0A0A0);
+    EXPECT_EQ(Lamps(pTNum, TNUM_LEDBELOW, TNUM_LEDINSIDE, TNUM_LEDABOVE),
+              (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Lamps(pTGraph, TGRAPH_LEDBELOW, TGRAPH_LEDINSIDE, TGRAPH_LEDABOVE),
+              (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(provider->panelWidget(pTGraph)->isVisible());
+    Shot(pTSD, "10-touch-stopped");
+
+    // In width mode both edges add up far beyond the window around the setpoint: the
+    // large value turns red and the HIGH lamp lights.
+    Click(pTSD, TSD_TTOGG_PARA0);
+    Choose(pTPara0, TPARA0_DROPEVALMODE, 2);
+    Click(pTSD, TSD_BTNSEND);
+    ASSERT_EQ(TouchStatus(), "Line Ok!");
+    Click(pTSD, TSD_TTOGG_NUM);
+    std::vector<RunSample> wide;
+    After(0.3, [&] {
+        Every(0.1, [&] {
+            if (stop_flag) return false;
+            wide.push_back(LookAtNumericPage());
+            return true;
+        });
+    });
+    After(0.6, [&] { Shot(pTSD, "10-touch-run-numeric-width"); });
+    After(0.9, [&] { Click(pTSD, TSD_BTNSTOP); });
+    Click(pTSD, TSD_BTNRUN);
+    StopTimers();
+    ASSERT_GE(wide.size(), 3u);
+    int wideReds = 0, wideGreens = 0;
+    CheckNumericPage(wide, &wideReds, &wideGreens);
+    EXPECT_EQ(wideReds, static_cast<int>(wide.size())) << "inside the width window?";
+    EXPECT_EQ(Attr(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR), 0x484848);
 
     // Timer recorder: five samples at one a second into RECORD.DAT.
     Click(pTSD, TSD_TTOGG_RECORDER);
