@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +30,26 @@ void AnswerNextDialog(std::function<void(QWidget*)> answer) {
             t->deleteLater();
             answer(w);
         }
+    });
+    t->start();
+}
+
+// A file dialog lists its directory in the background and selects the preset name
+// once the listing is in; an operator types after that, and so does the test.
+bool DirectoryListed(QFileDialog* dlg) {
+    auto* view = dlg->findChild<QListView*>("listView");
+    return view && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+}
+
+void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer) {
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, answer] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !DirectoryListed(dlg)) return;
+        t->stop();
+        t->deleteLater();
+        answer(dlg);
     });
     t->start();
 }
@@ -111,24 +133,29 @@ TEST_F(QtProviderTest, FileSelectPopupTellsExistingFromNewFiles) {
                  {nullptr, VAL_LOAD_BUTTON, VAL_NO_FILE_SELECTED}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "cancel");
-        AnswerNextDialog([c](QWidget* w) {
-            auto* dlg = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dlg, nullptr);
+        AnswerNextFileDialog([c](QFileDialog* dlg) {
             if (!c.name) {
                 dlg->reject();
                 return;
             }
-            dlg->selectFile(c.name);
-            QMetaObject::invokeMethod(dlg, "accept");
+            auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            // The operator types into the focused name field; the dialog drops its
+            // preset selection only while that field has the focus.
+            QApplication::setActiveWindow(dlg);
+            edit->setFocus();
+            edit->setText(c.name);
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         std::string path = "unchanged";
         int r = FileSelectPopup(dir.toStdString(), "K-VEX-PARA.ini", "*.ini", "Parameter file",
                                 c.button, &path);
         EXPECT_EQ(r, c.expect);
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(path, (dir + "/" + c.name).toStdString());
-        else
+        } else {
             EXPECT_EQ(path, "unchanged");
+        }
     }
 }
 
