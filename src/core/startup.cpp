@@ -6,6 +6,7 @@
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "display/thresholds.h"
+#include "display/trend_graph.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "panels/calibration_panel.h"
@@ -95,6 +96,8 @@ void InitVars() {
 
 void InitGUI() {
     StartupPanelSetup();
+    // The trend charts start in the view their graph-type selectors show.
+    ApplyGraphTypes();
     SetCtrlAttribute(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR, kTouchMeasIdle);
     SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusIdle);
     if (tsd_flag == 0) InstallToolTips();

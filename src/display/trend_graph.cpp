@@ -50,13 +50,9 @@ void PlotRAWGraph() {
     PlotTrendSample(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART);
 }
 
-int CC_RINGgtype(int, int, int event, void*, int, int) {
-    if (event != EVENT_VAL_CHANGED) return 0;
-    const int panel = tsd_flag ? pTGraph : pPA;
-    const int ring = tsd_flag ? TGRAPH_RINGGTYPE : PA_RINGGTYPE;
-    const int chart = tsd_flag ? TGRAPH_STRIPCHART : PA_STRIPCHART;
-    const int toggle = tsd_flag ? TGRAPH_TOGGBTNZOOM : PA_TOGGBTNZOOM;
-
+// Pixel view: the two pixel traces on a fixed 0..N axis, zoom switched off on this
+// panel; millimetre view: the five mm traces, their range following the next sample.
+static void ApplyGraphType(int panel, int ring, int chart, int toggle) {
     const bool pixel = ReadInt(panel, ring) == 0;
     if (pixel) SetCtrlVal(panel, toggle, 0);  // zoom_flag keeps its state
     for (int trace = 1; trace <= kTrendTraces; ++trace) {
@@ -68,10 +64,22 @@ int CC_RINGgtype(int, int, int event, void*, int, int) {
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
         SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, ccdvirtpixel);
     } else {
-        // The range follows with the next sample.
         SetCtrlAttribute(panel, chart, ATTR_YPRECISION, static_cast<int>(YPRECISION));
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendMmAxis);
     }
+}
+
+void ApplyGraphTypes() {
+    ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM);
+    ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM);
+}
+
+int CC_RINGgtype(int, int, int event, void*, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    if (tsd_flag)
+        ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM);
+    else
+        ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM);
     return 0;
 }
 

@@ -19,6 +19,10 @@ void PlotRAWGraph();
 // green, blue (set when RUN is pressed).
 void SetTrendTraceColours(int panel, int chart);
 
+// Puts both trend charts (main panel, touch graph page) into the view their
+// graph-type selectors show: traces, y axis name, precision and, for pixels, range.
+void ApplyGraphTypes();
+
 int CC_RINGgtype(int panel, int control, int event, void* callbackData, int eventData1,
                  int eventData2);
 int CC_TOGGBTNZoom(int panel, int control, int event, void* callbackData, int eventData1,

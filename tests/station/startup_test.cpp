@@ -77,6 +77,22 @@ TEST_F(Startup, NoSettingsFileGivesTheDesktopFaceWithPortOne) {
     EXPECT_EQ(hp.cursor(pPA, PA_GRAPH_A, 2).pointStyle, VAL_NO_POINT);
 }
 
+// Both trend charts come up in the view their graph-type selector shows (pixel):
+// only the two pixel traces, on the whole pixel line.
+TEST_F(Startup, TrendChartsStartInTheViewTheirSelectorShows) {
+    const struct {
+        int panel, ring, chart;
+    } charts[] = {{pPA, PA_RINGGTYPE, PA_STRIPCHART},
+                  {pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART}};
+    for (const auto& c : charts) {
+        ASSERT_EQ(Int(c.panel, c.ring), 0);
+        for (int trace = 1; trace <= 7; ++trace)
+            EXPECT_EQ(hp.trace(c.panel, c.chart, trace).visible, trace >= 6) << trace;
+        EXPECT_EQ(hp.attrText(c.panel, c.chart, ATTR_YNAME), "Meas.-Value / [pixel]");
+        EXPECT_EQ(hp.axis(c.panel, c.chart, VAL_LEFT_YAXIS).max, ccdvirtpixel);
+    }
+}
+
 TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
     const struct {
         int panel, top, left;
