@@ -116,23 +116,10 @@ void PushVIDEO() {
     int code = 18;  // the first request is 8
     while (stop_flag == 0) {
         code = NextMeasurementCode(code);
-        const int kind = PushGETRAW(code);
-        if (kind != 8 && kind != 18) {
+        if (!ReadVideoCycle(code)) {
             stop_flag = 1;
             break;
         }
-        CopyPPtoRAWVars(code);
-
-        // The blocks carry no frame header: the receive callback must not see them.
-        RemoveRxCallback();
-        FlushBoth(rs232port);
-        const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
-                            ReadData64(64, 1) > 0;
-        if (!blocks) {
-            stop_flag = 1;
-            break;
-        }
-        InstallRxCallback();
         SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
         SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
         PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);

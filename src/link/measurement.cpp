@@ -147,3 +147,17 @@ int ReadData64(int firstSample, int selector) {
     ShowStatusActive();
     return result;
 }
+
+int ReadVideoCycle(int command) {
+    const int kind = PushGETRAW(command);
+    if (kind != 8 && kind != 18) return 0;
+    CopyPPtoRAWVars(command);
+
+    RemoveRxCallback();
+    FlushBoth(rs232port);
+    const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
+                        ReadData64(64, 1) > 0;
+    if (!blocks) return 0;
+    InstallRxCallback();
+    return 1;
+}

@@ -17,3 +17,10 @@ void CopyPPtoRAWVars(int command);
 // 1 slave) and stores it into adcbufA/adcbufB. Returns 1 when exactly 128 bytes came.
 // The receive callback must be removed by the caller for the whole video cycle.
 int ReadData64(int firstSample, int selector);
+
+// The transfer of one video cycle: a measurement request (8 or 18) taken into the
+// measured values, then both sensors' two blocks read with the receive callback
+// removed, since the blocks carry no frame header. Returns 1 when all came; 0
+// otherwise, with the callback possibly still removed: the loop installs it again
+// when it ends.
+int ReadVideoCycle(int command);
