@@ -1,5 +1,6 @@
 // The touch face: numeric page and its digit editors, SEND and GET, RUN on the numeric
 // and graph pages, the timer recorder and the way back to the desktop.
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <set>
@@ -290,6 +291,136 @@ TEST_F(Touch, EditorsSendRunOnBothPagesTimerRecorderAndExitToTheDesktop) {
     Shot(pPA, "10-back-on-the-desktop");
     CloseMainPanel();
     EXPECT_NE(ReadFile(IniPath()).find("Panel touchscreen = 0\r\n"), std::string::npos);
+}
+
+// VIDEO on the touch face: every toggle off, the video page with the value strip, both
+// curves drawn into the RAM target; a page toggle then ends the loop and leaves the touch
+// panel at rest on the chosen page.
+TEST_F(Touch, VideoOnTheTouchPageAndAPageToggleEndsIt) {
+    StartSim({"--unpaced"});
+    WriteIni(PortsOnlyIni());
+    StartStation();
+    ASSERT_GE(connectResult, 0);
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+    ASSERT_EQ(tsd_flag, 1);
+    // EEPROM chosen and the connection overlay open: VIDEO has to undo both.
+    Click(pTSD, TSD_RBTEEPROM);
+    ASSERT_EQ(target, 2);
+    Click(pTSD, TSD_TTOGG_CONNECT);
+    ASSERT_TRUE(provider->panelWidget(pTConn)->isVisible());
+    ASSERT_EQ(Num(pTSD, TSD_TTOGG_CONNECT), 1);
+
+    const int toggles[] = {TSD_TTOGG_NUM,   TSD_TTOGG_GRAPH,    TSD_TTOGG_PARA0,  TSD_TTOGG_PARA1,
+                           TSD_TTOGG_PARA2, TSD_TTOGG_RECORDER, TSD_TTOGG_CONNECT};
+    struct Look {
+        std::vector<int> toggles;
+        std::set<int> shown;  // visible pages
+        int videoFlag = -1, stopFlag = -1, target = -1, ram = -1, eeprom = -1;
+        int videoColour = -1;
+        bool idle = true, video = true, run = true, get = true, send = true, stop = false;
+        std::vector<GraphWidget::Plot> plots[2];
+    } look;
+    bool looked = false, stuck = false;
+    const int pages[] = {pTNum, pTGraph, pTPara0, pTPara1, pTPara2, pTRec, pTConn, pTVideo, pTMval};
+    const int graphs[] = {TVIDEO_GRAPHVIDEOMASTER, TVIDEO_GRAPHVIDEOSLAVE};
+    After(1.0, [&] {
+        for (int t : toggles) look.toggles.push_back(static_cast<int>(Num(pTSD, t)));
+        for (int p : pages)
+            if (provider->panelWidget(p)->isVisible()) look.shown.insert(p);
+        look.videoFlag = video_flag;
+        look.stopFlag = stop_flag;
+        look.target = target;
+        look.ram = static_cast<int>(Num(pTSD, TSD_RBTRAM));
+        look.eeprom = static_cast<int>(Num(pTSD, TSD_RBTEEPROM));
+        look.videoColour = Attr(pTSD, TSD_BTNVIDEO, ATTR_CMD_BUTTON_COLOR);
+        look.idle = W(pTSD, TSD_IDLE)->isVisible();
+        look.video = Usable(pTSD, TSD_BTNVIDEO);
+        look.run = Usable(pTSD, TSD_BTNRUN);
+        look.get = Usable(pTSD, TSD_BTNGET);
+        look.send = Usable(pTSD, TSD_BTNSEND);
+        look.stop = Usable(pTSD, TSD_BTNSTOP);
+        for (int i = 0; i < 2; ++i)
+            if (GraphWidget* g = Graph(pTVideo, graphs[i])) look.plots[i] = g->plots();
+        looked = true;
+        Shot(pTSD, "11-touch-video");
+        Click(pTSD, TSD_TTOGG_NUM);
+    });
+    // Should the toggle not end the loop, STOP does, so the test fails instead of hanging.
+    Every(4.0, [&] {
+        if (!stop_flag) {
+            stuck = true;
+            Click(pTSD, TSD_BTNSTOP);
+        }
+        return false;
+    });
+    const double t0 = Timer();
+    Click(pTSD, TSD_BTNVIDEO);
+    StopTimers();
+    ASSERT_TRUE(looked) << "VIDEO returned before the look";
+    EXPECT_FALSE(stuck) << "the page toggle did not end VIDEO";
+    EXPECT_LT(Timer() - t0, 3.0);
+
+    // While VIDEO ran.
+    EXPECT_EQ(look.toggles, std::vector<int>(std::size(toggles), 0));
+    EXPECT_EQ(look.shown, (std::set<int>{pTVideo, pTMval}));
+    EXPECT_EQ(look.videoFlag, 1);
+    EXPECT_EQ(look.stopFlag, 0);
+    EXPECT_EQ(look.target, 1);
+    EXPECT_EQ(look.ram, 1);
+    EXPECT_EQ(look.eeprom, 0);
+    EXPECT_EQ(look.videoColour, 0xA0DC42);
+    EXPECT_FALSE(look.idle);
+    EXPECT_FALSE(look.video);
+    EXPECT_FALSE(look.run);
+    EXPECT_FALSE(look.get);
+    EXPECT_FALSE(look.send);
+    EXPECT_TRUE(look.stop);
+    for (int i = 0; i < 2; ++i) {
+        const auto& plots = look.plots[i];
+        ASSERT_EQ(plots.size(), 2u) << "graph " << graphs[i];
+        EXPECT_EQ(plots[0].x.size(), 128u);
+        EXPECT_EQ(plots[0].y.size(), 128u);
+        EXPECT_EQ(plots[1].x.size(), 128u);
+        EXPECT_EQ(plots[0].color, 0xFF0000);
+        EXPECT_EQ(plots[1].color, 0x008000);
+        // A lit CCD line with an edge, not the empty buffer.
+        const auto [lo, hi] = std::minmax_element(plots[0].y.begin(), plots[0].y.end());
+        EXPECT_GT(*hi - *lo, 20.0) << "graph " << graphs[i];
+    }
+
+    // After the numeric toggle: the loop is over and the panel is at rest on that page.
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_EQ(video_flag, 0);
+    for (int t : toggles) {
+        EXPECT_EQ(Num(pTSD, t), t == TSD_TTOGG_NUM ? 1 : 0) << "toggle " << t;
+    }
+    for (int p : pages) {
+        EXPECT_EQ(provider->panelWidget(p)->isVisible(), p == pTNum) << "page " << p;
+    }
+    for (int b : {TSD_BTNRUN, TSD_BTNVIDEO, TSD_BUTTONTEACH, TSD_BUTTONRESET, TSD_BTNSEND,
+                  TSD_BTNGET, TSD_RBTRAM, TSD_RBTEEPROM, TSD_BTNSTOP}) {
+        EXPECT_TRUE(Usable(pTSD, b)) << "button " << b;
+    }
+    EXPECT_EQ(Attr(pTSD, TSD_BTNVIDEO, ATTR_CMD_BUTTON_COLOR), 0xE0E0E0);
+    EXPECT_EQ(Attr(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR), 0xE0E0E0);
+    EXPECT_TRUE(W(pTSD, TSD_IDLE)->isVisible());
+    // The stop runs nested inside the loop, which then finishes its pass: when that pass
+    // still gets its blocks it redraws the values after the rest state was set. Either
+    // way the fields show rest colours or the tolerance colours, never something else.
+    const std::string status = TouchStatus();
+    EXPECT_TRUE(status == "RS232 data-transfer stopped!" || status == "Data[64] block received!")
+        << status;
+    const int big = Attr(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR);
+    const int strip = Attr(pTMval, TMVAL_NUMVALUE, ATTR_TEXT_BGCOLOR);
+    EXPECT_TRUE(big == 0x484848 || big == 0xFF0000 || big == 0x008000) << std::hex << big;
+    EXPECT_TRUE(strip == 0xA0A0A0 || strip == 0xFF0000 || strip == 0x008000) << std::hex << strip;
+    if (status == "RS232 data-transfer stopped!") {
+        EXPECT_EQ(big, 0x484848);
+        EXPECT_EQ(strip, 0xA0A0A0);
+        EXPECT_EQ(Lamps(pTNum, TNUM_LEDBELOW, TNUM_LEDINSIDE, TNUM_LEDABOVE),
+                  (std::vector<int>{0, 0, 0}));
+    }
+    EXPECT_EQ(target, 1);
 }
 
 }  // namespace
