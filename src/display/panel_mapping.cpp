@@ -229,6 +229,9 @@ constexpr TeachDimming kTeachDimming[] = {
 uint16_t ReadU16(int panel, int ctrl) {
     double v = 0;
     GetCtrlVal(panel, ctrl, &v);
+    // The low 16 bits, as a 16-bit field takes any number; NaN and values beyond 64
+    // bits have none and read as 0.
+    if (!(v > -9.2e18 && v < 9.2e18)) return 0;
     return static_cast<uint16_t>(static_cast<int64_t>(v));
 }
 
