@@ -86,16 +86,8 @@ int WriteXFCALIB(int master) {
     calibdata.command = 23;
     calibdata.index = master ? kXFCalibMaster : kXFCalibSlave;
     CopyCalibToPP(master ? 1 : 0);
-    FlushBoth(rs232port);
-    FillTxBuf(calibdata.command, calibdata.index, pp);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
-    timeout_flag = 0;
-    rx_flag = 0;
-    int ok = WaitForReply(1);
-    if (ok)
-        SetStatus(master ? "XF-write-master OK: PAGE1 ..." : "XF-write-slave  OK: PAGE1 ...");
-    else
-        SetStatus("Timeout-RS-232...");
+    int ok = Transact(calibdata.command, calibdata.index, pp);
+    if (ok) SetStatus(master ? "XF-write-master OK: PAGE1 ..." : "XF-write-slave  OK: PAGE1 ...");
     ShowStatusDesktop();
     return ok;
 }
@@ -104,13 +96,8 @@ int ReadXFCALIB(int set) {
     calibdata.sync = 0x0055;
     calibdata.command = 24;
     calibdata.index = set == 1 ? kXFCalibMaster : kXFCalibSlave;
-    FlushBoth(rs232port);
-    FillTxBuf(calibdata.command, calibdata.index, pp);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
-    timeout_flag = 0;
-    rx_flag = 0;
     int result = 0;
-    if (WaitForReply(1)) {
+    if (Transact(calibdata.command, calibdata.index, pp)) {
         SetStatus(set == 1 ? "XF-read-master OK: PAGE1" : "XF-read-slave  OK: PAGE1");
         result = 1;
         CopyPPtoCalib(set);
@@ -124,8 +111,6 @@ int ReadXFCALIB(int set) {
                 result = -2;
             }
         }
-    } else {
-        SetStatus("Timeout-RS-232...");
     }
     ShowStatusDesktop();
     return result;
@@ -139,12 +124,7 @@ int WriteCALIBVirtOffset(int where, int32_t value) {
     StatusTouch(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
     std::memset(pp, 0, sizeof pp);
     PutHigh32(0, value);
-    FlushBoth(rs232port);
-    FillTxBuf(calibdata.command, calibdata.index, pp);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
-    timeout_flag = 0;
-    rx_flag = 0;
-    int ok = WaitForReply(1);
+    int ok = Transact(calibdata.command, calibdata.index, pp);
     if (ok)
         StatusTouch(flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
     else
@@ -158,13 +138,8 @@ int32_t ReadCALIBVirtOffset(int where) {
     calibdata.command = 26;
     calibdata.index = flash ? kXFCalibMaster : 1;
     StatusTouch(flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
-    FlushBoth(rs232port);
     std::memset(pp, 0, sizeof pp);
-    FillTxBuf(calibdata.command, calibdata.index, pp);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
-    timeout_flag = 0;
-    rx_flag = 0;
-    if (!WaitForReply(1)) {
+    if (!Transact(calibdata.command, calibdata.index, pp)) {
         StatusTouch("Timeout-RS-232...");
         return 0;
     }

@@ -39,25 +39,13 @@
 #include "platform/platform.h"
 #include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_provider.h"
+#include "text_file.h"
 #include "unit/sensor/sim_process.h"
 
 namespace e2e {
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
+using testtext::Lines;
+using testtext::ReadFile;
 
 inline int Rgb(const QColor& c) { return (c.red() << 16) | (c.green() << 8) | c.blue(); }
 

@@ -19,6 +19,7 @@
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
+#include "text_file.h"
 
 class PanelStation : public ::testing::Test {
 protected:
@@ -66,20 +67,8 @@ protected:
         return n;
     }
 
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            out.push_back(line);
-        }
-        return out;
-    }
+    static std::string ReadFile(const std::string& path) { return testtext::ReadFile(path); }
+    static std::vector<std::string> Lines(const std::string& text) { return testtext::Lines(text); }
 
     kvexsim::SensorPair pair;  // outlives the provider that talks to it
     HeadlessProvider hp;
