@@ -176,18 +176,8 @@ int CC_PANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*
     return 0;
 }
 
-int CC_TSDPANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                int /*eventData2*/) {
-    switch (event) {
-        case EVENT_CLOSE:
-            SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
-            CloseStation();
-            break;
-        case EVENT_RIGHT_DOUBLE_CLICK:
-            ResetMainPanelGeometry();
-            break;
-        default:
-            break;
-    }
-    return 0;
+// The touch panel closes like the main panel, after switching off its recorder timer.
+int CC_TSDPANEL(int panel, int event, void* callbackData, int eventData1, int eventData2) {
+    if (event == EVENT_CLOSE) SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
+    return CC_PANEL(panel, event, callbackData, eventData1, eventData2);
 }
