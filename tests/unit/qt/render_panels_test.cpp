@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -81,6 +82,10 @@ protected:
         provider_ = std::make_unique<QtProvider>();
         // Every port is the simulated pair, so start-up connects and reads real values.
         provider_->setPortResolver([](int) { return std::string("simulator"); });
+        // The recorder's file-name boxes show the project directory: one of fixed length
+        // makes what they must hold the same on every machine, wherever the build lies.
+        projectDir_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/kvex-XXXXXX"));
+        if (projectDir_->isValid()) provider_->setProjectDir(projectDir_->path().toStdString());
         InstallPlatformProvider(provider_.get());
         RegisterStationCallbacks();
         started_ = loaded_ && StartStation(kLayoutResourceName, &connected_) == 0;
@@ -91,6 +96,7 @@ protected:
         InstallPlatformProvider(nullptr);
         provider_.reset();
         resource_.reset();
+        projectDir_.reset();
         QApplication::processEvents();
     }
     void SetUp() override {
@@ -246,12 +252,14 @@ protected:
 
     static std::unique_ptr<QtProvider> provider_;
     static std::unique_ptr<LayoutResource> resource_;
+    static std::unique_ptr<QTemporaryDir> projectDir_;
     static bool loaded_, started_;
     static int connected_;
 };
 
 std::unique_ptr<QtProvider> RenderPanelsTest::provider_;
 std::unique_ptr<LayoutResource> RenderPanelsTest::resource_;
+std::unique_ptr<QTemporaryDir> RenderPanelsTest::projectDir_;
 bool RenderPanelsTest::loaded_ = false;
 bool RenderPanelsTest::started_ = false;
 int RenderPanelsTest::connected_ = -1;
