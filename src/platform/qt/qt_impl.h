@@ -122,6 +122,7 @@ struct QtProvider::Impl {
         return it == ports.end() ? nullptr : it->second.get();
     }
     void pull(QtPort& p);    // fetch what the device has, never runs the callback
+    void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
     void notify(QtPort& p);  // runs the receive callback when its count is reached
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte

@@ -344,8 +344,12 @@ void QtProvider::Impl::refreshToggle(QtCtrl& c) {
 }
 
 void QtProvider::Impl::refreshDisplay(QtCtrl& c) {
-    if (c.def.kind == CtrlKind::NumericDisplay)
-        static_cast<QLineEdit*>(c.w.data())->setText(formatNumber(c.value, c.def.precision));
+    if (c.def.kind != CtrlKind::NumericDisplay) return;
+    // The loops show the same figures many times a second; an unchanged text is not
+    // laid out and painted again.
+    auto* e = static_cast<QLineEdit*>(c.w.data());
+    const QString text = formatNumber(c.value, c.def.precision);
+    if (e->text() != text) e->setText(text);
 }
 
 void QtProvider::Impl::fitText(QtCtrl& c) {
@@ -975,7 +979,8 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
     switch (c->def.kind) {
         case CtrlKind::StringEntry: {
             auto* e = static_cast<QLineEdit*>(w);
-            e->setText(toQ(value));
+            const QString text = toQ(value);
+            if (e->text() != text) e->setText(text);
             e->setCursorPosition(0);  // a long or padded text shows its beginning
             c->def.text = value;
             return 0;
@@ -1080,6 +1085,12 @@ int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value)
     ControlDef& d = c->def;
     const int v = static_cast<int>(std::lround(value));
     GraphWidget* g = dynamic_cast<GraphWidget*>(w);
+    // The loops set the same colours on every sample; restyling costs a relayout.
+    auto restyleIf = [&](int& field, int to) {
+        if (field == to) return;
+        field = to;
+        d_->restyle(*c);
+    };
     switch (attr) {
         case ATTR_DIMMED:
             d.dimmed = v != 0;
@@ -1106,16 +1117,13 @@ int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value)
             w->resize(d.width, d.height);
             break;
         case ATTR_TEXT_COLOR:
-            d.textColor = v;
-            d_->restyle(*c);
+            restyleIf(d.textColor, v);
             break;
         case ATTR_TEXT_BGCOLOR:
-            d.bgColor = v;
-            d_->restyle(*c);
+            restyleIf(d.bgColor, v);
             break;
         case ATTR_FRAME_COLOR:
-            d.frameColor = v;
-            d_->restyle(*c);
+            restyleIf(d.frameColor, v);
             break;
         case ATTR_CMD_BUTTON_COLOR:
             c->cmdColor = v;
@@ -1126,12 +1134,10 @@ int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value)
             d_->restyle(*c);
             break;
         case ATTR_ON_COLOR:
-            d.onColor = v;
-            d_->restyle(*c);
+            restyleIf(d.onColor, v);
             break;
         case ATTR_OFF_COLOR:
-            d.offColor = v;
-            d_->restyle(*c);
+            restyleIf(d.offColor, v);
             break;
         case ATTR_TEXT_BOLD:
             d.bold = v != 0;

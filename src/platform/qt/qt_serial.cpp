@@ -39,10 +39,19 @@ void QtProvider::Impl::pull(QtPort& p) {
         p.pulling = was;
     }
     // readyRead is not emitted while its own slot runs, so take Qt's buffer directly.
-    if (p.serial->bytesAvailable() > 0) {
-        p.inq += p.serial->readAll();
-        p.fresh = true;
-    }
+    takeBuffered(p);
+}
+
+void QtProvider::Impl::takeBuffered(QtPort& p) {
+    // Exactly what is there: readAll reserves a large block for every few bytes, and
+    // allocating and trimming it on each chunk of a reply costs more than the reply.
+    const qint64 n = p.serial->bytesAvailable();
+    if (n <= 0) return;
+    const qsizetype old = p.inq.size();
+    p.inq.resize(old + n);
+    const qint64 got = p.serial->read(p.inq.data() + old, n);
+    p.inq.resize(old + std::max<qint64>(got, 0));
+    if (got > 0) p.fresh = true;
 }
 
 void QtProvider::Impl::notify(QtPort& p) {
@@ -175,8 +184,7 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
     QObject::connect(raw, &QSerialPort::readyRead, raw, [d, port, raw] {
         QtPort* q = d->port(port);
         if (!q || q->serial.get() != raw) return;
-        q->inq += raw->readAll();
-        q->fresh = true;
+        d->takeBuffered(*q);
         d->notify(*q);  // skipped while a read is fetching bytes
     });
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError e) {
