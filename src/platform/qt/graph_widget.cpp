@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/platform.h"
 
@@ -282,30 +283,47 @@ double GraphWidget::xmax() const {
     return strip_ ? std::max(1, pointsPerScreen_ - 1) : hi;
 }
 
-void GraphWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    const QRect area = plotArea();
-    const bool scales = area.left() > 10;
-    p.fillRect(area, rgb(plotBg_));
+bool GraphWidget::FrameKey::operator==(const FrameKey& o) const {
+    auto tie = [](const FrameKey& k) {
+        return std::tie(k.size, k.area, k.x0, k.x1, k.ly0, k.ly1, k.ry0, k.ry1, k.font, k.xname,
+                        k.yname, k.title, k.window, k.text, k.xprecision, k.yprecision, k.plotBg,
+                        k.grid, k.rightAxis, k.dpr);
+    };
+    return tie(*this) == tie(o);
+}
 
-    const double x0 = xmin(), x1 = xmax();
-    double ly0, ly1, ry0, ry1;
-    axisRange(VAL_LEFT_YAXIS, &ly0, &ly1);
-    axisRange(VAL_RIGHT_YAXIS, &ry0, &ry1);
-    auto mapX = [&](double x) {
-        return area.left() + (x - x0) / (x1 - x0 == 0 ? 1 : x1 - x0) * area.width();
-    };
-    auto mapY = [&](double y, int axis) {
-        double lo = axis == VAL_RIGHT_YAXIS ? ry0 : ly0;
-        double hi = axis == VAL_RIGHT_YAXIS ? ry1 : ly1;
-        return area.bottom() - (y - lo) / (hi - lo == 0 ? 1 : hi - lo) * area.height();
-    };
+GraphWidget::FrameKey GraphWidget::frameKey(const QRect& area) const {
+    FrameKey k{};
+    k.size = size();
+    k.area = area;
+    k.x0 = xmin();
+    k.x1 = xmax();
+    axisRange(VAL_LEFT_YAXIS, &k.ly0, &k.ly1);
+    axisRange(VAL_RIGHT_YAXIS, &k.ry0, &k.ry1);
+    k.font = font().key();
+    k.xname = QString::fromStdString(xname_);
+    k.yname = QString::fromStdString(yname_);
+    k.title = title_;
+    k.window = palette().color(QPalette::Window).rgba();
+    k.text = palette().color(QPalette::WindowText).rgba();
+    k.xprecision = xprecision_;
+    k.yprecision = yprecision_;
+    k.plotBg = plotBg_;
+    k.grid = grid_;
+    k.rightAxis = rightAxisShown_ && !strip_;
+    k.dpr = devicePixelRatioF();
+    return k;
+}
+
+void GraphWidget::paintFrame(QPainter& p, const FrameKey& k) const {
+    const QRect& area = k.area;
+    p.fillRect(rect(), QColor::fromRgba(k.window));
+    const bool scales = area.left() > 10;
+    p.fillRect(area, rgb(k.plotBg));
 
     // grid and scales
     const int xdiv = 10, ydiv = area.height() > 160 ? 8 : 4;
-    p.setPen(QPen(rgb(grid_), 1, Qt::DotLine));
+    p.setPen(QPen(rgb(k.grid), 1, Qt::DotLine));
     for (int i = 1; i < xdiv; ++i) {
         int x = area.left() + area.width() * i / xdiv;
         p.drawLine(x, area.top(), x, area.bottom());
@@ -317,45 +335,72 @@ void GraphWidget::paintEvent(QPaintEvent*) {
     const QFont small = scaleFont();
     p.setFont(small);
     if (scales) {
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(QColor::fromRgba(k.text));
         const QFontMetrics fm(small);
         for (int i = 0; i <= xdiv; i += 2) {
-            double v = x0 + (x1 - x0) * i / xdiv;
+            double v = k.x0 + (k.x1 - k.x0) * i / xdiv;
             int x = area.left() + area.width() * i / xdiv;
-            QString s = QString::number(v, 'f', xprecision_);
+            QString s = QString::number(v, 'f', k.xprecision);
             p.drawText(QRect(x - 40, area.bottom() + 3, 80, fm.height()), Qt::AlignHCenter, s);
         }
         for (int i = 0; i <= ydiv; ++i) {
             int y = area.bottom() - area.height() * i / ydiv;
-            QString s = QString::number(ly0 + (ly1 - ly0) * i / ydiv, 'f', yprecision_);
+            QString s = QString::number(k.ly0 + (k.ly1 - k.ly0) * i / ydiv, 'f', k.yprecision);
             p.drawText(QRect(0, y - fm.height() / 2, area.left() - 4, fm.height()),
                        Qt::AlignRight | Qt::AlignVCenter, s);
-            if (rightAxisShown_ && !strip_) {
-                QString r = QString::number(ry0 + (ry1 - ry0) * i / ydiv, 'f', yprecision_);
+            if (k.rightAxis) {
+                QString r = QString::number(k.ry0 + (k.ry1 - k.ry0) * i / ydiv, 'f', k.yprecision);
                 p.drawText(QRect(area.right() + 4, y - fm.height() / 2, 60, fm.height()),
                            Qt::AlignLeft | Qt::AlignVCenter, r);
             }
         }
-        if (!xname_.empty())
+        if (!k.xname.isEmpty())
             p.drawText(QRect(area.left(), height() - fm.height() - 2, area.width(), fm.height()),
-                       Qt::AlignHCenter, QString::fromStdString(xname_));
-        if (!yname_.empty()) {
+                       Qt::AlignHCenter, k.xname);
+        if (!k.yname.isEmpty()) {
             p.save();
             p.translate(2, area.center().y());
             p.rotate(-90);
             p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignHCenter,
-                       QString::fromStdString(yname_));
+                       k.yname);
             p.restore();
         }
     }
-    if (!title_.isEmpty()) {
+    if (!k.title.isEmpty()) {
         QFont tf = font();
         tf.setBold(true);
         p.setFont(tf);
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(QColor::fromRgba(k.text));
         p.drawText(QRect(area.left(), 0, area.width(), area.top()),
-                   Qt::AlignLeft | Qt::AlignVCenter, title_);
+                   Qt::AlignLeft | Qt::AlignVCenter, k.title);
     }
+}
+
+void GraphWidget::paintEvent(QPaintEvent*) {
+    const QRect area = plotArea();
+    const FrameKey key = frameKey(area);
+    if (frame_.isNull() || !(key == frameKey_)) {
+        frame_ = QPixmap(size() * key.dpr);
+        frame_.setDevicePixelRatio(key.dpr);
+        QPainter fp(&frame_);
+        fp.setRenderHint(QPainter::Antialiasing, false);
+        paintFrame(fp, key);
+        frameKey_ = key;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawPixmap(0, 0, frame_);
+
+    const double x0 = key.x0, x1 = key.x1;
+    const double ly0 = key.ly0, ly1 = key.ly1, ry0 = key.ry0, ry1 = key.ry1;
+    auto mapX = [&](double x) {
+        return area.left() + (x - x0) / (x1 - x0 == 0 ? 1 : x1 - x0) * area.width();
+    };
+    auto mapY = [&](double y, int axis) {
+        double lo = axis == VAL_RIGHT_YAXIS ? ry0 : ly0;
+        double hi = axis == VAL_RIGHT_YAXIS ? ry1 : ly1;
+        return area.bottom() - (y - lo) / (hi - lo == 0 ? 1 : hi - lo) * area.height();
+    };
 
     p.setClipRect(area.adjusted(0, 0, 1, 1));
     if (strip_) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QWidget>
 #include <deque>
 #include <string>
@@ -74,6 +75,21 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // What the background, grid, scales and names are drawn from; data is not in it.
+    struct FrameKey {
+        QSize size;
+        QRect area;
+        double x0, x1, ly0, ly1, ry0, ry1;
+        QString font, xname, yname, title;
+        QRgb window, text;
+        int xprecision, yprecision, plotBg, grid;
+        bool rightAxis;
+        qreal dpr;
+        bool operator==(const FrameKey& o) const;
+    };
+    FrameKey frameKey(const QRect& area) const;
+    void paintFrame(QPainter& p, const FrameKey& k) const;
+
     QRect plotArea() const;
     QFont scaleFont() const;  // numbers and axis names
     double xmin() const;
@@ -89,4 +105,7 @@ private:
     std::vector<Trace> traces_;
     int pointsPerScreen_ = 100;
     int plotBg_ = 0xFFFFFF, grid_ = 0xD0D0D0;
+    // The frame changes seldom and its text is the costly part of a repaint.
+    QPixmap frame_;
+    FrameKey frameKey_{};
 };

@@ -206,3 +206,47 @@ TEST_F(QtProviderTest, StationResourcePanelsRenderToPng) {
         DiscardPanel(h);
     }
 }
+
+// The background, scales and names are drawn once and reused; every change to them must
+// show exactly as on a graph that had it from the start.
+TEST_F(QtProviderTest, ScaleAndNameChangesShowAsOnAFreshGraph) {
+    ControlDef def;
+    def.kind = CtrlKind::Graph;
+    def.graph.xmax = 100;
+    def.graph.ymax = 256;
+    def.graph.xname = "pixel";
+    def.graph.yname = "ADC";
+    const double x[] = {0, 50, 100}, y[] = {10, 200, 30};
+
+    struct Change {
+        const char* name;
+        void (*apply)(GraphWidget&);
+    } changes[] = {
+        {"left axis range", [](GraphWidget& g) { g.setAxis(VAL_LEFT_YAXIS, VAL_MANUAL, 0, 4096); }},
+        {"x axis range", [](GraphWidget& g) { g.setAxis(VAL_XAXIS, VAL_MANUAL, 1, 4096); }},
+        {"x name", [](GraphWidget& g) { g.setXName("time"); }},
+        {"y name", [](GraphWidget& g) { g.setYName("Meas.-Value / [mm]"); }},
+        {"y precision", [](GraphWidget& g) { g.setYPrecision(3); }},
+        {"title", [](GraphWidget& g) { g.setTitle("MASTER"); }},
+        {"size", [](GraphWidget& g) { g.resize(260, 150); }},
+        {"font", [](GraphWidget& g) {
+             QFont f = g.font();
+             f.setPixelSize(15);
+             g.setFont(f);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        GraphWidget seen(def, false, nullptr), fresh(def, false, nullptr);
+        for (GraphWidget* g : {&seen, &fresh}) {
+            g->resize(300, 200);
+            g->addXY(x, y, 3, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, VAL_RED);
+        }
+        const QImage before = seen.grab().toImage();
+        c.apply(seen);
+        c.apply(fresh);
+        const QImage after = seen.grab().toImage();
+        EXPECT_TRUE(after != before) << "the change shows nothing";
+        EXPECT_TRUE(after == fresh.grab().toImage()) << "the old scales are still shown";
+    }
+}
