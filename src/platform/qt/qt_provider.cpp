@@ -939,10 +939,15 @@ int QtProvider::SetCtrlVal(int panel, int control, double value) {
             c->value = value != 0;
             d_->refreshToggle(*c);
             return 0;
-        case CtrlKind::NumericEntry:
+        case CtrlKind::NumericEntry: {
             c->value = std::clamp(value, d.min, d.max);
-            static_cast<QDoubleSpinBox*>(w)->setValue(c->value);
+            auto* box = static_cast<QDoubleSpinBox*>(w);
+            // Unchanged value and text: nothing to lay out again (typing may have left
+            // a text that does not show the value, which is then replaced).
+            if (box->value() != c->value || box->cleanText() != box->textFromValue(c->value))
+                box->setValue(c->value);
             return 0;
+        }
         case CtrlKind::NumericDisplay:
             c->value = value;
             d_->refreshDisplay(*c);

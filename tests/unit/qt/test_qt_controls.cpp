@@ -97,6 +97,28 @@ TEST_F(QtProviderTest, NumericEntryKeepsTheFullValueBehindItsDecimals) {
     EXPECT_DOUBLE_EQ(v, 100.0);
 }
 
+TEST_F(QtProviderTest, ValueSetAgainReplacesWhatWasTyped) {
+    // Setting the value a field already has skips the redraw; it must not keep a text
+    // the operator left half typed.
+    auto* spin = static_cast<QDoubleSpinBox*>(W(kNumeric));
+    SetCtrlVal(panel, kNumeric, 12.5);
+    const QString shown = spin->text();
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, "-");
+    ASSERT_NE(spin->text(), shown);
+    SetCtrlVal(panel, kNumeric, 12.5);
+    EXPECT_EQ(spin->text(), shown);
+
+    auto* edit = static_cast<QLineEdit*>(W(kString));
+    SetCtrlVal(panel, kString, "RECORD.DAT");
+    edit->setFocus();
+    QTest::keyClicks(edit, "X");
+    ASSERT_NE(edit->text(), "RECORD.DAT");
+    SetCtrlVal(panel, kString, "RECORD.DAT");
+    EXPECT_EQ(edit->text(), "RECORD.DAT");
+}
+
 TEST_F(QtProviderTest, TypedNumberCommitsWithValueChangedFirst) {
     auto* spin = static_cast<QDoubleSpinBox*>(W(kNumeric));
     spin->setFocus();
