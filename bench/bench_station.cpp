@@ -184,6 +184,9 @@ void Settle() {
 
 struct LoopResult {
     double wall = 0, cpu = 0;
+    // Processor share of each half second; the median is what the station costs when
+    // the host now and then steals the virtual cores (the guest then counts more time).
+    double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
     bool stoppedByUs = false;
 };
@@ -199,10 +202,27 @@ LoopResult RunLoop(void (*loop)(), double seconds) {
         stop_flag = 1;
     });
     const double c0 = CpuSeconds(), t0 = Mono();
+    std::vector<double> windows;
+    double wc = c0, wt = t0;
+    QTimer window;
+    window.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        const double c = CpuSeconds(), t = Mono();
+        windows.push_back((c - wc) / (t - wt));
+        wc = c;
+        wt = t;
+    });
+    window.start(500);
     loop();
+    window.stop();
     LoopResult r;
     r.wall = Mono() - t0;
     r.cpu = CpuSeconds() - c0;
+    if (!windows.empty()) {
+        std::sort(windows.begin(), windows.end());
+        const size_t n = windows.size();
+        r.cpuMedianWindow = n % 2 ? windows[n / 2] : (windows[n / 2 - 1] + windows[n / 2]) / 2;
+    }
     r.replies = g_provider->measReplies;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
@@ -239,6 +259,8 @@ void PacedRun(SimProcess& sim, double seconds) {
         AddRow("  station turnaround per sample", Fmt("%.3f ms", 1000 * turnaround));
         AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * r.cpu / r.wall),
                "", baud == 19200 ? "<= 5 %" : "", baud == 19200 ? r.cpu <= 0.05 * r.wall : -1);
+        AddRow("    median of the half-second windows",
+               Fmt("%.2f %% of a core", 100 * r.cpuMedianWindow));
         AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
         AddRow("  event passes per sample", Fmt("%.1f", double(r.polls) / std::max(1L, r.replies)));
         if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);

@@ -300,7 +300,7 @@ GraphWidget::FrameKey GraphWidget::frameKey(const QRect& area) const {
     k.x1 = xmax();
     axisRange(VAL_LEFT_YAXIS, &k.ly0, &k.ly1);
     axisRange(VAL_RIGHT_YAXIS, &k.ry0, &k.ry1);
-    k.font = font().key();
+    k.font = font();
     k.xname = QString::fromStdString(xname_);
     k.yname = QString::fromStdString(yname_);
     k.title = title_;

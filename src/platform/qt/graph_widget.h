@@ -80,7 +80,8 @@ private:
         QSize size;
         QRect area;
         double x0, x1, ly0, ly1, ry0, ry1;
-        QString font, xname, yname, title;
+        QFont font;
+        QString xname, yname, title;
         QRgb window, text;
         int xprecision, yprecision, plotBg, grid;
         bool rightAxis;
