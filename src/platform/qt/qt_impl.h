@@ -80,7 +80,6 @@ struct QtProvider::Impl {
     int activePanel = 0;
     std::unique_ptr<QtEventFilter> filter;
     std::unique_ptr<QTimer> wake;  // bounds the sleep of ProcessSystemEvents
-    bool polled = false;
     bool quitPending = false;
     int quitCode = 0;
     int loopDepth = 0;

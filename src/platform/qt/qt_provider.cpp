@@ -284,11 +284,7 @@ QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
     d_->wake = std::make_unique<QTimer>();
     d_->wake->setInterval(kWakeMs);
     d_->wake->setTimerType(Qt::PreciseTimer);
-    Impl* d = d_.get();
-    QObject::connect(d_->wake.get(), &QTimer::timeout, d_->wake.get(), [d] {
-        if (!d->polled) d->wake->stop();
-        d->polled = false;
-    });
+    d_->wake->setSingleShot(true);  // its tick only ends the pass's sleep
     if (qApp) {
         if (auto* app = qobject_cast<QApplication*>(qApp)) {
             app->setQuitOnLastWindowClosed(false);

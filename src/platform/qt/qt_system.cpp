@@ -55,10 +55,10 @@ int QtProvider::ProcessSystemEvents() {
     // One pass that dispatches whatever is pending and, only when nothing is, sleeps
     // until something comes or the wake-up ticks, so that a caller polling its time-out
     // still notices it. Waiting on a silent line costs next to no processor time this
-    // way, and pending work (a reply, STOP) is served at once. The wake-up runs only
-    // while someone polls: it stops itself after a tick with no poll.
-    d_->polled = true;
-    if (!d_->wake->isActive()) d_->wake->start();
+    // way, and pending work (a reply, STOP) is served at once. The wake-up is armed
+    // afresh by every pass, so it ticks only after a quiet spell: bytes arriving in
+    // chunks already end the passes, and a tick between them would be a wasted pass.
+    d_->wake->start();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     d_->serviceAllPorts();
     return 0;
