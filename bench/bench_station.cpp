@@ -184,8 +184,8 @@ void Settle() {
 
 struct LoopResult {
     double wall = 0, cpu = 0;
-    // Processor share of each half second; the median is what the station costs when
-    // the host now and then steals the virtual cores (the guest then counts more time).
+    // Processor share of each half second; the median tells a steady cost from a spell
+    // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
     bool stoppedByUs = false;

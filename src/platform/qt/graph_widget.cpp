@@ -301,8 +301,8 @@ GraphWidget::FrameKey GraphWidget::frameKey(const QRect& area) const {
     axisRange(VAL_LEFT_YAXIS, &k.ly0, &k.ly1);
     axisRange(VAL_RIGHT_YAXIS, &k.ry0, &k.ry1);
     k.font = font();
-    k.xname = QString::fromStdString(xname_);
-    k.yname = QString::fromStdString(yname_);
+    k.xname = xname_;
+    k.yname = yname_;
     k.title = title_;
     k.window = palette().color(QPalette::Window).rgba();
     k.text = palette().color(QPalette::WindowText).rgba();
@@ -354,15 +354,15 @@ void GraphWidget::paintFrame(QPainter& p, const FrameKey& k) const {
                            Qt::AlignLeft | Qt::AlignVCenter, r);
             }
         }
-        if (!k.xname.isEmpty())
+        if (!k.xname.empty())
             p.drawText(QRect(area.left(), height() - fm.height() - 2, area.width(), fm.height()),
-                       Qt::AlignHCenter, k.xname);
-        if (!k.yname.isEmpty()) {
+                       Qt::AlignHCenter, QString::fromStdString(k.xname));
+        if (!k.yname.empty()) {
             p.save();
             p.translate(2, area.center().y());
             p.rotate(-90);
             p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignHCenter,
-                       k.yname);
+                       QString::fromStdString(k.yname));
             p.restore();
         }
     }

@@ -81,7 +81,8 @@ private:
         QRect area;
         double x0, x1, ly0, ly1, ry0, ry1;
         QFont font;
-        QString xname, yname, title;
+        std::string xname, yname;
+        QString title;
         QRgb window, text;
         int xprecision, yprecision, plotBg, grid;
         bool rightAxis;
