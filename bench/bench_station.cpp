@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/startup.h"
+#include "station/startup.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
 #include "display/run_control.h"

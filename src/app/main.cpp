@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/callbacks.h"
-#include "core/startup.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 #include "files/settings_file.h"
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"

@@ -1,6 +1,6 @@
 #include "display/run_control.h"
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -1,6 +1,6 @@
 #include "touch/touch_navigation.h"
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/startup.h"
+#include "station/startup.h"
 #include "core/uir.h"
 #include "files/settings_file.h"
 #include "platform/layout.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/logo.h"
+#include "panels/logo.h"
 #include "panels_fixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/startup.h"
+#include "station/startup.h"
 #include "core/uir.h"
 #include "platform/headless/headless.h"
 #include "platform/layout.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/uir.h"
 #include "platform/layout.h"
 #include "platform/platform.h"

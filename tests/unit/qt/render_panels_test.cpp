@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/startup.h"
+#include "station/startup.h"
 #include "core/uir.h"
 #include "platform/layout.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
-#include "core/startup.h"
+#include "station/startup.h"
 
-#include "core/callbacks.h"
-#include "core/logo.h"
+#include "station/callbacks.h"
+#include "panels/logo.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"

@@ -2,9 +2,9 @@
 // mirror the port entry, switch the sensor to another baud rate, and the help notes.
 #include <cstring>
 
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/startup.h"
+#include "station/startup.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "link/com232.h"

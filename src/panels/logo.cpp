@@ -1,4 +1,4 @@
-#include "core/logo.h"
+#include "panels/logo.h"
 
 #include "core/records.h"
 #include "core/uir.h"

@@ -1,4 +1,4 @@
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "platform/platform.h"
 
 namespace {
