@@ -32,9 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "station/startup.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
 #include "display/run_control.h"
@@ -46,6 +44,8 @@
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 #include "unit/sensor/sim_process.h"
 
 namespace {

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 PRESET="${PRESET:-debug}"
 scripts/install-deps.sh
 
+scripts/check_layers.py
+scripts/check_format.sh
+
 cmake --preset "$PRESET" -DKVEX_WERROR=ON >/dev/null
 cmake --build --preset "$PRESET" -j "$(nproc)"
 

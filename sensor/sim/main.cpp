@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "sensor_pair.h"
+#include "sensor/sensor_pair.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "station/callbacks.h"
-#include "station/startup.h"
 #include "files/settings_file.h"
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 
 namespace {
 

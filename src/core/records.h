@@ -9,36 +9,36 @@
 #include <string>
 
 // ---- parameter record ----------------------------------------------------------
-struct ParaGeneral {  // PARA0
-    uint16_t EvalMode = 1;          // "Eval-Mode": 0 SLAVE, 1 MASTER, 2 WIDTH, 3 CENTER, 4 DIFF
-    uint16_t TriggerMode = 0;       // "Trigger-Mode"
-    uint16_t AnalogOutMode = 0;     // "Analog-Out-Mode"
-    uint16_t HardwareMode = 1;      // "Hardware-Mode"
-    uint16_t Average = 1;           // "Average"
-    uint16_t Polarity = 1;          // "Polarity": 0 INVERSE, 1 DIRECT
-    uint16_t AnalogOutZoom = 0;     // "Analog-Out-Zoom"
-    uint16_t MeasurementMode = 0;   // "Measurement-Mode": 1 relative to the setpoint
-    uint16_t OperationMode = 0;     // "Operation-Mode"
+struct ParaGeneral {                  // PARA0
+    uint16_t EvalMode = 1;            // "Eval-Mode": 0 SLAVE, 1 MASTER, 2 WIDTH, 3 CENTER, 4 DIFF
+    uint16_t TriggerMode = 0;         // "Trigger-Mode"
+    uint16_t AnalogOutMode = 0;       // "Analog-Out-Mode"
+    uint16_t HardwareMode = 1;        // "Hardware-Mode"
+    uint16_t Average = 1;             // "Average"
+    uint16_t Polarity = 1;            // "Polarity": 0 INVERSE, 1 DIRECT
+    uint16_t AnalogOutZoom = 0;       // "Analog-Out-Zoom"
+    uint16_t MeasurementMode = 0;     // "Measurement-Mode": 1 relative to the setpoint
+    uint16_t OperationMode = 0;       // "Operation-Mode"
     int32_t umUpperTolerance = 1000;  // "um-Upper-Tolerance"
     int32_t umLowerTolerance = 1000;  // "um-Lower-Tolerance"
     int32_t umSetpoint = 50000;       // "um-Setpoint"
 };
 
-struct ParaSensor {  // PARA1 (master) and PARA2 (slave)
-    uint16_t Power = 500;             // "Power"
-    uint16_t PowerMode = 1;           // "Power-Mode": 0 STA, 1 DYN, 2 EXT
-    uint16_t VideoThreshold = 50;     // "Video-Threshold", percent of ADCMAX
-    uint16_t TeachValue = 512;        // "Teach-Value [pix]"
-    uint16_t EvalBegin = 1;           // "Eval-Begin [pix]"
-    uint16_t EvalEnd = 4096;          // "Eval-End [pix]"
-    uint16_t EdgeDetectionMode = 0;   // "Edge-Detection-Mode"
-    uint16_t CCDOPMode = 0;           // "CCD-OP-Mode"
-    uint16_t RS232Mode = 0;           // master "RS-232-Mode", slave "Para8"
-    uint16_t RS232Baudrate = 1;       // master "RS-232-Baudrate", slave "Para9" (default 0)
+struct ParaSensor {                  // PARA1 (master) and PARA2 (slave)
+    uint16_t Power = 500;            // "Power"
+    uint16_t PowerMode = 1;          // "Power-Mode": 0 STA, 1 DYN, 2 EXT
+    uint16_t VideoThreshold = 50;    // "Video-Threshold", percent of ADCMAX
+    uint16_t TeachValue = 512;       // "Teach-Value [pix]"
+    uint16_t EvalBegin = 1;          // "Eval-Begin [pix]"
+    uint16_t EvalEnd = 4096;         // "Eval-End [pix]"
+    uint16_t EdgeDetectionMode = 0;  // "Edge-Detection-Mode"
+    uint16_t CCDOPMode = 0;          // "CCD-OP-Mode"
+    uint16_t RS232Mode = 0;          // master "RS-232-Mode", slave "Para8"
+    uint16_t RS232Baudrate = 1;      // master "RS-232-Baudrate", slave "Para9" (default 0)
     uint16_t Para10 = 0;
     uint16_t Para11 = 0;
     uint16_t Para12 = 0;
-    int32_t umTeachValue = 55000;     // "um-Teach-Value"
+    int32_t umTeachValue = 55000;  // "um-Teach-Value"
 };
 
 struct ParameterRecord {
@@ -52,13 +52,13 @@ struct ParameterRecord {
 
 // ---- calibration record ----------------------------------------------------------
 struct CalibSet {
-    uint16_t hwInfo = 1055;     // above 65000: the sensor's calibration page is empty
+    uint16_t hwInfo = 1055;  // above 65000: the sensor's calibration page is empty
     uint16_t calWord1 = 1;
     uint16_t calWord2 = 0;
     uint16_t linLength = 2048;  // 1024, anything else means 2048
     uint16_t reserved[7] = {0, 0, 0, 0, 0, 0, 0};
-    int32_t range = 10000;      // µm
-    int32_t offset = 50000;     // µm
+    int32_t range = 10000;   // µm
+    int32_t offset = 50000;  // µm
 };
 
 struct CalibRecord {
@@ -123,5 +123,5 @@ void InitRecordDefaults();
 void SetStatus(const std::string& text);
 
 // ---- panel handles (LoadPanel results), 0 until loaded ---------------------------------
-extern int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph,
-    pTRec, pTVideo, pTPara0, pTPara1, pTPara2, pTConn;
+extern int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec,
+    pTVideo, pTPara0, pTPara1, pTPara2, pTConn;

@@ -1,6 +1,5 @@
 #include "display/run_control.h"
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -13,7 +12,6 @@
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
-#include "touch/touch_loops.h"
 
 const char* const kHelpRun =
     "START-BUTTON:\nStart the continuous serial RS232\ndata-transfer between PC and "
@@ -31,25 +29,6 @@ void DimTransferControls(bool dimmed) {
     for (int c : {PA_BTNVIDEO, PA_BTNRUN, PA_BUTTONTEACH, PA_BUTTONRESET, PA_BTNSEND, PA_BTNGET,
                   PA_RBTRAM, PA_RBTEEPROM})
         Dim(pPA, c, dimmed);
-}
-
-// Memory target RAM on both faces, as the VIDEO commit requires.
-void SelectRamTarget() {
-    SetCtrlVal(pPA, PA_RBTRAM, 1);
-    SetCtrlVal(pPA, PA_RBTEEPROM, 0);
-    SetCtrlVal(pPA, PA_RBTFILE, 0);
-    SetCtrlVal(pTSD, TSD_RBTRAM, 1);
-    SetCtrlVal(pTSD, TSD_RBTEEPROM, 0);
-    target = 1;
-}
-
-// RUN pressed on the touch face: parameter pages, connection overlay and video page
-// give way to the run pages.
-void TouchRunPress() {
-    for (int p : {pTPara0, pTPara1, pTPara2, pTConn, pTVideo}) HidePanel(p);
-    for (int c : {TSD_TTOGG_PARA0, TSD_TTOGG_PARA1, TSD_TTOGG_PARA2, TSD_TTOGG_CONNECT})
-        SetCtrlVal(pTSD, c, 0);
-    SetTrendTraceColours(pTGraph, TGRAPH_STRIPCHART);
 }
 
 }  // namespace
@@ -131,71 +110,12 @@ void PushVIDEO() {
     FlushBoth(rs232port);
 }
 
-int CC_BTNRun(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_LEFT_CLICK:
-            if (tsd_flag) {
-                TouchRunPress();
-            } else {
-                WriteDummyFrame(rs232port);
-                SetTrendTraceColours(pPA, PA_STRIPCHART);
-            }
-            break;
-        case EVENT_COMMIT:
-            if (tsd_flag)
-                PushTSD_RUN();
-            else
-                PushRUN();
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpRun);
-            break;
-    }
-    return 0;
+void DesktopRunPress() {
+    WriteDummyFrame(rs232port);
+    SetTrendTraceColours(pPA, PA_STRIPCHART);
 }
 
-int CC_BTNStop(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_COMMIT:
-            stop_flag = 1;
-            video_flag = 0;
-            if (tsd_flag) {
-                RestoreTouchIdleState();
-                StatusTouch("RS232 data-transfer stopped!");
-            } else {
-                DimTransferControls(false);
-                Dim(pRec, REC_CBTNSTARTRECORD, false);
-            }
-            break;
-        case EVENT_LEFT_CLICK:
-        case EVENT_KEYPRESS:
-            stop_flag = 1;
-            video_flag = 0;
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpStop);
-            break;
-    }
-    return 0;
-}
-
-int CC_BTNVideo(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_LEFT_CLICK:
-            video_flag = 1;
-            if (!tsd_flag) WriteDummyFrame(rs232port);
-            break;
-        case EVENT_COMMIT:
-            Dim(pRec, REC_CBTNSTARTRECORD, true);
-            SelectRamTarget();
-            if (tsd_flag)
-                PushTSD_VIDEO();
-            else
-                PushVIDEO();
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpVideo);
-            break;
-    }
-    return 0;
+void DesktopStopCommit() {
+    DimTransferControls(false);
+    Dim(pRec, REC_CBTNSTARTRECORD, false);
 }

@@ -9,6 +9,11 @@ void PushRUN();
 // Video loop: one measurement request and four 64-word video blocks per cycle.
 void PushVIDEO();
 
+// RUN's left click on the desktop face: the dummy frame, the strip chart's trace colours.
+void DesktopRunPress();
+// STOP's commit on the desktop face: transfer controls and recorder start enabled.
+void DesktopStopCommit();
+
 // Help notes of the three loop buttons.
 extern const char* const kHelpRun;
 extern const char* const kHelpStop;

@@ -27,3 +27,9 @@ int CC_RINGgtype(int panel, int control, int event, void* callbackData, int even
                  int eventData2);
 int CC_TOGGBTNZoom(int panel, int control, int event, void* callbackData, int eventData1,
                    int eventData2);
+
+// Callbacks of the layout resource, bound by name.
+int CC_RINGgtype(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
+int CC_TOGGBTNZoom(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);

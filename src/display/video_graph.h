@@ -19,3 +19,13 @@ int CC_GRAPHVideoMaster(int panel, int control, int event, void* callbackData, i
                         int eventData2);
 int CC_GRAPHVideoSlave(int panel, int control, int event, void* callbackData, int eventData1,
                        int eventData2);
+
+// Callbacks of the layout resource, bound by name.
+int CC_GRAPHVideoMaster(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);
+int CC_GRAPHVideoSlave(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_SLIDEVideoTHD_A(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_SLIDEVideoTHD_B(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);

@@ -46,19 +46,3 @@ void StatusDesktop(const std::string& text);
 // Frame colour of the touch status line: light grey at rest, red after a time-out.
 constexpr int kTouchStatusRest = 0xF0F0F0;
 constexpr int kTouchStatusAlarm = 0xFF0000;
-
-// ---- connect pop-up actions (shared by both faces) ----------------------------------
-// The pop-up of the active face (pConn or pTConn) and its control ids.
-struct ConnPopup {
-    int panel;
-    int port, baud, status, help, tryConnect, accept, discard, changeBaud;
-};
-ConnPopup DesktopConnPopup();
-ConnPopup TouchConnPopup();
-ConnPopup ActiveConnPopup();
-
-void TryToConnect();
-void AcceptComSettings();
-void DiscardComSettings();
-void ChangeBaudRate();
-void MirrorPortEntry(int panel, int control);

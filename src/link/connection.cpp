@@ -3,11 +3,11 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/flash_transfer.h"
 #include "link/frame.h"
 #include "link/identification.h"
+#include "link/link_events.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
 
@@ -54,24 +54,11 @@ const char* ComErrorText(int result) {
 int OpenBaudIndex() { return g_openBaudIndex; }
 
 // ---- status lines -----------------------------------------------------------------------
-void ShowStatusDesktop() { SetCtrlVal(pPA, PA_STATUS, szStatus); }
-void ShowStatusTouch() { SetCtrlVal(pTSD, TSD_STATUS, szStatus); }
-void ShowStatusActive() {
-    if (tsd_flag)
-        ShowStatusTouch();
-    else
-        ShowStatusDesktop();
-}
-void ShowStatusBothFaces() {
-    ShowStatusDesktop();
-    ShowStatusTouch();
-}
-void ShowStatusAll() {
-    ShowStatusDesktop();
-    SetCtrlVal(pConn, CONN_STATUS, szStatus);
-    ShowStatusTouch();
-    SetCtrlVal(pTConn, TCONN_STATUS, szStatus);
-}
+void ShowStatusDesktop() { Events().StatusText(StatusScope::Desktop, szStatus); }
+void ShowStatusTouch() { Events().StatusText(StatusScope::Touch, szStatus); }
+void ShowStatusActive() { Events().StatusText(StatusScope::Active, szStatus); }
+void ShowStatusBothFaces() { Events().StatusText(StatusScope::BothFaces, szStatus); }
+void ShowStatusAll() { Events().StatusText(StatusScope::All, szStatus); }
 void StatusActive(const std::string& text) {
     SetStatus(text);
     ShowStatusActive();
@@ -107,8 +94,7 @@ int OpenAndConfigurePort(int port, int baudIndex) {
 }
 
 int InitRS232(int port, int baudIndex) {
-    SetCtrlVal(pPA, PA_NUMPORT, port);
-    SetCtrlVal(pTSD, TSD_NUMPORT, port);
+    Events().ConnectionState(LinkState::PortOpening, port);
     int result = OpenAndConfigurePort(port, baudIndex);
     if (result >= 0) SetStatus(ComErrorText(result));
     ShowStatusAll();
@@ -163,19 +149,6 @@ int WriteDummyFrame(int port) {
 }
 
 // ---- connection sequence -------------------------------------------------------------
-static void OpenConnectPopupsAfterFailedCheck() {
-    SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 1);
-    SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
-    SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
-    SetCtrlAttribute(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
-    ConnPopup active = ActiveConnPopup();
-    int shownPort = rs232port;
-    if (GetCtrlVal(active.panel, active.port, &shownPort) >= 0) rs232portOld = shownPort;
-    DisplayPanel(pConn);
-    DisplayPanel(pTConn);
-    DimmButtons(1);
-}
-
 int InitRS232DataExchange(int port) {
     int line = CheckComLine(port);
     if (line == 1) {
@@ -184,13 +157,12 @@ int InitRS232DataExchange(int port) {
 
         int calib = ReadXFCALIB(1);
         if (calib == 0) SetStatus("Error reading MASTER-CALIB-data!");
-        if (calib == -1)
-            ReplaceTextBoxLine(pCalib, CALIB_TBOXINFO, 2, "MASTER: No info avialable!");
+        if (calib == -1) Events().DeviceInfoLine(2, "MASTER: No info avialable!");
 
         Delay(0.1);
         calib = ReadXFCALIB(2);
         if (calib == 0) SetStatus("Error reading SLAVE-CALIB-data!");
-        if (calib == -2) ReplaceTextBoxLine(pCalib, CALIB_TBOXINFO, 3, "SLAVE: No info avialable!");
+        if (calib == -2) Events().DeviceInfoLine(3, "SLAVE: No info avialable!");
 
         for (int set = 0; set < 3; ++set) {
             Delay(0.05);
@@ -200,7 +172,7 @@ int InitRS232DataExchange(int port) {
         Delay(0.05);
         if (GetVERSIONInfo(port) < 72) SetStatus("Error reading firmware-info!");
     } else {
-        OpenConnectPopupsAfterFailedCheck();
+        Events().ConnectionState(LinkState::LineCheckFailed, port);
     }
     ShowStatusAll();
     return line;

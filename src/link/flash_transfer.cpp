@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/records.h"
-#include "core/uir.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_events.h"
 #include "platform/platform.h"
 
 namespace {
@@ -183,10 +183,7 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
     }
     ShowStatusDesktop();
 
-    // Progress on the sensor's bar graph, growing with the address.
-    int graph = master ? PA_GRAPH_A : PA_GRAPH_B;
-    SetAxisScalingMode(pPA, graph, VAL_XAXIS, VAL_MANUAL, 0x1000, 0x1A00);
-    PlotRectangle(pPA, graph, 1, 0, address, 1, VAL_GREEN, VAL_GREEN);
+    Events().TransferProgress(master ? 1 : 2, address);
     return ok;
 }
 

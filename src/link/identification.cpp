@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/records.h"
-#include "core/uir.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_events.h"
 #include "models/model_table.h"
 #include "platform/platform.h"
 
@@ -21,85 +21,24 @@ const char* const kNoInfoMaster = "MASTER: No info avialable!";
 const char* const kNoInfoSlave = "SLAVE: No info avialable!";
 const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
 
-struct CcdModeSelector {
-    int* panel;
-    int control;
-};
-const CcdModeSelector kCcdModeSelectors[] = {
-    {&pPara1, PARA1_RINGCCDMODE},
-    {&pPara2, PARA2_RINGCCDMODE},
-    {&pTPara1, TPARA1_RINGCCDMODE},
-    {&pTPara2, TPARA2_RINGCCDMODE},
-};
-
-void RelabelCcdMode(const char* low, const char* high) {
-    for (const CcdModeSelector& s : kCcdModeSelectors) {
-        ReplaceListItem(*s.panel, s.control, 0, low, 0);
-        ReplaceListItem(*s.panel, s.control, 1, high, 1);
-    }
-}
-
-void InfoLine(int line, const std::string& text) {
-    ReplaceTextBoxLine(pCalib, CALIB_TBOXINFO, line, text);
-}
-
-// Controls whose millimetre value gets two decimals with a "2 decimals" master.
-struct PanelControl {
-    int* panel;
-    int control;
-};
-const PanelControl kTwoDecimalControls[] = {
-    {&pPA, PA_NUMVALUE},
-    {&pTNum, TNUM_TEXTMEASVALUE},
-    {&pTNum, TNUM_NDISPMMTOLPLUS},
-    {&pTNum, TNUM_NDISPMMTOLMINUS},
-    {&pPA, PA_NUMVALA},
-    {&pPA, PA_NUMVALB},
-    {&pPA, PA_NUMMAX},
-    {&pPA, PA_NUMMIN},
-    {&pPA, PA_NUMTOLERANCEUP},
-    {&pPA, PA_NUMTOLERANCELO},
-    {&pPara1, PARA1_NEDITEACHA},
-    {&pPara2, PARA2_NEDITEACHB},
-    {&pTMval, TMVAL_NUMVALA},
-    {&pTMval, TMVAL_NUMVALB},
-    {&pTGraph, TGRAPH_NUMMAX},
-    {&pTGraph, TGRAPH_NUMMIN},
-    {&pTPara0, TPARA0_NUMTOLERANCEUP},
-    {&pTPara0, TPARA0_NUMTOLERANCELO},
-    {&pTPara1, TPARA1_NEDITEACHA},
-    {&pTPara2, TPARA2_NEDITEACHB},
-};
-const PanelControl kToleranceEntries[] = {
-    {&pPA, PA_NUMTOLERANCEUP},
-    {&pPA, PA_NUMTOLERANCELO},
-    {&pTPara0, TPARA0_NUMTOLERANCEUP},
-    {&pTPara0, TPARA0_NUMTOLERANCELO},
-};
-
-void SetToleranceStep(double mm) {
-    for (const PanelControl& c : kToleranceEntries)
-        SetCtrlAttribute(*c.panel, c.control, ATTR_INCR_VALUE, mm);
-}
-
-void ApplyDisplayGroup(kvexmodels::DisplayGroup group) {
+// A display group's effect on the records; the faces apply the rest.
+void ApplyDisplayGroup(kvexmodels::DisplayGroup group, DeviceIdentity* id) {
     using kvexmodels::DisplayGroup;
     switch (group) {
         case DisplayGroup::Step01Decimals3:
-            SetToleranceStep(0.1);
+            id->toleranceStep = 0.1;
             YPRECISION = 3;
             break;
         case DisplayGroup::Step01Decimals2:
-            SetToleranceStep(0.1);
+            id->toleranceStep = 0.1;
             YPRECISION = 2;
             break;
         case DisplayGroup::Step02Decimals2:
-            SetToleranceStep(0.2);
+            id->toleranceStep = 0.2;
             YPRECISION = 2;
             break;
         case DisplayGroup::Decimals2:
-            for (const PanelControl& c : kTwoDecimalControls)
-                SetCtrlAttribute(*c.panel, c.control, ATTR_PRECISION, 2);
+            id->twoDecimals = true;
             break;
         case DisplayGroup::None:
             break;
@@ -180,11 +119,14 @@ int GetHARDWAREInfo(int port) {
     adcmax = r.adcmax;
     const std::string resolution = std::to_string(ccdvirtpixel) + "-subpixel";
 
+    DeviceIdentity id;
     // The video graphs span the reported line, before any fall-back below.
-    SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
-    SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
-    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
-    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1, ccdvirtpixel);
+    id.videoPixels = ccdvirtpixel;
+    auto InfoLine = [&id](int line, const std::string& text) { id.infoLines[line] = text; };
+    auto RelabelCcdMode = [&id](const char* low, const char* high) {
+        id.ccdModeLow = low;
+        id.ccdModeHigh = high;
+    };
 
     int realSpacing = RealPixelSpacing(ccdmaxpixel);
     if (realSpacing == 0) {
@@ -208,7 +150,7 @@ int GetHARDWAREInfo(int port) {
             RelabelCcdMode("LOW GAIN", "HIGH GAIN");
             if (const kvexmodels::Model* m = ModelOfType(hwtypeA, 1)) {
                 InfoLine(2, std::string("MASTER: ") + m->name);
-                ApplyDisplayGroup(m->group);
+                ApplyDisplayGroup(m->group, &id);
             } else {
                 InfoLine(2, kNoInfoMaster);
             }
@@ -233,6 +175,7 @@ int GetHARDWAREInfo(int port) {
         ADCMAX = 256;
         YAXISMAX = 4096;
     }
+    Events().DeviceIdentified(id);
     return 1;
 }
 
@@ -246,9 +189,8 @@ int GetVERSIONInfo(int port) {
     FillTxBuf(7, 0, pp);
     ComWrt(port, szWriteBuf, kFrameLen);
 
-    StatusActive("Waiting for firmware info ...");
-    ConnPopup popup = ActiveConnPopup();
-    SetCtrlVal(popup.panel, popup.status, szStatus);
+    SetStatus("Waiting for firmware info ...");
+    Events().StatusText(StatusScope::ActiveAndPopup, szStatus);
 
     int waiting = 0;
     double start = Timer();

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/records.h"
-#include "core/uir.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_events.h"
 #include "platform/platform.h"
 
 namespace {
@@ -142,16 +142,22 @@ int ReadData64(int firstSample, int selector) {
     } else {
         timeout_flag = 1;
         SetStatus("Timeout-RS232 while reading 64 data-words!");
-        SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusAlarm);
+        Events().StatusAlarm();
     }
     ShowStatusActive();
     return result;
 }
 
-int ReadVideoCycle(int command) {
+int ReadSample(int command) {
     const int kind = PushGETRAW(command);
     if (kind != 8 && kind != 18) return 0;
     CopyPPtoRAWVars(command);
+    Events().SampleReceived(command);
+    return kind;
+}
+
+int ReadVideoCycle(int command) {
+    if (!ReadSample(command)) return 0;
 
     RemoveRxCallback();
     FlushBoth(rs232port);
@@ -159,5 +165,6 @@ int ReadVideoCycle(int command) {
                         ReadData64(64, 1) > 0;
     if (!blocks) return 0;
     InstallRxCallback();
+    Events().VideoCycleReceived();
     return 1;
 }

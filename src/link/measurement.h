@@ -9,6 +9,10 @@ inline int NextMeasurementCode(int command) { return command == 8 ? 18 : 8; }
 // stop_flag is 1 so that the calling loop ends).
 int PushGETRAW(int command);
 
+// One measured sample: PushGETRAW, then the reply taken into the measured values as the
+// reply to `command`. Returns the reply's kind, or 0 on time-out.
+int ReadSample(int command);
+
 // Unpacks pp into the measured values by the reply layout of command 8, 18 or 19; any
 // other value copies nothing.
 void CopyPPtoRAWVars(int command);

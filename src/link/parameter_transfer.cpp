@@ -4,15 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "core/uir.h"
-#include "display/panel_mapping.h"
 #include "files/parameter_file.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_events.h"
 #include "platform/platform.h"
-#include "touch/touch_editors.h"
 
 namespace {
 
@@ -43,42 +40,9 @@ uint16_t* GeneralWords(ParaGeneral& g, int i) {
     return fields[i];
 }
 
-void EnableRecorderTimer(int enabled) {
-    SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, enabled);
-}
-
 bool SentFrame(int port) { return ComWrt(port, szWriteBuf, kFrameLen) == kFrameLen; }
 
-// Toggles the main panel's button help box beside the pressed button (to its right,
-// raised a little). Help notes live on the desktop face only.
-void ToggleButtonHelp(int panel, int control, const char* text) {
-    if (tsd_flag || panel != pPA) return;
-    int visible = 0;
-    GetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, &visible);
-    if (visible) {
-        SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, 0);
-        return;
-    }
-    int top = 0, left = 0, height = 0, width = 0;
-    GetCtrlBoundingRect(panel, control, &top, &left, &height, &width);
-    ResetTextBox(pPA, PA_HELPTEXT1, text);
-    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_TOP, top > 20 ? top - 20 : 0);
-    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_LEFT, left + width + 5);
-    SetCtrlAttribute(pPA, PA_HELPTEXT1, ATTR_VISIBLE, 1);
-}
-
 }  // namespace
-
-const char* const kHelpSend =
-    "SEND-BUTTON:\nSend parameter-frame to EEPROM-\nor RAM-memory of the K-VEX-sensor!";
-const char* const kHelpGet =
-    "GET-BUTTON:\nGet parameter-frame of K-VEX-\nsensor from EEPROM-memory\nor RAM-memory ...";
-const char* const kHelpTeach =
-    "TEACH-BUTTON:\nStart teach procedure at K-VEX-\nsensor. The actual pixel-position ==\nnew "
-    "teach value!";
-const char* const kHelpReset =
-    "RESET-BUTTON:\nReset the actual maxima und minima\nvalues at the K-VEX-hardware.\nNo "
-    "software/hardware reset is done !";
 
 void CopyVarsToPP(int set) {
     if (set == 0) {
@@ -135,13 +99,12 @@ void PushGET(int target, int set) {
         }
         ShowStatusActive();
     }
-    if (set == 2) SetPanelValues();
+    Events().ParameterSetRead(set);
 }
 
 void SendParameters() {
     StatusActive("Transmit...");
     if (target == 3) {
-        GetPanelValues();
         std::string path;
         int chosen =
             FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
@@ -164,7 +127,6 @@ void SendParameters() {
         uint16_t command = target == 2 ? 3 : 1;
         parameter.sync = 0x0055;
         parameter.command = command;
-        GetPanelValues();
         static const char* const kSentText[3] = {"Sending Para-Frame 0 ...",
                                                  "Sending Para-Frame 1 ...", "Line Ok!"};
         for (int set = 0; set < 3; ++set) {
@@ -182,7 +144,6 @@ void SendParameters() {
             Delay(0.1);
         }
     }
-    if (tmr_flag == 1) EnableRecorderTimer(1);
 }
 
 void GetParameters() {
@@ -203,13 +164,11 @@ void GetParameters() {
         PushGET(target, set);
         Delay(0.1);
     }
-    if (tmr_flag == 1) EnableRecorderTimer(1);
 }
 
-void TeachSetpoint() {
+std::string TeachSetpoint() {
     parameter.command = 6;
     FlushBoth(rs232port);
-    GetPanelValues();
     CopyVarsToPP(0);
     FillTxBuf(6, 0, pp);
     SentFrame(rs232port);
@@ -217,30 +176,17 @@ void TeachSetpoint() {
     Delay(0.25);
     rx_flag = 0;
 
-    std::string closing;
     if (!WaitForReply(1)) {
         SetStatus("Timeout RS232-Line!");
         ShowStatusBothFaces();
-        closing = "Timeout-RS-232...";
         stop_flag = 1;
-    } else {
-        for (int set = 0; set < 3; ++set) {
-            PushGET(1, set);
-            Delay(0.1);
-        }
-        closing = "New setpoint value teached!";
+        return "Timeout-RS-232...";
     }
-
-    int panel = tsd_flag ? pTSD : pPA;
-    int graphA = tsd_flag ? TSD_GRAPH_A : PA_GRAPH_A;
-    int graphB = tsd_flag ? TSD_GRAPH_B : PA_GRAPH_B;
-    SetGraphCursor(panel, graphA, 1, parameter.PARA1.TeachValue, 0.75);
-    SetGraphCursor(panel, graphA, 2, parameter.PARA1.TeachValue, 0.25);
-    SetGraphCursor(panel, graphB, 1, parameter.PARA2.TeachValue, 0.75);
-    SetGraphCursor(panel, graphB, 2, parameter.PARA2.TeachValue, 0.25);
-
-    ResetMaxMin();
-    StatusActive(closing);
+    for (int set = 0; set < 3; ++set) {
+        PushGET(1, set);
+        Delay(0.1);
+    }
+    return "New setpoint value teached!";
 }
 
 // Commands 11 and 12 share their steps; they take over a running loop's reply and hand
@@ -268,74 +214,4 @@ void ResetMaxMin() { SingleShot(11, 0, "Reset Max/Min values...", "Reset Max/Min
 
 void PowerOnOff(int on) {
     SingleShot(12, on ? 1 : 0, "Switch laser power ON/OFF...", "Power ON/OFF OK!");
-}
-
-// ---- button callbacks (both faces) ------------------------------------------------------
-int CC_BTNSend(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_COMMIT:
-            SendParameters();
-            break;
-        case EVENT_LEFT_CLICK:
-            DimmTSD_MVALDigits(1);
-            DimmTSD_SETPTDigits(1);
-            DimmTSD_TOLPLUSDigits(1);
-            DimmTSD_TOLMINUSDigits(1);
-            EnableRecorderTimer(0);
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpSend);
-            break;
-    }
-    return 0;
-}
-
-int CC_BTNGet(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_COMMIT:
-            GetParameters();
-            break;
-        case EVENT_LEFT_CLICK:
-            stop_flag = 1;
-            EnableRecorderTimer(0);
-            if (target != 3) {
-                WriteDummyFrame(rs232port);
-                Delay(0.05);
-            }
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpGet);
-            break;
-    }
-    return 0;
-}
-
-int CC_ButtonTeach(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_COMMIT:
-            TeachSetpoint();
-            break;
-        case EVENT_LEFT_CLICK:
-            WriteDummyFrame(rs232port);
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpTeach);
-            break;
-    }
-    return 0;
-}
-
-int CC_ButtonReset(int panel, int control, int event, void*, int, int) {
-    switch (event) {
-        case EVENT_COMMIT:
-            ResetMaxMin();
-            break;
-        case EVENT_LEFT_CLICK:
-            WriteDummyFrame(rs232port);
-            break;
-        case EVENT_RIGHT_CLICK:
-            ToggleButtonHelp(panel, control, kHelpReset);
-            break;
-    }
-    return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Set 0 (general), 1 (master) or 2 (slave) into pp words 0..14, 32-bit fields high word
 // first. Any other set number copies nothing.
@@ -18,8 +19,11 @@ void PushGET(int target, int set);
 void ResetMaxMin();
 void PowerOnOff(int on);
 
-// Help notes of the four transfer buttons on the main panel.
-extern const char* const kHelpSend;
-extern const char* const kHelpGet;
-extern const char* const kHelpTeach;
-extern const char* const kHelpReset;
+// SEND: the records (read back from the controls by the caller) to the target, RAM,
+// EEPROM or a parameter file chosen in a save dialog.
+void SendParameters();
+// GET: the three sets from the target into the records.
+void GetParameters();
+// TEACH: command 6 with set 0, then the three sets read back from RAM. Returns the
+// closing status text; the caller resets maximum and minimum and shows it.
+std::string TeachSetpoint();

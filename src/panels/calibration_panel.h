@@ -17,3 +17,15 @@ void ShowCalibFields(int master);
 constexpr uint16_t kLinTablePages[] = {0x1200, 0x1300, 0x1400, 0x1500,
                                        0x1600, 0x1700, 0x1800, 0x1900};
 constexpr int kLinTableBlocks = 256;  // blocks of 8 words
+
+// Callbacks of the layout resource, bound by name.
+int CC_BINSWmasterslave(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);
+int CC_BTNReadCalibXF(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int CC_BTNWriteCalibXF(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_PICBTNSelectCalibFile(int panel, int control, int event, void* callbackData, int eventData1,
+                             int eventData2);
+int CC_TBOXCalibration(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);

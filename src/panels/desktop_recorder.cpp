@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -32,3 +32,15 @@ enum RecorderStop : int {
 
 extern const char* const kRecWriteFailedBox;
 extern const char* const kRecWriteFailedStatus;
+
+// Callbacks of the layout resource, bound by name.
+int CC_CBTNStartRecord(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_NEDITRecSamples(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_NEDITRecTime(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int CC_PICBTNrecfile(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2);
+int CC_PICBTNStopRecord(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -13,8 +12,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int kTouchRunIdle = 0xE0E0E0;
 
 const char* const kHelpToleranceUp =
     "TOLERANCE-UP:\nNumerical input field to preset the upper\ntolerance limit in [pixel] at "
@@ -137,8 +134,6 @@ int SubPanelToggle(int which, int event) {
     }
     return 0;
 }
-
-void StopAsTouchStop() { CC_BTNStop(pTSD, TSD_BTNSTOP, EVENT_COMMIT, nullptr, 0, 0); }
 
 }  // namespace
 
@@ -356,24 +351,3 @@ int CC_TOGGBTN_Para1(int, int, int event, void*, int, int) { return SubPanelTogg
 int CC_TOGGBTN_Para2(int, int, int event, void*, int, int) { return SubPanelToggle(2, event); }
 int CC_TOGGBTN_Calib(int, int, int event, void*, int, int) { return SubPanelToggle(3, event); }
 int CC_TOGGBTN_Recorder(int, int, int event, void*, int, int) { return SubPanelToggle(4, event); }
-
-int CC_TOGGBTNtouchpanel(int, int, int event, void*, int, int) {
-    if (event != EVENT_VAL_CHANGED) return 0;
-    if (ReadInt(pPA, PA_TOGGBTNTOUCHPANEL) == 0) {
-        tsd_flag = 0;
-        stop_flag = 1;
-        StopAsTouchStop();
-        SetCtrlAttribute(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR, kTouchRunIdle);
-        SetCtrlAttribute(pTSD, TSD_IDLE, ATTR_VISIBLE, 1);
-        HidePanel(pTSD);
-    } else {
-        tsd_flag = 1;
-        stop_flag = 1;
-        DisplayPanel(pTSD);
-        DisplayPanel(pTNum);
-        SetCtrlAttribute(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR, kTouchRunIdle);
-        SetCtrlAttribute(pTSD, TSD_IDLE, ATTR_VISIBLE, 1);
-        StopAsTouchStop();
-    }
-    return 0;
-}

@@ -31,17 +31,23 @@ PlatformProvider* CurrentPlatformProvider() { return g_provider; }
 
 #define FWD(expr, fail) forward([&](PlatformProvider& p) { return p.expr; }, fail)
 
-int LoadPanel(int parent, const std::string& file, int n) { return FWD(LoadPanel(parent, file, n), -1); }
+int LoadPanel(int parent, const std::string& file, int n) {
+    return FWD(LoadPanel(parent, file, n), -1);
+}
 int DisplayPanel(int panel) { return FWD(DisplayPanel(panel), -1); }
 int HidePanel(int panel) { return FWD(HidePanel(panel), -1); }
 int DiscardPanel(int panel) { return FWD(DiscardPanel(panel), -1); }
 int SetPanelPos(int panel, int top, int left) { return FWD(SetPanelPos(panel, top, left), -1); }
 int SetPanelSize(int panel, int h, int w) { return FWD(SetPanelSize(panel, h, w), -1); }
-int SetPanelAttribute(int panel, int attr, double v) { return FWD(SetPanelAttribute(panel, attr, v), -1); }
+int SetPanelAttribute(int panel, int attr, double v) {
+    return FWD(SetPanelAttribute(panel, attr, v), -1);
+}
 int SetPanelAttribute(int panel, int attr, const std::string& v) {
     return FWD(SetPanelAttribute(panel, attr, v), -1);
 }
-int GetPanelAttribute(int panel, int attr, double* v) { return FWD(GetPanelAttribute(panel, attr, v), -1); }
+int GetPanelAttribute(int panel, int attr, double* v) {
+    return FWD(GetPanelAttribute(panel, attr, v), -1);
+}
 int GetPanelAttribute(int panel, int attr, int* v) {
     double d = 0;
     int r = GetPanelAttribute(panel, attr, &d);
@@ -61,7 +67,9 @@ int InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) {
 int SetCtrlVal(int panel, int c, double v) { return FWD(SetCtrlVal(panel, c, v), -1); }
 int SetCtrlVal(int panel, int c, int v) { return SetCtrlVal(panel, c, static_cast<double>(v)); }
 int SetCtrlVal(int panel, int c, const std::string& v) { return FWD(SetCtrlVal(panel, c, v), -1); }
-int SetCtrlVal(int panel, int c, const char* v) { return SetCtrlVal(panel, c, std::string(v ? v : "")); }
+int SetCtrlVal(int panel, int c, const char* v) {
+    return SetCtrlVal(panel, c, std::string(v ? v : ""));
+}
 int GetCtrlVal(int panel, int c, double* v) { return FWD(GetCtrlVal(panel, c, v), -1); }
 int GetCtrlVal(int panel, int c, int* v) {
     double d = 0;
@@ -70,7 +78,9 @@ int GetCtrlVal(int panel, int c, int* v) {
     return r;
 }
 int GetCtrlVal(int panel, int c, std::string* v) { return FWD(GetCtrlVal(panel, c, v), -1); }
-int SetCtrlAttribute(int panel, int c, int a, double v) { return FWD(SetCtrlAttribute(panel, c, a, v), -1); }
+int SetCtrlAttribute(int panel, int c, int a, double v) {
+    return FWD(SetCtrlAttribute(panel, c, a, v), -1);
+}
 int SetCtrlAttribute(int panel, int c, int a, int v) {
     return SetCtrlAttribute(panel, c, a, static_cast<double>(v));
 }
@@ -80,7 +90,9 @@ int SetCtrlAttribute(int panel, int c, int a, const std::string& v) {
 int SetCtrlAttribute(int panel, int c, int a, const char* v) {
     return SetCtrlAttribute(panel, c, a, std::string(v ? v : ""));
 }
-int GetCtrlAttribute(int panel, int c, int a, double* v) { return FWD(GetCtrlAttribute(panel, c, a, v), -1); }
+int GetCtrlAttribute(int panel, int c, int a, double* v) {
+    return FWD(GetCtrlAttribute(panel, c, a, v), -1);
+}
 int GetCtrlAttribute(int panel, int c, int a, int* v) {
     double d = 0;
     int r = GetCtrlAttribute(panel, c, a, &d);
@@ -99,7 +111,9 @@ int GetCtrlBoundingRect(int panel, int c, int* top, int* left, int* height, int*
     if (width) *width = r.width;
     return res;
 }
-int ResetTextBox(int panel, int c, const std::string& t) { return FWD(ResetTextBox(panel, c, t), -1); }
+int ResetTextBox(int panel, int c, const std::string& t) {
+    return FWD(ResetTextBox(panel, c, t), -1);
+}
 int ReplaceTextBoxLine(int panel, int c, int line, const std::string& t) {
     return FWD(ReplaceTextBoxLine(panel, c, line, t), -1);
 }
@@ -150,7 +164,9 @@ int FileSelectPopup(const std::string& dir, const std::string& name, const std::
     return FWD(FileSelectPopup(dir, name, filter, title, buttonKind, chosen),
                static_cast<int>(VAL_NO_FILE_SELECTED));
 }
-int ConfirmPopup(const std::string& title, const std::string& q) { return FWD(ConfirmPopup(title, q), 0); }
+int ConfirmPopup(const std::string& title, const std::string& q) {
+    return FWD(ConfirmPopup(title, q), 0);
+}
 
 int RunUserInterface() { return FWD(RunUserInterface(), -1); }
 int QuitUserInterface(int code) { return FWD(QuitUserInterface(code), -1); }
@@ -160,17 +176,23 @@ void Delay(double s) {
     if (g_provider) g_provider->Delay(s);
 }
 
-int OpenComConfig(int port, const std::string& dev, long baud, int parity, int dataBits, int stopBits,
-                  int inQ, int outQ) {
+int OpenComConfig(int port, const std::string& dev, long baud, int parity, int dataBits,
+                  int stopBits, int inQ, int outQ) {
     return FWD(OpenComConfig(port, dev, baud, parity, dataBits, stopBits, inQ, outQ),
                static_cast<int>(kComErrPortNotOpen));
 }
 int CloseCom(int port) { return FWD(CloseCom(port), -1); }
 int SetComTime(int port, double s) { return FWD(SetComTime(port, s), -1); }
 int SetCTSMode(int port, int mode) { return FWD(SetCTSMode(port, mode), -1); }
-int ComWrt(int port, const uint8_t* d, int n) { return FWD(ComWrt(port, d, n), static_cast<int>(kComErrPortNotOpen)); }
-int ComWrt(int port, const char* d, int n) { return ComWrt(port, reinterpret_cast<const uint8_t*>(d), n); }
-int ComRd(int port, uint8_t* d, int n) { return FWD(ComRd(port, d, n), static_cast<int>(kComErrPortNotOpen)); }
+int ComWrt(int port, const uint8_t* d, int n) {
+    return FWD(ComWrt(port, d, n), static_cast<int>(kComErrPortNotOpen));
+}
+int ComWrt(int port, const char* d, int n) {
+    return ComWrt(port, reinterpret_cast<const uint8_t*>(d), n);
+}
+int ComRd(int port, uint8_t* d, int n) {
+    return FWD(ComRd(port, d, n), static_cast<int>(kComErrPortNotOpen));
+}
 int ComRd(int port, char* d, int n) { return ComRd(port, reinterpret_cast<uint8_t*>(d), n); }
 int FlushInQ(int port) { return FWD(FlushInQ(port), -1); }
 int FlushOutQ(int port) { return FWD(FlushOutQ(port), -1); }
@@ -227,8 +249,12 @@ void Shift(const double* in, int count, int shift, double* out) {
     for (int i = 0; i < count; ++i) out[i] = (i + shift < count) ? in[i + shift] : 0.0;
 }
 
-void RegisterCtrlCallback(const std::string& name, CtrlCallbackPtr cb) { ctrlRegistry()[name] = cb; }
-void RegisterPanelCallback(const std::string& name, PanelCallbackPtr cb) { panelRegistry()[name] = cb; }
+void RegisterCtrlCallback(const std::string& name, CtrlCallbackPtr cb) {
+    ctrlRegistry()[name] = cb;
+}
+void RegisterPanelCallback(const std::string& name, PanelCallbackPtr cb) {
+    panelRegistry()[name] = cb;
+}
 CtrlCallbackPtr FindCtrlCallback(const std::string& name) {
     auto it = ctrlRegistry().find(name);
     return it == ctrlRegistry().end() ? nullptr : it->second;

@@ -44,14 +44,14 @@ enum CtrlAttr : int {
     ATTR_ON_COLOR,
     ATTR_OFF_COLOR,
     ATTR_TEXT_BOLD,
-    ATTR_TEXT_FONT,        // text value
+    ATTR_TEXT_FONT,  // text value
     ATTR_TEXT_POINT_SIZE,
     ATTR_INCR_VALUE,
     ATTR_PRECISION,
-    ATTR_INTERVAL,         // timer interval, seconds
-    ATTR_ENABLED,          // timer enabled
-    ATTR_LABEL_TEXT,       // text value
-    ATTR_CONSTANT_NAME,    // text value: the build text carried by run-time labels
+    ATTR_INTERVAL,       // timer interval, seconds
+    ATTR_ENABLED,        // timer enabled
+    ATTR_LABEL_TEXT,     // text value
+    ATTR_CONSTANT_NAME,  // text value: the build text carried by run-time labels
     ATTR_MIN_VALUE,
     ATTR_MAX_VALUE,
     // graphs and strip charts
@@ -59,18 +59,18 @@ enum CtrlAttr : int {
     ATTR_POINTS_PER_SCREEN,
     ATTR_YPRECISION,
     ATTR_XPRECISION,
-    ATTR_YNAME,            // text value
-    ATTR_XNAME,            // text value
-    ATTR_ACTIVE_YAXIS,     // VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS for the following plots
+    ATTR_YNAME,         // text value
+    ATTR_XNAME,         // text value
+    ATTR_ACTIVE_YAXIS,  // VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS for the following plots
 };
 
 enum PanelAttr : int {
-    ATTR_TITLE = 100,       // text value
+    ATTR_TITLE = 100,  // text value
     ATTR_PANEL_TOP,
     ATTR_PANEL_LEFT,
     ATTR_PANEL_WIDTH,
     ATTR_PANEL_HEIGHT,
-    ATTR_WINDOW_ZOOM,       // VAL_NO_ZOOM or VAL_MAXIMIZE
+    ATTR_WINDOW_ZOOM,  // VAL_NO_ZOOM or VAL_MAXIMIZE
     ATTR_PANEL_VISIBLE,
     ATTR_BACKCOLOR,
 };
@@ -96,7 +96,7 @@ enum : int { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 // plot and point styles
 enum : int {
     VAL_THIN_LINE = 0,
-    VAL_THIN_STEP = 1,     // step line: each value holds until the next x
+    VAL_THIN_STEP = 1,  // step line: each value holds until the next x
     VAL_SCATTER = 2,
     VAL_FAT_LINE = 3,
 };
@@ -130,16 +130,16 @@ enum : int {
     kComErrNonexistentPort = -2,
     kComErrPortNotOpen = -3,
     kComErrNoMemory = -4,
-    kComErrNoDriver = -5,   // port could not be opened (busy, permission)
+    kComErrNoDriver = -5,  // port could not be opened (busy, permission)
     kComErrInvalidParameter = -6,
     kComErrTimeout = -99,
 };
 
 enum : int {
     LWRS_RXCHAR = 0x0001,
-    LWRS_RXFLAG = 0x0002,     // event character received
-    LWRS_TXEMPTY = 0x0004,    // transmit queue empty
-    LWRS_RECEIVE = 0x8000,    // at least the notify count of bytes wait
+    LWRS_RXFLAG = 0x0002,   // event character received
+    LWRS_TXEMPTY = 0x0004,  // transmit queue empty
+    LWRS_RECEIVE = 0x8000,  // at least the notify count of bytes wait
 };
 
 // ---- file pop-up results ---------------------------------------------------------
@@ -213,8 +213,8 @@ public:
 
     // pop-ups
     virtual int FileSelectPopup(const std::string& directory, const std::string& defaultName,
-                                const std::string& filter, const std::string& title,
-                                int buttonKind, std::string* chosenPath) = 0;
+                                const std::string& filter, const std::string& title, int buttonKind,
+                                std::string* chosenPath) = 0;
     virtual int ConfirmPopup(const std::string& title, const std::string& question) = 0;
 
     // event loop and time
@@ -325,8 +325,8 @@ int ComRd(int port, char* data, int count);
 int FlushInQ(int port);
 int FlushOutQ(int port);
 int GetInQLen(int port);
-int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
-                       ComCallbackPtr cb, void* data);
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar, ComCallbackPtr cb,
+                       void* data);
 std::string ComDeviceName(int port);
 
 std::string GetProjectDir();

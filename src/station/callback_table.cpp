@@ -1,5 +1,6 @@
-#include "station/callbacks.h"
 #include "platform/platform.h"
+#include "station/callbacks.h"
+#include "station/face.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ const CtrlEntry kCtrlCallbacks[] = {
 void RegisterStationCallbacks() {
     for (const auto& e : kPanelCallbacks) RegisterPanelCallback(e.name, e.fn);
     for (const auto& e : kCtrlCallbacks) RegisterCtrlCallback(e.name, e.fn);
+    ConnectFacesToLink();
 }
 
 const std::vector<std::string>& StationCallbackNames() {

@@ -1,15 +1,17 @@
 // The connect pop-up of both faces: try a connection, keep or discard the settings,
 // mirror the port entry, switch the sensor to another baud rate, and the help notes.
+#include "station/connect_popup.h"
+
 #include <cstring>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "station/startup.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/frame.h"
 #include "platform/platform.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 
 ConnPopup DesktopConnPopup() {
     return {pConn,

@@ -1,7 +1,5 @@
 #include "station/startup.h"
 
-#include "station/callbacks.h"
-#include "panels/logo.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
@@ -10,8 +8,10 @@
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "panels/calibration_panel.h"
+#include "panels/logo.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "station/callbacks.h"
 
 const char* const kSoftName = "K-VEX-ZR-MS-Scope";
 const char* const kVersion = "V3.14";

@@ -1,6 +1,5 @@
 #include "touch/touch_editors.h"
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -5,6 +5,7 @@
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
+#include "display/trend_graph.h"
 #include "display/video_graph.h"
 #include "link/com232.h"
 #include "link/frame.h"
@@ -186,4 +187,16 @@ void PushTSD_VIDEO() {
 
     InstallRxCallback();
     FlushBoth(rs232port);
+}
+
+void TouchRunPress() {
+    for (int p : {pTPara0, pTPara1, pTPara2, pTConn, pTVideo}) HidePanel(p);
+    for (int c : {TSD_TTOGG_PARA0, TSD_TTOGG_PARA1, TSD_TTOGG_PARA2, TSD_TTOGG_CONNECT})
+        SetCtrlVal(pTSD, c, 0);
+    SetTrendTraceColours(pTGraph, TGRAPH_STRIPCHART);
+}
+
+void TouchStopState() {
+    RestoreTouchIdleState();
+    StatusTouch("RS232 data-transfer stopped!");
 }

@@ -11,6 +11,13 @@ void PushTSD_RUN();
 // Video loop of the touch face: the video page with the measured-value strip.
 void PushTSD_VIDEO();
 
+// RUN pressed on the touch face: parameter pages, connection overlay and video page
+// give way to the run pages.
+void TouchRunPress();
+
+// STOP's commit on the touch face: the idle state and the stopped text.
+void TouchStopState();
+
 // Buttons enabled and at rest, idle mark shown, value backgrounds at rest and the
 // tolerance lamps off (STOP's commit on the touch face).
 void RestoreTouchIdleState();

@@ -1,9 +1,9 @@
 #include "touch/touch_navigation.h"
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
+#include "display/run_control.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "platform/platform.h"
@@ -109,7 +109,14 @@ int PageToggleCallback(int control, int event, PageToggle toggle) {
 
 }  // namespace
 
-void TouchStopCommit() { CC_BTNStop(pTSD, TSD_BTNSTOP, EVENT_COMMIT, nullptr, 0, 0); }
+void TouchStopCommit() {
+    stop_flag = 1;
+    video_flag = 0;
+    if (tsd_flag)
+        TouchStopState();
+    else
+        DesktopStopCommit();
+}
 
 void DimmTSD_RUNSTOPVIDEObuttons(int state) {
     const bool dimmed = state == 1;

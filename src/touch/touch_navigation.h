@@ -23,3 +23,23 @@ constexpr int kTouchAlarm = 0xFF0000;
 constexpr int kTouchInside = 0x008000;
 constexpr int kTouchMeasRest = 0x484848;   // large measured value at rest
 constexpr int kTouchStripRest = 0xA0A0A0;  // measured-value strip at rest
+
+// Callbacks of the layout resource, bound by name.
+int CC_BTNexittouch(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int CC_TTOGG_Connect(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2);
+int CC_TTOGG_Graph(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+int CC_TTOGG_Keyboard(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int CC_TTOGG_Num(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
+int CC_TTOGG_Para0(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+int CC_TTOGG_Para1(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+int CC_TTOGG_Para2(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+int CC_TTOGG_Recorder(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"

@@ -23,3 +23,15 @@ void NoteRecorderRequest();
 
 // Back to the start state (no samples, empty time history and chart).
 void ResetTouchRecorder();
+
+// Callbacks of the layout resource, bound by name.
+int CC_PICBTN_TSDStopRecord(int panel, int control, int event, void* callbackData, int eventData1,
+                            int eventData2);
+int CC_RBToutfile(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+int CC_TBTN_TSDStartRecord(int panel, int control, int event, void* callbackData, int eventData1,
+                           int eventData2);
+int CC_TIMER1interrupt(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int CC_TSD_PICBTNrecfile(int panel, int control, int event, void* callbackData, int eventData1,
+                         int eventData2);

@@ -30,15 +30,15 @@
 #include <string>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "station/startup.h"
 #include "core/uir.h"
 #include "files/settings_file.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_provider.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 #include "text_file.h"
 #include "unit/sensor/sim_process.h"
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
@@ -15,6 +14,8 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
+#include "station/callbacks.h"
+#include "station/face.h"
 
 class LinkStation : public ::testing::Test {
 protected:
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         InitRecordDefaults();
         hp.install();
+        ConnectFacesToLink();
         RegisterCtrlCallback("CC_BTNSend", CC_BTNSend);
         RegisterCtrlCallback("CC_BTNGet", CC_BTNGet);
         RegisterCtrlCallback("CC_ButtonTeach", CC_ButtonTeach);

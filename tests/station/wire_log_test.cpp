@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "station/startup.h"
 #include "core/uir.h"
 #include "platform/headless/headless.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 #include "text_file.h"
 
 namespace {

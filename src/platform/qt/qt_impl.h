@@ -17,7 +17,7 @@
 
 #include "platform/layout.h"
 #include "platform/qt/qt_provider.h"
-#include "sensor_pair.h"
+#include "sensor/sensor_pair.h"
 
 class QLabel;
 
@@ -120,9 +120,9 @@ struct QtProvider::Impl {
         auto it = ports.find(n);
         return it == ports.end() ? nullptr : it->second.get();
     }
-    void pull(QtPort& p);    // fetch what the device has, never runs the callback
+    void pull(QtPort& p);          // fetch what the device has, never runs the callback
     void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
-    void notify(QtPort& p);  // runs the receive callback when its count is reached
+    void notify(QtPort& p);        // runs the receive callback when its count is reached
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
     void serviceAllPorts();

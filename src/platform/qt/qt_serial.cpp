@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/qt/qt_impl.h"
-#include "sensor_pair.h"
+#include "sensor/sensor_pair.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "platform/qt/qt_impl.h"
-#include "sensor_pair.h"
+#include "sensor/sensor_pair.h"
 
 QtProvider::~QtProvider() {
     for (auto& [h, proc] : d_->processes) {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/uir.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "station/callbacks.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "link/identification.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "station/connect_popup.h"
+#include "station/face.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ class LinkTransaction : public ::testing::Test {
 protected:
     void SetUp() override {
         InitRecordDefaults();
+        // The faces show what the link reports; the fake records their panel writes.
+        ConnectFacesToLink();
         pPA = 3;
         pTSD = 16;
         pConn = 2;

@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
-#include "station/callbacks.h"
 #include "core/records.h"
-#include "station/startup.h"
 #include "core/uir.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
+#include "station/callbacks.h"
+#include "station/startup.h"
 
 namespace {
 

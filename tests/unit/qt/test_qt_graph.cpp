@@ -229,7 +229,8 @@ TEST_F(QtProviderTest, ScaleAndNameChangesShowAsOnAFreshGraph) {
         {"y precision", [](GraphWidget& g) { g.setYPrecision(3); }},
         {"title", [](GraphWidget& g) { g.setTitle("MASTER"); }},
         {"size", [](GraphWidget& g) { g.resize(260, 150); }},
-        {"font", [](GraphWidget& g) {
+        {"font",
+         [](GraphWidget& g) {
              QFont f = g.font();
              f.setPixelSize(15);
              g.setFont(f);

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes from a layer its folder's README does not allow.
+
+Each layer folder (a folder of src/, a provider folder of src/platform/, sensor/) has a
+README.md with a line "May depend on: `a`, `b`, ...". A quoted include "x/..." belongs to
+the layer whose folder is the longest prefix of its path; a file may include from its own
+layer and from the layers its README names, nothing else. Quoted includes without a
+folder must name a header beside the including file.
+
+    scripts/check_layers.py [--root DIR]    (DIR: the source tree, default: this tree)
+"""
+import argparse
+import pathlib
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ALLOWED = re.compile(r"May depend on:(.*?)(?:\.\s|\.\Z|\n\s*\n|\Z)", re.S)
+NAME = re.compile(r"`([a-z][a-z0-9_/]*)`")
+
+
+def layers(root):
+    """Layer name ('link', 'platform/qt', 'sensor') -> folder."""
+    found = {}
+    for readme in sorted(root.glob("src/**/README.md")) + [root / "sensor" / "README.md"]:
+        if readme.exists():
+            folder = readme.parent
+            base = root / "src" if folder.is_relative_to(root / "src") else root
+            found[folder.relative_to(base).as_posix()] = folder
+    return found
+
+
+def allowed_by(readme):
+    match = ALLOWED.search(readme.read_text(encoding="utf-8"))
+    if not match:
+        return None
+    return set(NAME.findall(match.group(1)))
+
+
+def layer_of(include, names):
+    parts = include.split("/")
+    for n in range(len(parts) - 1, 0, -1):
+        prefix = "/".join(parts[:n])
+        if prefix in names:
+            return prefix
+    return None
+
+
+def check(root):
+    names = layers(root)
+    problems = []
+    # Every folder of src/ that holds code is a layer and says what it may use.
+    for folder in sorted(p for p in (root / "src").iterdir() if p.is_dir()):
+        if any(folder.glob("*.cpp")) or any(folder.glob("*.h")):
+            if not (folder / "README.md").exists():
+                problems.append(f"{folder}: code without a README.md saying what it may use")
+    for name, folder in sorted(names.items()):
+        allowed = allowed_by(folder / "README.md")
+        if allowed is None:
+            problems.append(f"{folder / 'README.md'}: no 'May depend on:' line")
+            continue
+        unknown = allowed - set(names)
+        for u in sorted(unknown):
+            problems.append(f"{folder / 'README.md'}: unknown layer `{u}`")
+        for source in sorted(list(folder.glob("*.cpp")) + list(folder.glob("*.h")) +
+                             list(folder.glob("*/*.cpp")) + list(folder.glob("*/*.h"))):
+            # A sub-folder that is a layer of its own is checked on its own.
+            if source.parent != folder and (source.parent / "README.md").exists():
+                continue
+            text = source.read_text(encoding="utf-8", errors="replace")
+            for include in INCLUDE.findall(text):
+                if "/" not in include:
+                    if not ((source.parent / include).exists() or (folder / include).exists()):
+                        problems.append(f"{source}: \"{include}\" is not in its own layer")
+                    continue
+                target = layer_of(include, names)
+                if target is None or target == name or target in allowed:
+                    continue
+                problems.append(f"{source}: includes \"{include}\" from `{target}`, "
+                                f"which {folder.relative_to(root)}/README.md does not allow")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=pathlib.Path(__file__).resolve().parent.parent,
+                        type=pathlib.Path)
+    root = parser.parse_args().root.resolve()
+    problems = check(root)
+    for p in problems:
+        print(p, file=sys.stderr)
+    if problems:
+        print(f"layer check: {len(problems)} problem(s)", file=sys.stderr)
+        return 1
+    print(f"layer check: {len(layers(root))} layers, every include allowed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

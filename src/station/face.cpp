@@ -1,0 +1,21 @@
+#include "station/face.h"
+
+#include "core/records.h"
+#include "display/run_control.h"
+#include "link/com232.h"
+#include "touch/touch_loops.h"
+
+namespace {
+
+void DesktopVideoPress() { WriteDummyFrame(rs232port); }
+// The touch face writes no dummy frame before its video loop.
+void NoVideoPress() {}
+
+const Face kDesktop = {DesktopRunPress, PushRUN, DesktopVideoPress, PushVIDEO, DesktopStopCommit};
+const Face kTouch = {TouchRunPress, PushTSD_RUN, NoVideoPress, PushTSD_VIDEO, TouchStopState};
+
+}  // namespace
+
+const Face& DesktopFace() { return kDesktop; }
+const Face& TouchFace() { return kTouch; }
+const Face& ActiveFace() { return tsd_flag ? kTouch : kDesktop; }

@@ -1,0 +1,18 @@
+// The two faces as the shared callbacks see them, and the one that is in use.
+#pragma once
+
+struct Face {
+    void (*runPress)();    // RUN's left click
+    void (*run)();         // RUN's commit: the measured-value loop
+    void (*videoPress)();  // VIDEO's left click
+    void (*video)();       // VIDEO's commit: the video loop
+    void (*stopCommit)();  // STOP's commit, after the loops were told to end
+};
+
+const Face& DesktopFace();
+const Face& TouchFace();
+// The touch face while tsd_flag is set, the desktop face otherwise.
+const Face& ActiveFace();
+
+// Connects both faces to the link's reports (status lines, dimming, panel fills).
+void ConnectFacesToLink();

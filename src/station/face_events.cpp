@@ -1,0 +1,157 @@
+// Both faces as observers of the link: what the link reports, shown on the panels.
+#include <string>
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/panel_mapping.h"
+#include "link/com232.h"
+#include "link/link_events.h"
+#include "platform/platform.h"
+#include "station/connect_popup.h"
+#include "station/face.h"
+
+namespace {
+
+struct PanelControl {
+    int* panel;
+    int control;
+};
+
+const PanelControl kCcdModeSelectors[] = {
+    {&pPara1, PARA1_RINGCCDMODE},
+    {&pPara2, PARA2_RINGCCDMODE},
+    {&pTPara1, TPARA1_RINGCCDMODE},
+    {&pTPara2, TPARA2_RINGCCDMODE},
+};
+
+// Controls whose millimetre value gets two decimals with a "2 decimals" master.
+const PanelControl kTwoDecimalControls[] = {
+    {&pPA, PA_NUMVALUE},
+    {&pTNum, TNUM_TEXTMEASVALUE},
+    {&pTNum, TNUM_NDISPMMTOLPLUS},
+    {&pTNum, TNUM_NDISPMMTOLMINUS},
+    {&pPA, PA_NUMVALA},
+    {&pPA, PA_NUMVALB},
+    {&pPA, PA_NUMMAX},
+    {&pPA, PA_NUMMIN},
+    {&pPA, PA_NUMTOLERANCEUP},
+    {&pPA, PA_NUMTOLERANCELO},
+    {&pPara1, PARA1_NEDITEACHA},
+    {&pPara2, PARA2_NEDITEACHB},
+    {&pTMval, TMVAL_NUMVALA},
+    {&pTMval, TMVAL_NUMVALB},
+    {&pTGraph, TGRAPH_NUMMAX},
+    {&pTGraph, TGRAPH_NUMMIN},
+    {&pTPara0, TPARA0_NUMTOLERANCEUP},
+    {&pTPara0, TPARA0_NUMTOLERANCELO},
+    {&pTPara1, TPARA1_NEDITEACHA},
+    {&pTPara2, TPARA2_NEDITEACHB},
+};
+
+const PanelControl kToleranceEntries[] = {
+    {&pPA, PA_NUMTOLERANCEUP},
+    {&pPA, PA_NUMTOLERANCELO},
+    {&pTPara0, TPARA0_NUMTOLERANCEUP},
+    {&pTPara0, TPARA0_NUMTOLERANCELO},
+};
+
+const PanelControl kVideoGraphs[] = {
+    {&pPA, PA_GRAPHVIDEOMASTER},
+    {&pPA, PA_GRAPHVIDEOSLAVE},
+    {&pTVideo, TVIDEO_GRAPHVIDEOMASTER},
+    {&pTVideo, TVIDEO_GRAPHVIDEOSLAVE},
+};
+
+class FaceEvents : public LinkEvents {
+public:
+    void StatusText(StatusScope scope, const std::string& text) override {
+        const bool desktop = scope == StatusScope::Desktop || scope == StatusScope::BothFaces ||
+                             scope == StatusScope::All || (IsActiveScope(scope) && !tsd_flag);
+        const bool touch = scope == StatusScope::Touch || scope == StatusScope::BothFaces ||
+                           scope == StatusScope::All || (IsActiveScope(scope) && tsd_flag);
+        if (desktop) SetCtrlVal(pPA, PA_STATUS, text);
+        if (scope == StatusScope::All) SetCtrlVal(pConn, CONN_STATUS, text);
+        if (touch) SetCtrlVal(pTSD, TSD_STATUS, text);
+        if (scope == StatusScope::All) SetCtrlVal(pTConn, TCONN_STATUS, text);
+        if (scope == StatusScope::ActiveAndPopup) {
+            const ConnPopup popup = ActiveConnPopup();
+            SetCtrlVal(popup.panel, popup.status, text);
+        }
+    }
+
+    void StatusAlarm() override {
+        SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusAlarm);
+    }
+
+    void ConnectionState(LinkState state, int port) override {
+        if (state == LinkState::PortOpening) {
+            SetCtrlVal(pPA, PA_NUMPORT, port);
+            SetCtrlVal(pTSD, TSD_NUMPORT, port);
+        } else {
+            OpenConnectPopups();
+        }
+    }
+
+    void TransferControlsDimmed(bool dimmed) override { DimmButtons(dimmed ? 1 : 0); }
+
+    void ParameterSetRead(int set) override {
+        // The panels are filled once the last of the three sets is in.
+        if (set == 2) SetPanelValues();
+    }
+
+    void DeviceIdentified(const DeviceIdentity& id) override {
+        for (const PanelControl& g : kVideoGraphs)
+            SetAxisScalingMode(*g.panel, g.control, VAL_XAXIS, VAL_MANUAL, 1, id.videoPixels);
+        for (int line = 0; line < 4; ++line) DeviceInfoLine(line, id.infoLines[line]);
+        if (id.ccdModeLow && id.ccdModeHigh) {
+            for (const PanelControl& s : kCcdModeSelectors) {
+                ReplaceListItem(*s.panel, s.control, 0, id.ccdModeLow, 0);
+                ReplaceListItem(*s.panel, s.control, 1, id.ccdModeHigh, 1);
+            }
+        }
+        if (id.toleranceStep > 0) {
+            for (const PanelControl& c : kToleranceEntries)
+                SetCtrlAttribute(*c.panel, c.control, ATTR_INCR_VALUE, id.toleranceStep);
+        }
+        if (id.twoDecimals) {
+            for (const PanelControl& c : kTwoDecimalControls)
+                SetCtrlAttribute(*c.panel, c.control, ATTR_PRECISION, 2);
+        }
+    }
+
+    void DeviceInfoLine(int line, const std::string& text) override {
+        ReplaceTextBoxLine(pCalib, CALIB_TBOXINFO, line, text);
+    }
+
+    void TransferProgress(int set, unsigned address) override {
+        // Progress on the sensor's bar graph, growing with the address.
+        const int graph = set == 1 ? PA_GRAPH_A : PA_GRAPH_B;
+        SetAxisScalingMode(pPA, graph, VAL_XAXIS, VAL_MANUAL, 0x1000, 0x1A00);
+        PlotRectangle(pPA, graph, 1, 0, address, 1, VAL_GREEN, VAL_GREEN);
+    }
+
+private:
+    static bool IsActiveScope(StatusScope scope) {
+        return scope == StatusScope::Active || scope == StatusScope::ActiveAndPopup;
+    }
+
+    // A failed line check opens the connect pop-ups of both faces.
+    static void OpenConnectPopups() {
+        SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 1);
+        SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
+        SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
+        SetCtrlAttribute(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
+        ConnPopup active = ActiveConnPopup();
+        int shownPort = rs232port;
+        if (GetCtrlVal(active.panel, active.port, &shownPort) >= 0) rs232portOld = shownPort;
+        DisplayPanel(pConn);
+        DisplayPanel(pTConn);
+        DimmButtons(1);
+    }
+};
+
+FaceEvents g_faceEvents;
+
+}  // namespace
+
+void ConnectFacesToLink() { SetLinkEvents(&g_faceEvents); }

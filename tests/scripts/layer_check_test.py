@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The layer check passes on the tree as it is and fails on each planted wrong include."""
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+CHECK = SOURCE / "scripts" / "check_layers.py"
+
+# (what is planted, file, line added, text the report must contain)
+CASES = [
+    ("link includes a face", "src/link/frame.cpp", '#include "panels/logo.h"', "`panels`"),
+    ("link includes the station", "src/link/measurement.cpp", '#include "station/face.h"',
+     "`station`"),
+    ("files include the touch face", "src/files/ini.cpp", '#include "touch/touch_rules.h"',
+     "`touch`"),
+    ("display includes the touch face", "src/display/units.cpp",
+     '#include "touch/touch_loops.h"', "`touch`"),
+    ("core includes the link", "src/core/records.cpp", '#include "link/frame.h"', "`link`"),
+    ("the platform includes core", "src/platform/layout.cpp", '#include "core/records.h"',
+     "`core`"),
+    ("the sensor includes the platform", "sensor/sensor_pair.cpp",
+     '#include "platform/platform.h"', "`platform`"),
+    ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
+     "not in its own layer"),
+]
+
+
+def copy_tree(dest):
+    for part in ("src", "sensor", "scripts"):
+        shutil.copytree(SOURCE / part, dest / part)
+
+
+def run(root):
+    return subprocess.run([sys.executable, str(CHECK), "--root", str(root)],
+                          capture_output=True, text=True)
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        clean = pathlib.Path(tmp) / "clean"
+        copy_tree(clean)
+        result = run(clean)
+        if result.returncode != 0:
+            failures.append(f"clean tree rejected:\n{result.stderr}")
+
+        for name, path, line, expected in CASES:
+            root = pathlib.Path(tmp) / name.replace(" ", "-")
+            copy_tree(root)
+            target = root / path
+            target.write_text(line + "\n" + target.read_text(encoding="utf-8"), encoding="utf-8")
+            result = run(root)
+            if result.returncode == 0:
+                failures.append(f"{name}: not caught")
+            elif path not in result.stderr or expected not in result.stderr:
+                failures.append(f"{name}: report does not name {path} and {expected}:\n"
+                                f"{result.stderr}")
+
+        # A new folder of code must say what it may use.
+        root = pathlib.Path(tmp) / "no-readme"
+        copy_tree(root)
+        (root / "src" / "cli").mkdir()
+        (root / "src" / "cli" / "main.cpp").write_text('#include "link/frame.h"\n')
+        result = run(root)
+        if result.returncode == 0 or "src/cli" not in result.stderr:
+            failures.append(f"folder without README: not caught:\n{result.stderr}")
+
+    for f in failures:
+        print(f, file=sys.stderr)
+    print(f"{len(CASES) + 2} cases, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,150 @@
+// The link on its own: no panel loaded, no face connected, only a recording observer.
+// Connect, GET, SEND, teach, RUN for a number of samples, VIDEO and a flash download
+// against the simulated pair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "link/com232.h"
+#include "link/flash_transfer.h"
+#include "link/link_events.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "sensor/sensor_pair.h"
+
+namespace {
+
+class RecordingEvents : public LinkEvents {
+public:
+    void StatusText(StatusScope, const std::string& text) override { statuses.push_back(text); }
+    void ConnectionState(LinkState state, int port) override { states.push_back({state, port}); }
+    void TransferControlsDimmed(bool dimmed) override { dims.push_back(dimmed); }
+    void ParameterSetRead(int set) override { setsRead.push_back(set); }
+    void DeviceIdentified(const DeviceIdentity& id) override { identities.push_back(id); }
+    void SampleReceived(int command) override { samples.push_back(command); }
+    void VideoCycleReceived() override { ++videoCycles; }
+    void TransferProgress(int set, unsigned address) override {
+        progress.push_back({set, address});
+    }
+
+    std::vector<std::string> statuses;
+    std::vector<std::pair<LinkState, int>> states;
+    std::vector<bool> dims;
+    std::vector<int> setsRead;
+    std::vector<DeviceIdentity> identities;
+    std::vector<int> samples;
+    int videoCycles = 0;
+    std::vector<std::pair<int, unsigned>> progress;
+};
+
+class LinkOnly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRecordDefaults();
+        hp.install();
+        SetLinkEvents(&events);
+        hp.attachSensorPair(1, &pair);
+        ASSERT_GE(InitRS232(1, 1), 0) << szStatus;
+        ASSERT_EQ(InitRS232DataExchange(1), 1) << szStatus;
+    }
+    void TearDown() override { SetLinkEvents(nullptr); }
+
+    std::vector<int> CommandsSince(size_t first) const {
+        std::vector<int> out;
+        const auto& w = hp.written(1);
+        for (size_t i = first; i < w.size(); ++i)
+            out.push_back((w[i].bytes[2] << 8) | w[i].bytes[3]);
+        return out;
+    }
+    bool Said(const std::string& text) const {
+        for (const std::string& s : events.statuses)
+            if (s == text) return true;
+        return false;
+    }
+
+    kvexsim::SensorPair pair;
+    HeadlessProvider hp;
+    RecordingEvents events;
+};
+
+TEST_F(LinkOnly, ConnectIdentifiesThePairAndReadsTheThreeSetsWithoutAnyPanel) {
+    EXPECT_TRUE(hp.panels().empty());
+    ASSERT_FALSE(events.states.empty());
+    EXPECT_EQ(events.states.front(), std::make_pair(LinkState::PortOpening, 1));
+    ASSERT_EQ(events.identities.size(), 1u);
+    EXPECT_EQ(events.identities[0].infoLines[0], "CCD-LINE-SENSOR");
+    EXPECT_GT(events.identities[0].videoPixels, 0);
+    EXPECT_GT(ccdvirtpixel, 0);
+    EXPECT_EQ(events.setsRead, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(Said("Echo Check - Line Ok!"));
+    EXPECT_TRUE(events.dims.empty());  // a good line check dims nothing
+    // Line check, identification, both calibration sets, three sets, firmware text.
+    EXPECT_EQ(CommandsSince(0), (std::vector<int>{5, 10, 24, 24, 2, 2, 2, 7}));
+}
+
+TEST_F(LinkOnly, GetSendAndTeachRunAgainstTheRecordsAlone) {
+    parameter.PARA0.umSetpoint = 0;
+    target = 1;
+    const size_t get = hp.written(1).size();
+    events.setsRead.clear();
+    GetParameters();
+    EXPECT_EQ(CommandsSince(get), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(events.setsRead, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(parameter.PARA0.umSetpoint, 0);  // the sensor's setpoint, not the start value
+
+    // SEND takes the records as they stand: a changed setpoint reaches the sensor's RAM.
+    const int32_t setpoint = parameter.PARA0.umSetpoint + 1000;
+    parameter.PARA0.umSetpoint = setpoint;
+    const size_t send = hp.written(1).size();
+    SendParameters();
+    EXPECT_EQ(CommandsSince(send), (std::vector<int>{1, 1, 1}));
+    parameter.PARA0.umSetpoint = 0;
+    GetParameters();
+    EXPECT_EQ(parameter.PARA0.umSetpoint, setpoint);
+
+    const size_t teach = hp.written(1).size();
+    EXPECT_EQ(TeachSetpoint(), "New setpoint value teached!");
+    EXPECT_EQ(CommandsSince(teach), (std::vector<int>{6, 2, 2, 2}));
+}
+
+TEST_F(LinkOnly, RunTakesEachOfNSamplesIntoTheRecords) {
+    constexpr int kSamples = 12;
+    int code = 18;
+    for (int i = 0; i < kSamples; ++i) {
+        code = NextMeasurementCode(code);
+        ASSERT_NE(ReadSample(code), 0) << i << " " << szStatus;
+    }
+    ASSERT_EQ(events.samples.size(), static_cast<size_t>(kSamples));
+    for (int i = 0; i < kSamples; ++i) EXPECT_EQ(events.samples[i], i % 2 ? 18 : 8) << i;
+    EXPECT_NE(umValue, 0);
+}
+
+TEST_F(LinkOnly, VideoCyclesFillBothSampleBuffers) {
+    std::fill(adcbufA, adcbufA + MAXPOINT, 0);
+    std::fill(adcbufB, adcbufB + MAXPOINT, 0);
+    stop_flag = 0;  // as a video loop starts
+    ASSERT_EQ(ReadVideoCycle(8), 1) << szStatus;
+    ASSERT_EQ(ReadVideoCycle(18), 1) << szStatus;
+    EXPECT_EQ(events.videoCycles, 2);
+    EXPECT_TRUE(std::any_of(adcbufA, adcbufA + MAXPOINT, [](uint16_t v) { return v > 0; }));
+    EXPECT_TRUE(std::any_of(adcbufB, adcbufB + MAXPOINT, [](uint16_t v) { return v > 0; }));
+}
+
+TEST_F(LinkOnly, FlashDownloadReportsProgressForEveryBlock) {
+    for (int i = 0; i < kXFTableWords; ++i) linArrayA[i] = static_cast<uint16_t>(i * 3);
+    EXPECT_EQ(WriteXFLinTable(1), 0) << szStatus;
+    const size_t blocks = kXFTableWords / kXFWordsPerFrame;
+    ASSERT_EQ(events.progress.size(), blocks);
+    for (size_t k = 0; k < blocks; ++k) {
+        EXPECT_EQ(events.progress[k].first, 1) << k;
+        EXPECT_EQ(events.progress[k].second, kXFTableBase + kXFWordsPerFrame * k) << k;
+    }
+    EXPECT_EQ(timeout_flag, 0);
+}
+
+}  // namespace
