@@ -50,19 +50,25 @@ void PushRUN() {
     int code = 8;
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
 
+    int strays = StrayFrames();
     for (;;) {
         if (graph_flag == 1) {
-            // Whatever frame came is taken as the reply to the current request.
+            // The receive path lets only the reply to the current request through.
             CopyPPtoRAWVars(code);
             PlotRAWGraph();
             PlotVIDEOBarGraph();
             graph_flag = 0;
             FlushBoth(rs232port);
         }
-        if (rx_flag > 0) {
+        // A frame that answered none of our requests is not shown, but the loop does not
+        // sit out the silence limit for it: the same request goes again at once (the
+        // other code would leave the loop one reply behind for good).
+        const bool stray = StrayFrames() != strays;
+        strays = StrayFrames();
+        if (rx_flag > 0 || stray) {
             FlushBoth(rs232port);
             CopyVarsToPP(0);
-            code = NextMeasurementCode(code);
+            if (rx_flag > 0) code = NextMeasurementCode(code);
             FillTxBuf(static_cast<uint16_t>(code), 0, pp);
             rx_flag = 0;
             sent = Timer();

@@ -137,11 +137,11 @@ int CheckComLine(int port) {
 int WriteDummyFrame(int port) {
     parameter.command = 0;
     parameter.index = 0;
-    std::memset(szWriteBuf, 0, sizeof szWriteBuf);
     std::memset(pp, 0, sizeof pp);
-    FillTxBuf(0, 0, pp);
+    uint8_t frame[kFrameLen];
+    FillFrame(frame, 0, 0, pp);
     FlushBoth(port);
-    int written = ComWrt(port, szWriteBuf, kFrameLen);
+    int written = ComWrt(port, frame, kFrameLen);
     ProcessSystemEvents();
     int ok = written == kFrameLen ? 1 : 0;
     StatusActive(ok ? "Writing RS-232 dummy frame ok!" : "Error transmit dummy frame!");

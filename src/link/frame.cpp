@@ -1,5 +1,8 @@
 #include "link/frame.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/records.h"
 #include "platform/platform.h"
 
@@ -8,6 +11,9 @@ namespace {
 constexpr int kSyncWord = 0x0055;
 constexpr int kNotifyCount = kFrameLen;
 constexpr int kEventChar = 0x55;
+
+constexpr uint16_t kLineCheckCommand = 5;
+constexpr uint16_t kHardwareInfoCommand = 10;
 
 bool isMeasurementCommand(int command) { return command == 8 || command == 18 || command == 19; }
 
@@ -23,16 +29,61 @@ int32_t GetHigh32(int word) {
     return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
 }
 
+namespace {
+
+// A raw block the operator stopped is still arriving: how much of it, and since when.
+struct CutShortBlock {
+    int missing = 0;
+    double requestTime = 0, lastByte = 0;
+} cutShort;
+
+// A block that stopped arriving for this long has ended.
+constexpr double kBlockQuietGap = 0.1;
+constexpr double kDrainPoll = 0.005;
+
+// Reads the rest of a cut-short block to its end, or until the line has been quiet for a
+// while, dispatching nothing, so that its tail answers no later request.
+void DrainCutShortBlock(int port) {
+    uint8_t scratch[kBufSize];
+    int missing = cutShort.missing;
+    double lastByte = cutShort.lastByte;
+    const double requestTime = cutShort.requestTime;
+    cutShort = CutShortBlock();
+    for (;;) {
+        const int waiting = std::min(GetInQLen(port), kBufSize);
+        if (waiting > 0) {
+            missing -= ComRd(port, scratch, waiting);
+            lastByte = Timer();
+        }
+        if (missing <= 0 || Timer() - requestTime > TIMEOUT || Timer() - lastByte >= kBlockQuietGap)
+            break;
+        Delay(kDrainPoll);
+    }
+}
+
+}  // namespace
+
+void NoteBlockCutShort(int missingBytes, double requestTime, double lastByte) {
+    cutShort.missing = missingBytes;
+    cutShort.requestTime = requestTime;
+    cutShort.lastByte = lastByte;
+}
+
 void FlushBoth(int port) {
+    if (cutShort.missing > 0) DrainCutShortBlock(port);
     FlushInQ(port);
     FlushOutQ(port);
 }
 
+void FillFrame(uint8_t* buf, uint16_t command, uint16_t index, const uint16_t words[16]) {
+    PutFrameWord(buf, kSyncWord);
+    PutFrameWord(buf + 2, command);
+    PutFrameWord(buf + 4, index);
+    for (int i = 0; i < 15; ++i) PutFrameWord(buf + 6 + 2 * i, words[i]);
+}
+
 void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]) {
-    PutFrameWord(szWriteBuf, kSyncWord);
-    PutFrameWord(szWriteBuf + 2, command);
-    PutFrameWord(szWriteBuf + 4, index);
-    for (int i = 0; i < 15; ++i) PutFrameWord(szWriteBuf + 6 + 2 * i, words[i]);
+    FillFrame(szWriteBuf, command, index, words);
 }
 
 int GetRxBuf36() {
@@ -45,23 +96,92 @@ int GetRxBuf36() {
     return 1;
 }
 
+namespace {
+
+uint16_t RequestCommand() { return GetFrameWord(szWriteBuf + 2); }
+uint16_t RequestIndex() { return GetFrameWord(szWriteBuf + 4); }
+
+// Replies whose index word carries data instead of the request's index.
+bool EchoesIndex(int command) {
+    return !isMeasurementCommand(command) && command != kHardwareInfoCommand;
+}
+
+// Bytes at `at` (n of them, n < 4 allowed) could start the header of a reply to the
+// request in szWriteBuf.
+bool CouldStartReply(const uint8_t* at, int n) {
+    uint8_t header[4] = {0x00, 0xAA, 0, 0};
+    PutFrameWord(header + 2, RequestCommand());
+    for (int i = 0; i < n && i < 4; ++i)
+        if (at[i] != header[i]) return false;
+    return true;
+}
+
+// A frame that does not belong is often the tail of an earlier reply followed by the
+// start of ours: shift to the first place where our header could begin and read the
+// missing bytes. False when no such place exists or the bytes do not come.
+bool Realign(int port, uint8_t* frame) {
+    // A whole reply to something else is dropped as it is; the next one starts behind it.
+    if (frame[0] == 0x00 && frame[1] == 0xAA) return false;
+    for (int at = 1; at <= kFrameLen - 2; ++at) {
+        if (!CouldStartReply(frame + at, kFrameLen - at)) continue;
+        std::memmove(frame, frame + at, static_cast<size_t>(kFrameLen - at));
+        return ComRd(port, frame + kFrameLen - at, at) == at;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+int strayFrames = 0;
+}  // namespace
+
+int StrayFrames() { return strayFrames; }
+
+bool ReplyBelongsToRequest(const uint8_t* frame) {
+    const uint16_t request = RequestCommand();
+    // The line check judges any echo itself: a wrong one is its "bad reply".
+    if (request == kLineCheckCommand) return true;
+    const uint16_t command = GetFrameWord(frame + 2);
+    if (command != request) return false;
+    return !EchoesIndex(command) || GetFrameWord(frame + 4) == RequestIndex();
+}
+
+void AwaitUnrequested(uint16_t command) {
+    std::memset(szWriteBuf, 0, kFrameLen);
+    PutFrameWord(szWriteBuf, kSyncWord);
+    PutFrameWord(szWriteBuf + 2, command);
+}
+
 void RX_Receive_Function(int port, int eventWord, void*) {
     if (!(eventWord & LWRS_RECEIVE)) return;
-    // A command nested in a running loop (teach, reset) can find its reply queued
-    // right behind the loop's: whole frames are unpacked in order, so the last one
-    // counts, and only an incomplete tail is discarded. The bound keeps a peer that
-    // never stops talking from holding the callback.
+    // Only a reply to the request last sent is unpacked: a late reply to an earlier
+    // request, or bytes that were on the line before it, must not land in pp. Whole
+    // frames are taken in order, so a nested command's reply queued right behind the
+    // loop's still counts. The bound keeps a peer that never stops talking from holding
+    // the callback.
+    uint8_t frame[kFrameLen];
+    bool took = false;
     for (int frames = 0; frames < kBufSize / kFrameLen; ++frames) {
-        int got = ComRd(port, szReadBuf, kFrameLen);
         // A frame cut short (the port timed out) would mix new bytes with the previous
         // frame's tail; it is dropped instead of unpacked.
-        if (got != kFrameLen) break;
-        rx_flag = GetRxBuf36();
-        graph_flag = 1;
-        timeout_flag = 0;
+        if (ComRd(port, frame, kFrameLen) != kFrameLen) break;
+        bool belongs = ReplyBelongsToRequest(frame);
+        for (int shifts = 0; !belongs && shifts < 4 && Realign(port, frame); ++shifts)
+            belongs = ReplyBelongsToRequest(frame);
+        if (belongs) {
+            std::memcpy(szReadBuf, frame, kFrameLen);
+            rx_flag = GetRxBuf36();
+            graph_flag = 1;
+            timeout_flag = 0;
+            took = true;
+        } else {
+            ++strayFrames;
+        }
         if (GetInQLen(port) < kFrameLen) break;
     }
-    FlushInQ(port);
+    // After a stray frame the start of the awaited reply may already wait: keep it.
+    if (took) FlushInQ(port);
 }
 
 void InstallRxCallback() {

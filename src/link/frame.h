@@ -19,19 +19,42 @@ inline uint16_t GetFrameWord(const uint8_t* at) {
 void PutHigh32(int word, int32_t value);
 int32_t GetHigh32(int word);
 
-// Empties both queues of the port before a request.
+// Empties both queues of the port before a request. The rest of a raw block that was cut
+// short (NoteBlockCutShort) is awaited first, so that it cannot answer the request.
 void FlushBoth(int port);
+
+// A raw block request ended early (STOP) with `missingBytes` still to come; request sent
+// at `requestTime`, last byte seen at `lastByte`.
+void NoteBlockCutShort(int missingBytes, double requestTime, double lastByte);
 
 // Builds a request in szWriteBuf: sync 0x0055, command, index, then words 0..14
 // of `words`, each high byte first. Does not send.
 void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]);
+// The same frame into `buf`. Frames that await no reply (dummy frame, parameter writes)
+// are built apart so that szWriteBuf keeps the request whose reply is awaited: one of
+// them sent nested in a waiting transaction must not make its reply a stranger.
+void FillFrame(uint8_t* buf, uint16_t command, uint16_t index, const uint16_t words[16]);
 
 // Unpacks szReadBuf into pp. Returns 8, 18 or 19 for a measurement reply (16 words
 // from byte 4), 1 for any other reply (15 words from byte 6).
 int GetRxBuf36();
 
-// The serial receive callback: on the notify-count event reads one frame, unpacks
-// it, sets rx_flag/graph_flag/timeout_flag and discards the rest of the input.
+// True when a reply frame answers the request in szWriteBuf: the same command word, and
+// the same index where the reply echoes it (not for measurement replies and the
+// hardware identification). The line check takes any frame.
+bool ReplyBelongsToRequest(const uint8_t* frame);
+
+// For modes in which the sensor sends by itself: replies with `command` are taken
+// although no request was sent.
+void AwaitUnrequested(uint16_t command);
+
+// How many complete frames the receive callback has dropped as answering no request of
+// ours (a running loop compares it across a dispatch).
+int StrayFrames();
+
+// The serial receive callback: on the notify-count event reads the frames waiting,
+// unpacks the one that answers the request in szWriteBuf (rx_flag/graph_flag/
+// timeout_flag), and then discards the rest of the input.
 void RX_Receive_Function(int port, int eventWord, void* callbackData);
 
 // Installs / removes RX_Receive_Function on the open port.

@@ -111,13 +111,18 @@ int ReadData64(int firstSample, int selector) {
     StatusActive(waiting);
 
     int waitingBytes = 0;
+    bool timedOut = false;
     double start = Timer();
+    double lastByte = start;
     for (;;) {
         ProcessSystemEvents();
+        const int before = waitingBytes;
         waitingBytes = GetInQLen(rs232port);
+        if (waitingBytes > before) lastByte = Timer();
         if (Timer() - start > TIMEOUT) {
             SetStatus("Timeout-RS-232 while reading 64 data-words!");
             timeout_flag = 1;
+            timedOut = true;
             break;
         }
         if (stop_flag == 1 || waitingBytes >= kBlockBytes) break;
@@ -126,6 +131,9 @@ int ReadData64(int firstSample, int selector) {
     // Never more than the receive buffer holds; a longer answer is rejected anyway.
     int toRead = std::min(std::max(waitingBytes, 0), kBufSize);
     int got = toRead > 0 ? ComRd(rs232port, szReadBuf, toRead) : 0;
+    // A block cut short by STOP is still on the line; the next request waits for its end.
+    if (got < kBlockBytes && stop_flag == 1 && !timedOut)
+        NoteBlockCutShort(kBlockBytes - got, start, lastByte);
 
     int result = 0;
     if (got == kBlockBytes) {

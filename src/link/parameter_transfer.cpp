@@ -134,8 +134,9 @@ void SendParameters() {
             CopyVarsToPP(set);
             FlushBoth(rs232port);
             rx_flag = 0;
-            FillTxBuf(command, static_cast<uint16_t>(set), pp);
-            bool sent = SentFrame(rs232port);
+            uint8_t frame[kFrameLen];
+            FillFrame(frame, command, static_cast<uint16_t>(set), pp);
+            bool sent = ComWrt(rs232port, frame, kFrameLen) == kFrameLen;
             ProcessSystemEvents();
             if (sent) {
                 SetStatus(kSentText[set]);
@@ -207,7 +208,10 @@ static void SingleShot(uint16_t command, uint16_t index, const char* waitText, c
         timeout_flag = 1;
     }
     ShowStatusActive();
-    if (stop_flag == 0) rx_flag = 8;
+    if (stop_flag == 0) {
+        rx_flag = 8;
+        graph_flag = 0;  // the loop must not show this reply as its measurement
+    }
 }
 
 void ResetMaxMin() { SingleShot(11, 0, "Reset Max/Min values...", "Reset Max/Min OK!"); }

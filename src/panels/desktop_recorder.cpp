@@ -137,6 +137,8 @@ void RunRecording() {
     const bool polled = mode == 0;
     const bool headerWritten = writeFileHeader(static_cast<uint16_t>(mode)) == 1;
     FlushBoth(rs232port);
+    // The sensor sends its samples unasked in these modes; they answer no request.
+    if (!polled) AwaitUnrequested(kRecordRequest);
 
     incTIME = polled ? ReadDouble(pRec, REC_NEDITRECTIME) : kCollectInterval;
     const int samples = static_cast<uint16_t>(ReadInt(pRec, REC_NEDITRECSAMPLES));

@@ -102,15 +102,19 @@ TEST_F(DisplayRun, FirstRequestUnansweredEndsTheLoopInItsFirstPass) {
     EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
 }
 
-TEST_F(DisplayRun, UnexpectedReplyIsTakenAsTheAnswerAndTheNextRequestFollows) {
-    Inject(Fault::WrongCommand, 18, 1);
+// A reply with another command word answers none of the loop's requests: nothing of it
+// is shown, and the same request goes again at once instead of a 4-s stall.
+TEST_F(DisplayRun, UnexpectedReplyIsNotShownAndTheRequestGoesAgain) {
+    Inject(Fault::WrongCommand, 18, 1);  // the first 18 is answered as 19
     hp.after(1.0, [&] { hp.press(pPA, PA_BTNSTOP); });
     ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
 
     EXPECT_EQ(stop_flag, 1);  // ended by STOP, not by a time-out
     std::vector<int> req = Requests();
-    ASSERT_GT(req.size(), 4u);
-    for (size_t i = 0; i < req.size(); ++i) EXPECT_EQ(req[i], i % 2 ? 18 : 8) << i;
+    ASSERT_GT(req.size(), 5u);
+    const std::vector<int> start = {8, 18, 18, 8, 18};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), req.begin()));
+    for (size_t i = 3; i < req.size(); ++i) EXPECT_EQ(req[i], i % 2 ? 8 : 18) << i;
     // No gap: the request after the odd reply left as soon as it came.
     auto frames = Frames();
     for (size_t i = 2; i < frames.size(); ++i)

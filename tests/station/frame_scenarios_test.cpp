@@ -29,6 +29,12 @@ Bytes Reply(uint16_t sync, uint16_t command, const std::vector<uint16_t>& wordsF
     return b;
 }
 
+// An ordinary reply echoes the request's index in bytes 4 and 5; these tests ask with 0.
+Bytes EchoIndex0(Bytes reply) {
+    reply[4] = reply[5] = 0;
+    return reply;
+}
+
 std::vector<uint16_t> Ramp(uint16_t start, int n) {
     std::vector<uint16_t> w;
     for (int i = 0; i < n; ++i) w.push_back(static_cast<uint16_t>(start + 0x0101 * i));
@@ -111,6 +117,7 @@ TEST_F(FrameScenario, RepliesAreUnpackedByTheirCommandWord) {
         SCOPED_TRACE(c.name);
         for (auto& w : pp) w = 0xBEEF;
         Bytes reply = Reply(0x0055, c.command, Ramp(0x0A01, 16));
+        if (c.words == 15) reply = EchoIndex0(reply);
         Answer(0.02, reply);
         double t0 = Timer();
         uint16_t zero[16] = {};
@@ -131,7 +138,7 @@ TEST_F(FrameScenario, RepliesAreUnpackedByTheirCommandWord) {
 }
 
 TEST_F(FrameScenario, FortyBytesAtOnceTakeOneFrameAndDiscardTheRest) {
-    Bytes reply = Reply(0x0055, 2, Ramp(0x0102, 16));
+    Bytes reply = EchoIndex0(Reply(0x0055, 2, Ramp(0x0102, 16)));
     Bytes forty = reply;
     forty.insert(forty.end(), {0x00, 0x55, 0x00, 0x12});  // looks like the start of another
     Answer(0.01, forty);
@@ -146,7 +153,7 @@ TEST_F(FrameScenario, FortyBytesAtOnceTakeOneFrameAndDiscardTheRest) {
 // just ahead of its own: both are unpacked in order and the command's reply counts.
 TEST_F(FrameScenario, ReplyQueuedBehindAnotherFrameStillEndsTheWait) {
     Bytes measurement = Reply(0x0055, 18, Ramp(0x0A00, 16));
-    Bytes reply = Reply(0x0055, 6, Ramp(0x0B00, 16));
+    Bytes reply = EchoIndex0(Reply(0x0055, 6, Ramp(0x0B00, 16)));
     Bytes both = measurement;
     both.insert(both.end(), reply.begin(), reply.end());
     both.insert(both.end(), {0x00, 0x55});  // and an incomplete tail
@@ -160,10 +167,10 @@ TEST_F(FrameScenario, ReplyQueuedBehindAnotherFrameStillEndsTheWait) {
 
 TEST_F(FrameScenario, LongReplyLosesOnlyItsExcess) {
     // The excess trails the frame on the wire; it is gone by the next transaction.
-    Bytes reply = Reply(0x0055, 2, Ramp(0x2000, 16));
+    Bytes reply = EchoIndex0(Reply(0x0055, 2, Ramp(0x2000, 16)));
     Bytes excess(8, 0xEE);
     AnswerInPieces(0.01, {{0.002, reply}, {0.0, excess}});
-    Bytes second = Reply(0x0055, 4, Ramp(0x3000, 16));
+    Bytes second = EchoIndex0(Reply(0x0055, 4, Ramp(0x3000, 16)));
     Answer(0.01, second);
     uint16_t zero[16] = {};
     ASSERT_EQ(Transact(2, 0, zero), 1);
@@ -176,7 +183,7 @@ TEST_F(FrameScenario, LongReplyLosesOnlyItsExcess) {
 TEST_F(FrameScenario, ShortReplyTimesOutAndIsFlushedByTheNextTransaction) {
     Bytes reply = Reply(0x0055, 2, Ramp(0x4000, 16));
     Answer(0.01, Bytes(reply.begin(), reply.begin() + 20));
-    Bytes good = Reply(0x0055, 2, Ramp(0x5000, 16));
+    Bytes good = EchoIndex0(Reply(0x0055, 2, Ramp(0x5000, 16)));
     Answer(0.01, good);
     for (auto& w : pp) w = 0x1234;
     uint16_t zero[16] = {};
@@ -199,7 +206,7 @@ TEST_F(FrameScenario, MeasurementReplyDoesNotEndTheWaitForAnOrdinaryOne) {
     double t0 = Timer();
     EXPECT_EQ(Transact(2, 0, zero, 1), 0);
     EXPECT_NEAR(Timer() - t0, 2.0, 0.01);
-    EXPECT_EQ(rx_flag, 18);
+    EXPECT_EQ(rx_flag, 0);  // answering no request of ours, it is not even unpacked
     EXPECT_EQ(timeout_flag, 1);
     EXPECT_EQ(szStatus, "Timeout-RS-232...");
 }
@@ -221,6 +228,8 @@ TEST_F(FrameScenario, SilentPeerTimesOutAfterTwoSecondsOfVirtualTime) {
 }
 
 TEST_F(FrameScenario, GenericWaitEndsOnAnyReply) {
+    uint16_t zero[16] = {};
+    FillTxBuf(19, 0, zero);
     SendTxBuf();
     hp.queueIncoming(1, Timer() + 0.3, Reply(0x0055, 19, Ramp(0x0700, 16)));
     double t0 = Timer();
@@ -254,6 +263,8 @@ TEST_F(FrameScenario, ReceiveCallbackIsInstalledWithItsMaskCountAndCharacter) {
 
 TEST_F(FrameScenario, CallbackIgnoresEventsWithoutTheNotifyBit) {
     RemoveRxCallback();  // keep the provider from calling it on its own
+    uint16_t zero[16] = {};
+    FillTxBuf(2, 9, zero);  // the request the frame below answers
     hp.queueIncoming(1, Timer() + 0.001, Reply(0x0055, 2, Ramp(9, 16)));
     hp.runFor(0.01);
     for (int ev : {0x0002, 0x0004, 0x0001}) {
@@ -286,6 +297,7 @@ TEST_F(FrameScenario, FloodOfBytesNeverWritesPastOneFrame) {
     Bytes flood(3000, 0x5A);
     flood[2] = 0x00;
     flood[3] = 0x02;
+    FillTxBuf(2, 0x5A5A, pp);  // the flood's first frame answers this request
     hp.queueIncoming(1, Timer() + 0.001, flood);
     EXPECT_EQ(WaitRxFull(), 1);
     for (int i = kFrameLen; i < kBufSize; ++i) ASSERT_EQ(szReadBuf[i], 0xCC) << "byte " << i;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/records.h"
 #include "core/uir.h"
@@ -44,6 +45,14 @@ protected:
 // Replies with a fixed ordinary frame to every request.
 FakePort::Responder Answer(std::vector<uint8_t> reply) {
     return [reply](const FakePort::Frame&, double*) { return reply; };
+}
+
+// Replies to every request with its own command and index and these data words.
+FakePort::Responder Echo(std::vector<uint16_t> words) {
+    return [words](const FakePort::Frame& f, double*) {
+        return ReplyFrame(0x00AA, static_cast<uint16_t>(f.command()),
+                          static_cast<uint16_t>(f.index()), words);
+    };
 }
 
 TEST_F(LinkTransaction, LineCheckPassesWhenEitherOfTheFirstTwoWordsIsTheMark) {
@@ -296,7 +305,7 @@ TEST_F(LinkTransaction, CalibrationReadTellsAnEmptyPageByItsHwInfo) {
         {2, 1055, 1, "XF-read-slave  OK: PAGE1"},
     };
     for (const auto& c : cases) {
-        fake.responder = Answer(ReplyFrame(0x00AA, 24, 0, {c.hwInfo, 7}));
+        fake.responder = Echo({c.hwInfo, 7});
         EXPECT_EQ(ReadXFCALIB(c.set), c.result) << c.hwInfo;
         EXPECT_EQ(szStatus, c.text);
         EXPECT_EQ(fake.writes.back().index(), c.set == 1 ? 0x1100 : 0x110F);
@@ -309,7 +318,7 @@ TEST_F(LinkTransaction, CalibrationReadTellsAnEmptyPageByItsHwInfo) {
 }
 
 TEST_F(LinkTransaction, VirtualOffsetTravelsHighWordFirst) {
-    fake.responder = Answer(ReplyFrame(0x00AA, 25, 0, {}));
+    fake.responder = Echo({});
     EXPECT_EQ(WriteCALIBVirtOffset(0x1100, -1500), 1);
     const auto& f = fake.writes.back();
     EXPECT_EQ(f.command(), 25);
@@ -319,7 +328,7 @@ TEST_F(LinkTransaction, VirtualOffsetTravelsHighWordFirst) {
     for (int i = 2; i < 15; ++i) EXPECT_EQ(f.word(i), 0);
     EXPECT_EQ(fake.str(pTSD, TSD_STATUS), "XF-write OK:  XF-PAGE1 ...");
 
-    fake.responder = Answer(ReplyFrame(0x00AA, 26, 0, {0xFFFF, 0xFA24, 0x0000, 0x0064}));
+    fake.responder = Echo({0xFFFF, 0xFA24, 0x0000, 0x0064});
     EXPECT_EQ(ReadCALIBVirtOffset(0x1100), -1500);
     EXPECT_EQ(ReadCALIBVirtOffset(1), 100);
     EXPECT_EQ(szStatus, "RAM-read OK:");
@@ -396,3 +405,100 @@ TEST_F(LinkTransaction, BaudRateChangeWithoutReplyKeepsTheRunningIndex) {
 }
 
 }  // namespace
+
+// ---- replies that belong to another request ----------------------------------------------
+
+// A reply to an earlier request (same command, another index, or another command) that
+// arrives while the next transaction waits is not its answer: the transaction takes its
+// own reply behind it, or times out when none comes.
+TEST_F(LinkTransaction, AReplyToAnEarlierRequestNeverAnswersTheNextOne) {
+    const std::vector<uint16_t> mine(15, 222), earlier(15, 111);
+    struct Case {
+        const char* name;
+        int command;                 // the request that meets the stale reply
+        std::vector<uint8_t> stale;  // arrives 5 ms after that request
+        std::vector<uint8_t> reply;  // arrives 20 ms after it (empty: none)
+        std::function<int()> run;    // returns what the check below compares
+        int expected;
+    } cases[] = {
+        {"get set 1 meets the late set 0", 2, ReplyFrame(0x00AA, 2, 0, earlier),
+         ReplyFrame(0x00AA, 2, 1, mine),
+         [] {
+             PushGET(1, 1);
+             return static_cast<int>(parameter.PARA1.Power);
+         },
+         222},
+        {"flash block meets the previous block's late ack",
+         182,
+         ReplyFrame(0x00AA, 182, 0x1200, {}),
+         {},
+         [] {
+             const uint16_t table[16] = {};
+             return WriteXFLASH(8, 0x1200, 8, table, 1);
+         },
+         0},
+        {"erase meets the previous page's late ack",
+         100,
+         ReplyFrame(0x00AA, 100, 0x1200, {}),
+         {},
+         [] { return ClearXFPAGE(0x1300, 0); },
+         0},
+        {"measurement 18 meets a late 8", 18, ReplyFrame(0x00AA, 8, 0x0101, earlier),
+         ReplyFrame(0x00AA, 18, 0x0202, mine), [] { return PushGETRAW(18); }, 18},
+        {"reset meets a late parameter reply",
+         11,
+         ReplyFrame(0x00AA, 2, 0, earlier),
+         {},
+         [] {
+             ResetMaxMin();
+             return timeout_flag;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitRecordDefaults();
+        stop_flag = 1;
+        fake.responder = [&](const FakePort::Frame& f, double* delay) {
+            if (f.command() != c.command) return std::vector<uint8_t>();
+            fake.queueIncoming(fake.now + 0.005, c.stale);
+            *delay = 0.02;
+            return c.reply;
+        };
+        EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
+// The tail of an earlier reply that was still on the line when the request left comes
+// first; the reply behind it is found and taken whole.
+TEST_F(LinkTransaction, BytesOnTheLineBeforeTheRequestDoNotShiftItsReply) {
+    std::vector<uint8_t> tail = ReplyFrame(0x00AA, 8, 0x1234, std::vector<uint16_t>(15, 0x1234));
+    tail.erase(tail.begin(), tail.begin() + 16);  // its last 20 bytes
+    fake.responder = [&](const FakePort::Frame& f, double* delay) {
+        fake.queueIncoming(fake.now + 0.001, tail);
+        *delay = 0.02;
+        return f.command() == 2 ? ReplyFrame(0x00AA, 2, 2, std::vector<uint16_t>(15, 321))
+                                : ReplyFrame(0x00AA, f.command(), f.index(), {});
+    };
+    PushGET(1, 2);
+    EXPECT_EQ(parameter.PARA2.Power, 321);
+    EXPECT_EQ(parameter.PARA2.Para12, 321);
+    EXPECT_EQ(szStatus, "Parameter-frame received! - Line Ok!");
+
+    const uint16_t table[16] = {};
+    EXPECT_EQ(WriteXFLASH(8, 0x1200, 0, table, 0), 1);
+}
+
+// A reset nested in a running loop hands the loop its turn back, but its own reply is
+// no measurement for the loop to show.
+TEST_F(LinkTransaction, ResetInsideALoopHandsBackWithoutItsReplyToShow) {
+    fake.responder = [](const FakePort::Frame& f, double* delay) {
+        *delay = 0.01;
+        return ReplyFrame(0x00AA, f.command(), f.index(), std::vector<uint16_t>(15, 7));
+    };
+    stop_flag = 0;
+    ResetMaxMin();
+    EXPECT_EQ(szStatus, "Reset Max/Min OK!");
+    EXPECT_EQ(rx_flag, 8);
+    EXPECT_EQ(graph_flag, 0);
+}
