@@ -187,26 +187,67 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
     return ok;
 }
 
+namespace {
+
+constexpr int kStopAfterFailuresInARow = 3;
+
+bool downloadRunning = false;
+bool abortRequested = false;
+
+// Counts one frame's outcome; true when the download must stop here.
+bool MustStop(bool ok, int* failuresInARow) {
+    *failuresInARow = ok ? 0 : *failuresInARow + 1;
+    return abortRequested || *failuresInARow >= kStopAfterFailuresInARow;
+}
+
+}  // namespace
+
+bool FlashDownloadRunning() { return downloadRunning; }
+
+void AbortFlashDownload() {
+    if (downloadRunning) abortRequested = true;
+}
+
 int WriteXFLinTable(int master) {
     const uint16_t* table = master ? linArrayA : linArrayB;
-    int failedErases = 0;
-    for (uint16_t page = kXFTableBase; page <= 0x1900; page += 0x100) {
-        if (!ClearXFPAGE(page, master)) ++failedErases;
-        Delay(0.1);
-    }
+    const char* sensor = master ? "master" : "slave";
     const int blocks = kXFTableWords / kXFWordsPerFrame;
-    int failedBlocks = 0;
-    for (int k = 0; k < blocks; ++k) {
-        if (!WriteXFLASH(kXFWordsPerFrame, kXFTableBase, kXFWordsPerFrame * k, table, master))
-            ++failedBlocks;
+    downloadRunning = true;
+    abortRequested = false;
+
+    // With the cable pulled every frame would wait out its time-out (minutes for the
+    // whole table); a few failures in a row end the download instead.
+    int failedErases = 0, failedBlocks = 0, inARow = 0, written = 0;
+    bool stopped = false;
+    for (uint16_t page = kXFTableBase; page <= 0x1900 && !stopped; page += 0x100) {
+        const bool ok = ClearXFPAGE(page, master) == 1;
+        if (!ok) ++failedErases;
+        stopped = MustStop(ok, &inARow);
+        if (!stopped) Delay(0.1);
+    }
+    for (int k = 0; k < blocks && !stopped; ++k) {
+        const bool ok =
+            WriteXFLASH(kXFWordsPerFrame, kXFTableBase, kXFWordsPerFrame * k, table, master) == 1;
+        ok ? ++written : ++failedBlocks;
+        stopped = MustStop(ok, &inARow);
+    }
+    const bool aborted = abortRequested;
+    downloadRunning = false;
+    abortRequested = false;
+
+    // A later block's success text must not hide a gap in the table. timeout_flag stays
+    // as the last frame left it: a timer recorder waiting on it must not stall.
+    char buf[96];
+    if (stopped) {
+        std::snprintf(buf, sizeof buf, "XF-%s-table %s: %d of %d blocks not written!", sensor,
+                      aborted ? "ABORTED" : "STOPPED", blocks - written, blocks);
+        StatusDesktop(buf);
+        return failedErases + blocks - written;
     }
     if (failedErases || failedBlocks) {
-        // A later block's success text must not hide a gap in the table.
-        char buf[96];
         std::snprintf(buf, sizeof buf, "XF-%s-table ERROR: %d of %d blocks, %d of 8 erases failed!",
-                      master ? "master" : "slave", failedBlocks, blocks, failedErases);
+                      sensor, failedBlocks, blocks, failedErases);
         StatusDesktop(buf);
-        timeout_flag = 1;
     }
     return failedErases + failedBlocks;
 }

@@ -35,9 +35,16 @@ int ClearXFPAGE(uint16_t pageAddress, int master);
 int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int master);
 
 // Erases pages 0x1200..0x1900 and writes all 2048 words of the sensor's table.
-// Returns the number of frames that timed out (0: all acknowledged); a failed download
-// ends with a status text naming the sensor and the failed frames.
+// Returns the number of failed erases plus the blocks not written (0: all acknowledged);
+// a failed download ends with a status text naming the sensor and the failed frames.
+// Three frames failing in a row, or an abort, stop it between frames with a text naming
+// the blocks not written.
 int WriteXFLinTable(int master);
+
+// True while WriteXFLinTable runs (its waits dispatch events, so a close can come).
+bool FlashDownloadRunning();
+// Asks a running download to stop after the frame in progress.
+void AbortFlashDownload();
 
 // Status texts of the erase and write replies, without the address digits.
 std::string XFPageText(const char* action, int master, uint16_t address);

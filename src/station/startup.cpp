@@ -7,6 +7,7 @@
 #include "display/trend_graph.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
+#include "link/flash_transfer.h"
 #include "panels/calibration_panel.h"
 #include "panels/logo.h"
 #include "platform/layout.h"
@@ -24,6 +25,7 @@ constexpr int kMainHeight = 534;
 constexpr int kMainWidth = 777;
 constexpr int kTouchMeasIdle = 0x484848;
 constexpr int kTouchStatusIdle = 0xF0F0F0;
+constexpr const char* kAbortDownloadQuestion = "Flash download running - abort it ?";
 
 struct PanelEntry {
     int* handle;
@@ -50,6 +52,14 @@ int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib, &pRec,    &
                               &pTPara1, &pTPara2, &pTConn,  &pTSD,   &pPA};
 
 void CloseStation() {
+    // A close that comes while a table is being written runs inside the download's wait;
+    // closing the port under it would leave the flash half written without a word. The
+    // operator chooses: abort (it stops between frames and reports what is missing, the
+    // window stays to show that) or let it finish.
+    if (FlashDownloadRunning()) {
+        if (ConfirmPopup("ATTENTION!", kAbortDownloadQuestion) == 1) AbortFlashDownload();
+        return;
+    }
     WriteAppVarToIniFile(appini_pathname);
     stop_flag = 1;  // a running loop ends at its next check
     Delay(0.2);
@@ -178,6 +188,7 @@ int CC_PANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*
 
 // The touch panel closes like the main panel, after switching off its recorder timer.
 int CC_TSDPANEL(int panel, int event, void* callbackData, int eventData1, int eventData2) {
-    if (event == EVENT_CLOSE) SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
+    if (event == EVENT_CLOSE && !FlashDownloadRunning())
+        SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
     return CC_PANEL(panel, event, callbackData, eventData1, eventData2);
 }

@@ -104,6 +104,7 @@ constexpr const char* kStopped = "RS232 data-transfer stopped!";
 constexpr const char* kRecTimeout = "REC. ERROR-TIMEOUT! | Data-Recorder error - rs232 timeout!";
 constexpr const char* kRecDone = "RECORDER COMPLETED! | Data-Recorder completed successfully!";
 constexpr const char* kFlashDone = "XF-master-write OK: PAGE9 ... 0x19FF";
+constexpr const char* kFlashStopped159 = "XF-master-table STOPPED: 159 of 256 blocks not written!";
 constexpr const char* kBaudTimeout = "Timeout: changing RS-232-baudrate...";
 // Stands for the sensor's firmware text, which a completed connection leaves.
 constexpr const char* kFirmwareText = "<firmware text>";
@@ -116,19 +117,20 @@ const Case kCases[] = {
     {Op::Connect, Fault::Short, {kTimeout, true, true}},
     {Op::Connect, Fault::Long, {kFirmwareText, false, true}},
     {Op::Connect, Fault::Garbled, {"read error - not sync byte 0xAA!", true, true}},
-    {Op::Connect, Fault::WrongCommand, {kFirmwareText, false, true}},
+    // Replies with another command word answer no request: nothing of them is taken.
+    {Op::Connect, Fault::WrongCommand, {kFirmwareText, true, true}},
     {Op::Connect, Fault::CablePulled, {kTimeout, true, true}},
 
     {Op::Get, Fault::NoReply, {kTimeout, true, true}},
     {Op::Get, Fault::Late, {kGot, false, true}},
-    // Defect, not fixed: the answer to set 0 comes after its wait and is taken as the
-    // answer to set 1 (PARA1 gets PARA0's words) while the status reads "time-out".
-    {Op::Get, Fault::TooLate, {kTimeout, false, true}},
+    // Each set's answer comes during the next set's wait; it carries another set number
+    // and is not taken, so no set gets another's words.
+    {Op::Get, Fault::TooLate, {kTimeout, true, true}},
     {Op::Get, Fault::Short, {kTimeout, true, true}},
     {Op::Get, Fault::Long, {kGot, false, true}},
-    // No checksum in the protocol: a garbled set is taken as data.
-    {Op::Get, Fault::Garbled, {kGot, false, true}},
-    {Op::Get, Fault::WrongCommand, {kGot, false, true}},
+    // Garbling hits the set number the reply echoes: no set is taken.
+    {Op::Get, Fault::Garbled, {kTimeout, true, true}},
+    {Op::Get, Fault::WrongCommand, {kTimeout, true, true}},
     {Op::Get, Fault::CablePulled, {kTimeout, true, true}},
 
     // No reply is awaited: a send cannot see any fault, a dead line included.
@@ -146,20 +148,20 @@ const Case kCases[] = {
     {Op::Teach, Fault::TooLate, {kTimeout, true, true}},
     {Op::Teach, Fault::Short, {kTimeout, true, true}},
     {Op::Teach, Fault::Long, {kTaught, false, true}},
-    {Op::Teach, Fault::Garbled, {kTaught, false, true}},
-    {Op::Teach, Fault::WrongCommand, {kTaught, false, true}},
+    {Op::Teach, Fault::Garbled, {kTimeout, true, true}},
+    {Op::Teach, Fault::WrongCommand, {kTimeout, true, true}},
     {Op::Teach, Fault::CablePulled, {kTimeout, true, true}},
 
     {Op::Run, Fault::NoReply, {kLineTimeout, true, true}},
-    // Silence up to 4 s keeps the loop going. Any frame counts as the reply and its
-    // words 12 and 13 become the teach positions: garbled, shifted (the tail of a long
-    // frame arrives after the receive flush) or re-laid (another command) alike.
+    // Silence up to 4 s keeps the loop going. A shifted frame (the tail of a long one
+    // leads the next) or one with another command word is not taken; a garbled one with
+    // its command word intact still is (words 12 and 13 become the teach positions).
     {Op::Run, Fault::Late, {"Line Ok!", true, true}},
     {Op::Run, Fault::TooLate, {"Line Ok!", true, true}},
     {Op::Run, Fault::Short, {kLineTimeout, true, true}},
-    {Op::Run, Fault::Long, {"Line Ok!", false, true}},
+    {Op::Run, Fault::Long, {"Line Ok!", true, true}},
     {Op::Run, Fault::Garbled, {"Line Ok!", false, true}},
-    {Op::Run, Fault::WrongCommand, {"Line Ok!", false, true}},
+    {Op::Run, Fault::WrongCommand, {"Line Ok!", true, true}},
     {Op::Run, Fault::CablePulled, {kLineTimeout, true, true}},
 
     // STOP comes at 8 s; the 1.5-s replies make a cycle last 7.5 s.
@@ -167,7 +169,8 @@ const Case kCases[] = {
     {Op::Video, Fault::Late, {kStopped, true, true}},
     {Op::Video, Fault::TooLate, {kBlockTimeout, true, true}},
     {Op::Video, Fault::Short, {kBlockTimeout, true, true}},
-    {Op::Video, Fault::Long, {kLineTimeout, true, true}},
+    // The measurement replies are taken whole; the block with 4 bytes more is rejected.
+    {Op::Video, Fault::Long, {kBlockTimeout, true, true}},
     {Op::Video, Fault::Garbled, {kStopped, false, true}},
     {Op::Video, Fault::WrongCommand, {kLineTimeout, true, true}},
     {Op::Video, Fault::CablePulled, {kBlockTimeout, true, true}},
@@ -178,8 +181,8 @@ const Case kCases[] = {
     {Op::DesktopRecorder, Fault::Short, {kRecTimeout, true, true}},
     {Op::DesktopRecorder, Fault::Long, {kRecDone, true, true}},
     {Op::DesktopRecorder, Fault::Garbled, {kRecDone, true, true}},
-    // No sample from a reply of another code, and no time-out either: the operator's STOP.
-    {Op::DesktopRecorder, Fault::WrongCommand, {"RECORDER STOPPED! | Data-Recorder stopped!", true, true}},
+    // A reply of another code answers nothing: the wait for the sample times out.
+    {Op::DesktopRecorder, Fault::WrongCommand, {kRecTimeout, true, true}},
     {Op::DesktopRecorder, Fault::CablePulled, {kRecTimeout, true, true}},
 
     {Op::TouchRecorder, Fault::NoReply, {"TIMEOUT RS232", true, true}},
@@ -192,24 +195,26 @@ const Case kCases[] = {
     {Op::TouchRecorder, Fault::WrongCommand, {"WRITE DATA...", true, true}},
     {Op::TouchRecorder, Fault::CablePulled, {"TIMEOUT RS232", true, true}},
 
-    {Op::FlashDownload, Fault::NoReply, {"XF-master-table ERROR: 159 of 256 blocks, 0 of 8 erases failed!", true, true}},
+    // Three unacknowledged frames in a row stop the download. A late answer carries the
+    // previous block's address and acknowledges nothing; garbling hits the address.
+    {Op::FlashDownload, Fault::NoReply, {kFlashStopped159, true, true}},
     {Op::FlashDownload, Fault::Late, {kFlashDone, true, true}},
-    // Each late answer is taken by the next block's wait: only the first block fails.
-    {Op::FlashDownload, Fault::TooLate, {"XF-master-table ERROR: 1 of 256 blocks, 0 of 8 erases failed!", true, true}},
-    {Op::FlashDownload, Fault::Short, {"XF-master-table ERROR: 159 of 256 blocks, 0 of 8 erases failed!", true, true}},
+    {Op::FlashDownload, Fault::TooLate, {kFlashStopped159, true, true}},
+    {Op::FlashDownload, Fault::Short, {kFlashStopped159, true, true}},
     {Op::FlashDownload, Fault::Long, {kFlashDone, true, true}},
-    {Op::FlashDownload, Fault::Garbled, {kFlashDone, true, true}},
-    {Op::FlashDownload, Fault::WrongCommand, {kFlashDone, true, true}},
-    {Op::FlashDownload, Fault::CablePulled, {"XF-master-table ERROR: 160 of 256 blocks, 0 of 8 erases failed!", true, true}},
+    {Op::FlashDownload, Fault::Garbled, {kFlashStopped159, true, true}},
+    {Op::FlashDownload, Fault::WrongCommand, {kFlashStopped159, true, true}},
+    {Op::FlashDownload, Fault::CablePulled, {"XF-master-table STOPPED: 160 of 256 blocks not written!", true, true}},
 
     {Op::BaudChange, Fault::NoReply, {kBaudTimeout, true, true}},
     {Op::BaudChange, Fault::Late, {"Baudrate-change OK!", true, true}},
-    // The sensor took the new rate, its answer came too late or cut short.
+    // The sensor took the new rate, its answer came too late, cut short, garbled (in the
+    // echoed rate index) or with another command word.
     {Op::BaudChange, Fault::TooLate, {kBaudTimeout, true, false}},
     {Op::BaudChange, Fault::Short, {kBaudTimeout, true, false}},
     {Op::BaudChange, Fault::Long, {"Baudrate-change OK!", true, true}},
-    {Op::BaudChange, Fault::Garbled, {"Baudrate-change OK!", true, true}},
-    {Op::BaudChange, Fault::WrongCommand, {"Baudrate-change OK!", true, true}},
+    {Op::BaudChange, Fault::Garbled, {kBaudTimeout, true, false}},
+    {Op::BaudChange, Fault::WrongCommand, {kBaudTimeout, true, false}},
     {Op::BaudChange, Fault::CablePulled, {kBaudTimeout, true, true}},
 };
 // clang-format on

@@ -1,9 +1,11 @@
 // Identification, measurement and video transfers, and the flash transfers against the
 // simulated pair.
+#include "core/callbacks.h"
 #include "link/flash_transfer.h"
 #include "link/frame.h"
 #include "link/identification.h"
 #include "link/measurement.h"
+#include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
 namespace {
@@ -219,17 +221,95 @@ TEST_F(LinkStation, SlaveTableDownloadFramesAndProgress) {
     EXPECT_EQ(hp.axis(pPA, PA_GRAPH_B, VAL_XAXIS).max, 6656);
 }
 
-TEST_F(LinkStation, DownloadWithLostBlocksEndsWithAFailureText) {
-    Inject(Fault::NoReply, 182, 3);
-    EXPECT_EQ(WriteXFLinTable(1), 3);
-    EXPECT_EQ(Frames().size(), 264u);
-    EXPECT_EQ(Status(), "XF-master-table ERROR: 3 of 256 blocks, 0 of 8 erases failed!");
+// Scattered failures are reported at the end; three frames failing in a row stop the
+// download there, naming the blocks that never reached the flash. timeout_flag is what
+// the last frame left, so a good last frame clears it.
+TEST_F(LinkStation, DownloadFailuresAreReportedAndThreeInARowStopIt) {
+    struct Case {
+        const char* name;
+        Fault kind;
+        int command, count, afterFrames;
+        size_t frames;
+        int result;
+        const char* status;
+        int timeoutFlag;
+    } cases[] = {
+        {"three blocks in a row", Fault::NoReply, 182, 3, 0, 8 + 3, 256,
+         "XF-master-table STOPPED: 256 of 256 blocks not written!", 1},
+        {"two blocks", Fault::NoReply, 182, 2, 0, 264, 2,
+         "XF-master-table ERROR: 2 of 256 blocks, 0 of 8 erases failed!", 0},
+        {"one erase", Fault::ShortFrame, 180, 1, 0, 264, 1,
+         "XF-master-table ERROR: 0 of 256 blocks, 1 of 8 erases failed!", 0},
+        {"cable pulled after 100 frames", Fault::CablePulled, -1, -1, 100, 100 + 3, 164,
+         "XF-master-table STOPPED: 164 of 256 blocks not written!", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        pair.plugCable();
+        hp.clearWritten(1);
+        FaultSpec spec;
+        spec.kind = c.kind;
+        spec.command = c.command;
+        spec.count = c.count;
+        spec.afterFrames = c.afterFrames;
+        pair.injectFault(spec);
+        EXPECT_EQ(WriteXFLinTable(1), c.result);
+        EXPECT_EQ(Frames().size(), c.frames);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(timeout_flag, c.timeoutFlag);
+        EXPECT_FALSE(FlashDownloadRunning());
+    }
+}
 
-    hp.clearWritten(1);
-    pair.clearFaults();
-    Inject(Fault::ShortFrame, 180, 1);
-    EXPECT_EQ(WriteXFLinTable(1), 1);
-    EXPECT_EQ(Status(), "XF-master-table ERROR: 0 of 256 blocks, 1 of 8 erases failed!");
+// Closing the window while a table is written asks first; yes stops the download
+// between frames with its report and keeps the port and the window, no lets it finish.
+TEST_F(LinkStation, CloseDuringADownloadAsksAndAbortsBetweenFrames) {
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        hp.clearWritten(1);
+        hp.scriptConfirm(answer);
+        hp.after(1.5, [] { CC_PANEL(pPA, EVENT_CLOSE, nullptr, 0, 0); });
+        const int result = WriteXFLinTable(0);
+        ASSERT_FALSE(hp.popups().empty());
+        EXPECT_EQ(hp.popups().back().question, "Flash download running - abort it ?");
+        EXPECT_TRUE(hp.portOpen(1));
+        if (answer == 1) {
+            const size_t frames = Frames().size();
+            ASSERT_GT(frames, 8u);
+            ASSERT_LT(frames, 264u);
+            const int missing = 256 - static_cast<int>(frames - 8);
+            EXPECT_EQ(result, missing);
+            EXPECT_EQ(Status(), "XF-slave-table ABORTED: " + std::to_string(missing) +
+                                    " of 256 blocks not written!");
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Frames().size(), 264u);
+            EXPECT_EQ(Status(), "XF-slave-write  OK: PAGE9 ... 0x19FF");
+        }
+    }
+}
+
+// STOP during a video block on a slow line: the rest of the block still comes; it must
+// not become the reply to the next request.
+TEST_F(LinkStation, AVideoBlockStoppedMidwayDoesNotAnswerTheNextRequest) {
+    PushGET(1, 0);
+    ASSERT_EQ(Status(), "Parameter-frame received! - Line Ok!");
+    const ParaGeneral before = parameter.PARA0;
+
+    RemoveRxCallback();
+    stop_flag = 0;
+    hp.after(0.03, [] { stop_flag = 1; });  // about half of the 128 bytes are in
+    EXPECT_EQ(ReadData64(0, 0), 0);
+    EXPECT_EQ(Status(), "RS232 data-transfer stopped!");
+    InstallRxCallback();
+    FlushBoth(1);
+
+    PushGET(1, 0);
+    EXPECT_EQ(Status(), "Parameter-frame received! - Line Ok!");
+    EXPECT_EQ(parameter.PARA0.Average, before.Average);
+    EXPECT_EQ(parameter.PARA0.umSetpoint, before.umSetpoint);
+    EXPECT_EQ(parameter.PARA0.umUpperTolerance, before.umUpperTolerance);
 }
 
 TEST_F(LinkStation, VirtualOffsetOnTheWireAndBack) {
