@@ -449,4 +449,69 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(OperationTimesFault, FaultCampaign, ::testing::ValuesIn(kCases), CaseName);
 
+// ---- closing the window during each operation ------------------------------------------
+
+class CloseDuringOperation : public FaultCampaign {};
+
+// The close comes while the first request of a single exchange waits for its reply, 1 s
+// into a loop, and 3 s into the flash download, which is then asked whether to abort:
+// yes. Every operation returns; nothing is written after the port was closed; the flash
+// download stops between frames with its report and keeps the port, since the window
+// stays open to show the report.
+TEST_P(CloseDuringOperation, OperationEndsAndNothingIsSentAfterThePortCloses) {
+    const Op op = GetParam().op;
+    ASSERT_EQ(connectResult, 1);
+    if (op == Op::TouchRecorder) {
+        ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+        ASSERT_EQ(tsd_flag, 1);
+    }
+    const bool loop =
+        op == Op::Run || op == Op::Video || op == Op::DesktopRecorder || op == Op::TouchRecorder;
+    hp.setTimeLimit(hp.now() + 600.0);
+    hp.scriptConfirm(1);
+    double closedAt = -1;
+    size_t framesAtClose = 0;
+    hp.after(op == Op::FlashDownload ? 3.0
+             : loop                  ? 1.0
+                                     : 0.005,
+             [&] {
+                 closedAt = hp.now();
+                 if (tsd_flag)
+                     CC_TSDPANEL(pTSD, EVENT_CLOSE, nullptr, 0, 0);
+                 else
+                     CC_PANEL(pPA, EVENT_CLOSE, nullptr, 0, 0);
+                 framesAtClose = hp.written(1).size();
+             });
+    const std::string shown = Run(op);
+    const double returnedAt = hp.now();
+    ASSERT_GE(closedAt, 0) << "the operation ended before the close";
+    // A loop ends at its next check; a waiting exchange runs out its remaining waits on
+    // the closed port (GET: three sets). The touch recorder's run is timed by Run().
+    if (op == Op::Run || op == Op::Video || op == Op::DesktopRecorder) {
+        EXPECT_LT(returnedAt - closedAt, 0.5);
+    } else if (op != Op::TouchRecorder) {
+        EXPECT_LE(returnedAt - closedAt, 3 * TIMEOUT + 0.5);
+    }
+    EXPECT_EQ(hp.written(1).size(), framesAtClose);
+    if (op == Op::FlashDownload) {
+        EXPECT_TRUE(hp.portOpen(1));
+        EXPECT_EQ(shown.rfind("XF-master-table ABORTED: ", 0), 0u) << shown;
+    } else {
+        EXPECT_FALSE(hp.portOpen(1));
+    }
+}
+
+std::vector<Case> OneCasePerOperation() {
+    std::vector<Case> out;
+    for (const Case& c : kCases)
+        if (c.fault == Fault::NoReply) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, CloseDuringOperation,
+                         ::testing::ValuesIn(OneCasePerOperation()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(Name(info.param.op));
+                         });
+
 }  // namespace
