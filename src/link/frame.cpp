@@ -130,10 +130,8 @@ bool Realign(int port, uint8_t* frame) {
     return false;
 }
 
-}  // namespace
-
-namespace {
 int strayFrames = 0;
+
 }  // namespace
 
 int StrayFrames() { return strayFrames; }

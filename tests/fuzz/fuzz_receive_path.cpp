@@ -123,9 +123,14 @@ bool RxFlagValid() {
     return rx_flag == 0 || rx_flag == 1 || rx_flag == 8 || rx_flag == 18 || rx_flag == 19;
 }
 
-// The receive callback, chunk by chunk: a frame is unpacked whenever 36 bytes wait.
+// The receive callback, chunk by chunk, against a request taken from the input: only a
+// frame that answers it (ReplyBelongsToRequest) is unpacked, and then the rest of the
+// queue is discarded; anything else leaves pp and rx_flag alone.
 void ReceiveCallback(HeadlessProvider& hp, Input& in) {
-    std::vector<uint8_t> waiting;
+    const uint16_t command = static_cast<uint16_t>((in.byte() << 8) | in.byte());
+    const uint16_t index = static_cast<uint16_t>((in.byte() << 8) | in.byte());
+    uint16_t zero[16] = {};
+    FillTxBuf(command, index, zero);
     while (in.n > 0) {
         const size_t len = std::min<size_t>(in.byte(), in.n);
         const std::vector<uint8_t> chunk(in.p, in.p + len);
@@ -141,34 +146,23 @@ void ReceiveCallback(HeadlessProvider& hp, Input& in) {
         hp.queueIncoming(kPort, hp.now() + 0.001, chunk);
         hp.runFor(0.004);
         FUZZ_CHECK(RxFlagValid());
-        waiting.insert(waiting.end(), chunk.begin(), chunk.end());
-
-        if (waiting.size() < static_cast<size_t>(kFrameLen)) {
-            FUZZ_CHECK(graph_flag == 0 && rx_flag == rxBefore);
+        // Nothing past a frame is ever read into the receive buffer.
+        for (int i = kFrameLen; i < kBufSize; ++i) FUZZ_CHECK(szReadBuf[i] == 0xA5);
+        if (graph_flag == 0) {
+            FUZZ_CHECK(rx_flag == rxBefore);
             FUZZ_CHECK(!std::memcmp(ppBefore, pp, sizeof pp));
             continue;
         }
-        // Whole frames from the head of the queue were unpacked in order (the first
-        // only, or every whole one up to what the receive buffer holds), the last one
-        // counts, the rest of the queue is discarded, nothing past a frame was read.
-        FUZZ_CHECK(graph_flag == 1 && timeout_flag == 0);
+        // The frame taken (the last one, if several answered) answers the request, pp
+        // holds its words by the frame rules, and the queue is empty.
+        FUZZ_CHECK(timeout_flag == 0);
+        FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf));
         FUZZ_CHECK(GetInQLen(kPort) == 0);
-        for (int i = kFrameLen; i < kBufSize; ++i) FUZZ_CHECK(szReadBuf[i] == 0xA5);
-        const size_t whole = std::min(waiting.size() / kFrameLen, size_t{kBufSize / kFrameLen});
-        bool matched = false;
-        for (size_t frames : {size_t{1}, whole}) {
-            uint16_t model[16];
-            std::memcpy(model, ppBefore, sizeof model);
-            int flag = 0;
-            for (size_t f = 0; f < frames; ++f)
-                flag = Unpack(waiting.data() + f * kFrameLen, model);
-            const uint8_t* last = waiting.data() + (frames - 1) * kFrameLen;
-            if (!std::memcmp(szReadBuf, last, kFrameLen) && !std::memcmp(pp, model, sizeof model) &&
-                rx_flag == flag)
-                matched = true;
-        }
-        FUZZ_CHECK(matched);
-        waiting.clear();
+        uint16_t model[16];
+        std::memcpy(model, pp, sizeof model);
+        const int flag = Unpack(szReadBuf, model);
+        FUZZ_CHECK(rx_flag == flag);
+        FUZZ_CHECK(!std::memcmp(pp, model, sizeof model));
     }
 }
 
