@@ -248,12 +248,12 @@ TEST_F(LinkStation, DownloadFailuresAreReportedAndThreeInARowStopIt) {
         pair.clearFaults();
         pair.plugCable();
         hp.clearWritten(1);
-        FaultSpec spec;
-        spec.kind = c.kind;
-        spec.command = c.command;
-        spec.count = c.count;
-        spec.afterFrames = c.afterFrames;
-        pair.injectFault(spec);
+        FaultSpec fault;
+        fault.kind = c.kind;
+        fault.command = c.command;
+        fault.count = c.count;
+        fault.afterFrames = c.afterFrames;
+        pair.injectFault(fault);
         EXPECT_EQ(WriteXFLinTable(1), c.result);
         EXPECT_EQ(Frames().size(), c.frames);
         EXPECT_EQ(Status(), c.status);
