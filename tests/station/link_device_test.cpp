@@ -1,6 +1,6 @@
 // Identification, measurement and video transfers, and the flash transfers against the
 // simulated pair.
-#include "core/callbacks.h"
+#include "station/callbacks.h"
 #include "link/flash_transfer.h"
 #include "link/frame.h"
 #include "link/identification.h"
