@@ -1,7 +1,5 @@
 #include "touch/touch_loops.h"
 
-#include <cstring>
-
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -18,7 +16,7 @@
 
 namespace {
 
-// The touch loops send no parameter set with their requests.
+// The touch RUN loop sends no parameter set with its own requests.
 void SendZeroPayload(int code) {
     uint16_t zero[16] = {};
     FillTxBuf(static_cast<uint16_t>(code), 0, zero);
@@ -93,7 +91,6 @@ void PushTSD_RUN() {
     bool silent = false;
     double sent = Timer();
     int code = 8;
-    std::memset(pp, 0, sizeof pp);
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
 
     for (;;) {
@@ -171,7 +168,6 @@ void PushTSD_VIDEO() {
     int code = 18;  // the first request is 8
     while (stop_flag == 0) {
         code = NextMeasurementCode(code);
-        std::memset(pp, 0, sizeof pp);
         if (!ReadVideoCycle(code)) {
             stop_flag = 1;
             break;

@@ -23,8 +23,27 @@ TEST_F(TouchLoops, RunWithNoPageToggleOnShowsTheNumericPage) {
     EXPECT_EQ(TouchStatus(), "RS232 data-transfer stopped!");
 }
 
-TEST_F(TouchLoops, RequestsCarryAnAllZeroPayloadAndAlternate) {
+// Payload words of a written frame, high byte first.
+std::vector<int> Payload(const std::vector<uint8_t>& frame) {
+    std::vector<int> words;
+    for (size_t i = 6; i + 1 < frame.size(); i += 2)
+        words.push_back((frame[i] << 8) | frame[i + 1]);
+    return words;
+}
+
+// Marks the payload buffer so a request that carries it is told from one that does not.
+std::vector<int> MarkPayloadBuffer() {
+    std::vector<int> words;
+    for (int i = 0; i < 16; ++i) {
+        pp[i] = static_cast<uint16_t>(0x1100 + i);
+        if (i < 15) words.push_back(pp[i]);
+    }
+    return words;
+}
+
+TEST_F(TouchLoops, FirstRequestCarriesTheBufferAndTheRestAnAllZeroPayloadAndAlternate) {
     parameter.PARA0.umSetpoint = 70000;  // the desktop would send it along
+    const std::vector<int> marked = MarkPayloadBuffer();
     hp.after(1.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });
     ASSERT_TRUE(hp.press(pTSD, TSD_BTNRUN));
     int expected = 8;
@@ -34,10 +53,29 @@ TEST_F(TouchLoops, RequestsCarryAnAllZeroPayloadAndAlternate) {
         if (cmd == 0) continue;
         EXPECT_EQ(cmd, expected) << n;
         expected = expected == 8 ? 18 : 8;
-        for (size_t i = 4; i < w.bytes.size(); ++i) EXPECT_EQ(w.bytes[i], 0) << n << " " << i;
+        if (n == 0)
+            EXPECT_EQ(Payload(w.bytes), marked);
+        else
+            EXPECT_EQ(Payload(w.bytes), std::vector<int>(15, 0)) << n;
         ++n;
     }
     EXPECT_GT(n, 10);
+}
+
+TEST_F(TouchLoops, VideoMeasurementRequestsCarryTheBufferAsLeft) {
+    const std::vector<int> marked = MarkPayloadBuffer();
+    hp.after(1.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNVIDEO));
+    std::vector<std::vector<int>> measurement;
+    for (const auto& w : hp.written(1)) {
+        const int cmd = (w.bytes[2] << 8) | w.bytes[3];
+        if (cmd == 8 || cmd == 18) measurement.push_back(Payload(w.bytes));
+    }
+    ASSERT_GE(measurement.size(), 3u);
+    EXPECT_EQ(measurement[0], marked);
+    // Later cycles carry the previous measurement reply, which the sensor fills.
+    for (size_t i = 1; i < measurement.size(); ++i)
+        EXPECT_NE(measurement[i], std::vector<int>(15, 0)) << i;
 }
 
 TEST_F(TouchLoops, ActivityMarksFollowEachRequestInOrder) {
