@@ -51,10 +51,11 @@ void PlotRAWGraph() {
 }
 
 // Pixel view: the two pixel traces on a fixed 0..N axis, zoom switched off on this
-// panel; millimetre view: the five mm traces, their range following the next sample.
-static void ApplyGraphType(int panel, int ring, int chart, int toggle) {
+// panel when the operator chose the view; millimetre view: the five mm traces, their
+// range following the next sample.
+static void ApplyGraphType(int panel, int ring, int chart, int toggle, bool zoomOffInPixelView) {
     const bool pixel = ReadInt(panel, ring) == 0;
-    if (pixel) SetCtrlVal(panel, toggle, 0);  // zoom_flag keeps its state
+    if (pixel && zoomOffInPixelView) SetCtrlVal(panel, toggle, 0);  // zoom_flag keeps its state
     for (int trace = 1; trace <= kTrendTraces; ++trace) {
         const bool mmTrace = trace <= 5;
         SetTraceAttribute(panel, chart, trace, ATTR_TRACE_VISIBLE, mmTrace != pixel ? 1 : 0);
@@ -69,17 +70,18 @@ static void ApplyGraphType(int panel, int ring, int chart, int toggle) {
     }
 }
 
+// At start the zoom toggles keep the state the settings gave them.
 void ApplyGraphTypes() {
-    ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM);
-    ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM);
+    ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM, false);
+    ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM, false);
 }
 
 int CC_RINGgtype(int, int, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
     if (tsd_flag)
-        ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM);
+        ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM, true);
     else
-        ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM);
+        ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM, true);
     return 0;
 }
 

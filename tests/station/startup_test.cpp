@@ -204,4 +204,19 @@ TEST_F(TouchStartWithoutSensor, ComesUpWithTheConnectPageAndNoDesktopToolTips) {
     EXPECT_EQ(hp.toolTip(pPara0, PARA0_DROPEVALMODE), "");
 }
 
+class StartWithZoomOn : public PanelStation {
+protected:
+    void BeforeStart() override { WriteSettings("[APPLICATION]\r\nZoom button-state = 1\r\n"); }
+};
+
+// The graph-type set-up at start must not switch off the zoom the settings asked for.
+TEST_F(StartWithZoomOn, BothZoomTogglesStayOnAndAreSavedAgain) {
+    EXPECT_EQ(zoom_flag, 1);
+    EXPECT_EQ(Int(pPA, PA_TOGGBTNZOOM), 1);
+    EXPECT_EQ(Int(pTGraph, TGRAPH_TOGGBTNZOOM), 1);
+    ASSERT_TRUE(hp.closePanel(pPA));
+    EXPECT_NE(ReadFile(projectDir + "/ZR-MS-Scope.ini").find("Zoom button-state = 1"),
+              std::string::npos);
+}
+
 }  // namespace
