@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/panel_mapping.h"
 #include "display/thresholds.h"
 #include "display/units.h"
 #include "platform/platform.h"
@@ -116,8 +117,8 @@ void PlotVIDEOBarGraph() {
     SetCtrlVal(pPA, PA_NUMMAX, UmToMm(umMax));
     SetCtrlVal(pPA, PA_NUMMIN, UmToMm(umMin));
 
-    SetCtrlVal(pPara1, PARA1_NUMPOWER, LaserPowerShown(parameter.PARA1, dynpowA));
-    SetCtrlVal(pPara2, PARA2_NUMPOWER, LaserPowerShown(parameter.PARA2, dynpowB));
+    ShowLaserPower(pPara1, PARA1_NUMPOWER, parameter.PARA1, dynpowA);
+    ShowLaserPower(pPara2, PARA2_NUMPOWER, parameter.PARA2, dynpowB);
 
     const int colour = IsOutOfTolerance(umValue, umupTHD, umloTHD) ? VAL_RED : VAL_DK_GREEN;
     SetCtrlAttribute(pPA, PA_NUMVALUE, ATTR_TEXT_BGCOLOR, colour);

@@ -6,6 +6,7 @@
 
 #include "core/ui_helpers.h"
 #include "core/uir.h"
+#include "display/bar_graph.h"
 #include "display/thresholds.h"
 #include "display/units.h"
 #include "display/video_graph.h"
@@ -241,13 +242,45 @@ int32_t ReadMm(int panel, int ctrl) {
     return PanelMmToUm(v);
 }
 
+// In DYN and EXT power mode the power entries show the power the sensor uses, not the
+// set's Power. What was shown there is kept so that a read-back can tell it from an
+// entry of the operator and keep the set's own value.
+struct PowerField {
+    const int* panel;
+    int ctrl;
+    bool showsMeasured;
+    uint16_t shown;
+};
+PowerField gPowerFields[] = {
+    {&pPara1, PARA1_NUMPOWER, false, 0},
+    {&pPara2, PARA2_NUMPOWER, false, 0},
+    {&pTPara1, TPARA1_NUMPOWER, false, 0},
+    {&pTPara2, TPARA2_NUMPOWER, false, 0},
+};
+
+PowerField* FindPowerField(int panel, int ctrl) {
+    for (PowerField& f : gPowerFields)
+        if (*f.panel == panel && f.ctrl == ctrl) return &f;
+    return nullptr;
+}
+
+bool ShowsMeasuredPowerUnedited(int panel, int ctrl) {
+    const PowerField* f = FindPowerField(panel, ctrl);
+    return f && f->showsMeasured && ReadU16(panel, ctrl) == f->shown;
+}
+
 void FillSensor(const ParaSensor& set, int panel, const SensorCtrls& c) {
     for (const SensorU16Ctrl& f : kSensorU16Ctrls) SetCtrlVal(panel, c.*f.ctrl, set.*f.field);
     SetCtrlVal(panel, c.teachValue, StoredUmToMm(set.umTeachValue));
+    if (PowerField* f = FindPowerField(panel, c.power)) f->showsMeasured = false;
 }
 
 void ReadSensor(ParaSensor* set, int panel, const SensorCtrls& c) {
-    for (const SensorU16Ctrl& f : kSensorU16Ctrls) set->*f.field = ReadU16(panel, c.*f.ctrl);
+    const bool keepPower = ShowsMeasuredPowerUnedited(panel, c.power);
+    for (const SensorU16Ctrl& f : kSensorU16Ctrls) {
+        if (keepPower && f.field == &ParaSensor::Power) continue;
+        set->*f.field = ReadU16(panel, c.*f.ctrl);
+    }
     set->umTeachValue = ReadMm(panel, c.teachValue);
 }
 
@@ -390,6 +423,14 @@ LabelTexts PolarityLabel(LabelSource source, uint16_t polarity) {
 }
 
 // ---- panel work -----------------------------------------------------------------------
+
+void ShowLaserPower(int panel, int ctrl, const ParaSensor& set, uint16_t dynpow) {
+    SetCtrlVal(panel, ctrl, LaserPowerShown(set, dynpow));
+    if (PowerField* f = FindPowerField(panel, ctrl)) {
+        f->showsMeasured = set.PowerMode == 1 || set.PowerMode == 2;
+        f->shown = ReadU16(panel, ctrl);  // as the entry holds it, range limits included
+    }
+}
 
 void SetStatusLabel(StatusLabel label, const LabelTexts& texts) {
     const LabelCtrls& c = kLabelCtrls[static_cast<int>(label)];

@@ -12,8 +12,13 @@
 void SetPanelValues();
 
 // Reads the controls of the active face back into the records (before a send, a
-// teach or a file save). Stores what the controls hold; checks nothing.
+// teach or a file save). Stores what the controls hold; checks nothing, except that a
+// power entry still showing the measured power (DYN, EXT) leaves the set's Power as it is.
 void GetPanelValues();
+
+// Writes the laser power of a sensor set into one of its power entries: the measured
+// power `dynpow` in DYN and EXT mode, the set's Power in STA mode.
+void ShowLaserPower(int panel, int ctrl, const ParaSensor& set, uint16_t dynpow);
 
 // Applies an evaluation mode: its ranges, the dimming of the desktop teach entries
 // and the main panel's evaluation-mode label.

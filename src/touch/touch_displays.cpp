@@ -7,6 +7,7 @@
 #include "core/uir.h"
 #include "display/bar_bands.h"
 #include "display/bar_graph.h"
+#include "display/panel_mapping.h"
 #include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
@@ -69,8 +70,8 @@ void PlotTSD_VIDEOBarGraph() {
         SetCtrlVal(pTMval, TMVAL_NUMBVAL, static_cast<int>(Bval));
         ShowToleranceFields(pTGraph, TGRAPH_NUMSETPOINT, TGRAPH_NUMTOLPLUS, TGRAPH_NUMTOLMINUS,
                             TGRAPH_NUMMAX, TGRAPH_NUMMIN);
-        SetCtrlVal(pTPara1, TPARA1_NUMPOWER, LaserPowerShown(parameter.PARA1, dynpowA));
-        SetCtrlVal(pTPara2, TPARA2_NUMPOWER, LaserPowerShown(parameter.PARA2, dynpowB));
+        ShowLaserPower(pTPara1, TPARA1_NUMPOWER, parameter.PARA1, dynpowA);
+        ShowLaserPower(pTPara2, TPARA2_NUMPOWER, parameter.PARA2, dynpowB);
     }
 
     const bool out = IsOutOfTolerance(umValue, umupTHD, umloTHD);

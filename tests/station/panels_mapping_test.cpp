@@ -1,8 +1,10 @@
 // Panel fill and read-back on the running station.
 #include <algorithm>
 
+#include "display/bar_graph.h"
 #include "display/panel_mapping.h"
 #include "panels_fixture.h"
+#include "touch/touch_displays.h"
 
 namespace {
 
@@ -201,6 +203,81 @@ TEST_F(PanelMapping, DimmButtonsCoversBothFacesButNotReset) {
     DimmButtons(0);
     EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
     EXPECT_FALSE(Dimmed(pTSD, TSD_BTNSEND));
+}
+
+// DYN and EXT: the power entries show the power in use, but a read-back (send, file
+// save) keeps the set's Power unless the operator typed a value over it.
+TEST_F(PanelMapping, MeasuredPowerIsShownButTheSetsPowerIsReadBack) {
+    const struct {
+        const char* face;
+        int tsd;
+        int* para1;
+        int power1;
+        int* para2;
+        int power2;
+        void (*draw)();
+    } faces[] = {
+        {"desktop", 0, &pPara1, PARA1_NUMPOWER, &pPara2, PARA2_NUMPOWER, PlotVIDEOBarGraph},
+        {"touch", 1, &pTPara1, TPARA1_NUMPOWER, &pTPara2, TPARA2_NUMPOWER, PlotTSD_VIDEOBarGraph},
+    };
+    SetCtrlVal(pTSD, TSD_TTOGG_NUM, 0);
+    SetCtrlVal(pTSD, TSD_TTOGG_RECORDER, 0);
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.face);
+        tsd_flag = f.tsd;
+        parameter.PARA1.Power = 700;
+        parameter.PARA1.PowerMode = 1;  // DYN
+        parameter.PARA2.Power = 600;
+        parameter.PARA2.PowerMode = 2;  // EXT
+        SetPanelValues();
+        dynpowA = 480;
+        dynpowB = 390;
+        f.draw();
+        EXPECT_EQ(Int(*f.para1, f.power1), 480);
+        EXPECT_EQ(Int(*f.para2, f.power2), 390);
+        GetPanelValues();
+        EXPECT_EQ(parameter.PARA1.Power, 700);
+        EXPECT_EQ(parameter.PARA2.Power, 600);
+
+        // An entry of the operator is taken as it stands.
+        SetCtrlVal(*f.para1, f.power1, 650);
+        GetPanelValues();
+        EXPECT_EQ(parameter.PARA1.Power, 650);
+        EXPECT_EQ(parameter.PARA2.Power, 600);
+
+        // In STA the entry shows the set's Power and is read back as it stands.
+        parameter.PARA1.PowerMode = 0;
+        SetPanelValues();
+        f.draw();
+        EXPECT_EQ(Int(*f.para1, f.power1), 650);
+        SetCtrlVal(*f.para1, f.power1, 480);
+        GetPanelValues();
+        EXPECT_EQ(parameter.PARA1.Power, 480);
+    }
+}
+
+// The whole path on the running station: RUN shows the dynamic power, SEND after STOP
+// writes the set's Power to the sensor.
+TEST_F(PanelMapping, SendAfterRunInDynamicModeWritesTheSetsPower) {
+    parameter.PARA1.Power = 700;
+    parameter.PARA1.PowerMode = 1;
+    SetPanelValues();
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));  // the sensor runs DYN at 700 now
+    hp.after(1.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+    ASSERT_NE(Int(pPara1, PARA1_NUMPOWER), 700);  // the measured power is shown
+    hp.clearWritten(1);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    bool sent = false;
+    for (const auto& w : hp.written(1)) {
+        const int cmd = (w.bytes[2] << 8) | w.bytes[3];
+        const int index = (w.bytes[4] << 8) | w.bytes[5];
+        if (cmd != 1 || index != 1) continue;
+        EXPECT_EQ((w.bytes[6] << 8) | w.bytes[7], 700);
+        sent = true;
+    }
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(parameter.PARA1.Power, 700);
 }
 
 }  // namespace
