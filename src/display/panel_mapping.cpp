@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -242,6 +243,18 @@ int32_t ReadMm(int panel, int ctrl) {
     return PanelMmToUm(v);
 }
 
+// A selector refuses a value that is not one of its items, yet a set may hold any
+// value of the field's range (an averaging buffer of 100). Such a value becomes an
+// item of its own, in order, so the panel shows what was loaded and sends it back.
+void FillCtrl(int panel, int ctrl, int value) {
+    if (SetCtrlVal(panel, ctrl, value) >= 0) return;
+    int at = 0;
+    double item = 0;
+    while (GetValueFromIndex(panel, ctrl, at, &item) >= 0 && item < value) ++at;
+    if (InsertListItem(panel, ctrl, at, std::to_string(value), value) >= 0)
+        SetCtrlVal(panel, ctrl, value);
+}
+
 // In DYN and EXT power mode the power entries show the power the sensor uses, not the
 // set's Power. What was shown there is kept so that a read-back can tell it from an
 // entry of the operator and keep the set's own value.
@@ -270,7 +283,7 @@ bool ShowsMeasuredPowerUnedited(int panel, int ctrl) {
 }
 
 void FillSensor(const ParaSensor& set, int panel, const SensorCtrls& c) {
-    for (const SensorU16Ctrl& f : kSensorU16Ctrls) SetCtrlVal(panel, c.*f.ctrl, set.*f.field);
+    for (const SensorU16Ctrl& f : kSensorU16Ctrls) FillCtrl(panel, c.*f.ctrl, set.*f.field);
     SetCtrlVal(panel, c.teachValue, StoredUmToMm(set.umTeachValue));
     if (PowerField* f = FindPowerField(panel, c.power)) f->showsMeasured = false;
 }
@@ -466,18 +479,17 @@ void SetPanelValues() {
     const ParaGeneral& g = parameter.PARA0;
 
     // General set: desktop, then touch, then the touch numeric page's displays.
-    for (const GeneralCtrl& c : kGeneralCtrls)
-        SetCtrlVal(*c.desktopPanel, c.desktopCtrl, g.*c.field);
+    for (const GeneralCtrl& c : kGeneralCtrls) FillCtrl(*c.desktopPanel, c.desktopCtrl, g.*c.field);
     for (const GeneralMmCtrl& c : kGeneralMmCtrls)
         SetCtrlVal(*c.desktopPanel, c.desktopCtrl, StoredUmToMm(g.*c.field));
-    for (const GeneralCtrl& c : kGeneralCtrls) SetCtrlVal(pTPara0, c.touchCtrl, g.*c.field);
+    for (const GeneralCtrl& c : kGeneralCtrls) FillCtrl(pTPara0, c.touchCtrl, g.*c.field);
     for (const GeneralMmCtrl& c : kGeneralMmCtrls) {
         SetCtrlVal(pTPara0, c.touchCtrl, StoredUmToMm(g.*c.field));
         SetCtrlVal(pTNum, c.touchNumCtrl, StoredUmToMm(g.*c.field));
     }
 
     FillSensor(parameter.PARA1, pPara1, kPara1Ctrls);
-    SetCtrlVal(pRec, REC_RINGRS232MODE, parameter.PARA1.RS232Mode);
+    FillCtrl(pRec, REC_RINGRS232MODE, parameter.PARA1.RS232Mode);
     FillSensor(parameter.PARA1, pTPara1, kTPara1Ctrls);
     FillSensor(parameter.PARA2, pPara2, kPara2Ctrls);
     FillSensor(parameter.PARA2, pTPara2, kTPara2Ctrls);

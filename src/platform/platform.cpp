@@ -120,6 +120,12 @@ int ReplaceTextBoxLine(int panel, int c, int line, const std::string& t) {
 int ReplaceListItem(int panel, int c, int index, const std::string& label, double value) {
     return FWD(ReplaceListItem(panel, c, index, label, value), -1);
 }
+int InsertListItem(int panel, int c, int index, const std::string& label, double value) {
+    return FWD(InsertListItem(panel, c, index, label, value), -1);
+}
+int GetValueFromIndex(int panel, int c, int index, double* value) {
+    return FWD(GetValueFromIndex(panel, c, index, value), -1);
+}
 int NewCtrl(int panel, int style, const std::string& label, int top, int left) {
     return FWD(NewCtrl(panel, style, label, top, left), -1);
 }

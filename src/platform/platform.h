@@ -192,6 +192,10 @@ public:
     virtual int ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) = 0;
     virtual int ReplaceListItem(int panel, int control, int index, const std::string& label,
                                 double value) = 0;
+    // A new item before position `index` (-1 or past the end: after the last).
+    virtual int InsertListItem(int panel, int control, int index, const std::string& label,
+                               double value) = 0;
+    virtual int GetValueFromIndex(int panel, int control, int index, double* value) = 0;
     virtual int NewCtrl(int panel, int style, const std::string& label, int top, int left) = 0;
     virtual int DisplayImageFile(int panel, int control, const std::string& file) = 0;
     virtual int SetCtrlToolTipAttribute(int panel, int control, const std::string& text) = 0;
@@ -285,6 +289,8 @@ int GetCtrlBoundingRect(int panel, int control, int* top, int* left, int* height
 int ResetTextBox(int panel, int control, const std::string& text);
 int ReplaceTextBoxLine(int panel, int control, int line, const std::string& text);
 int ReplaceListItem(int panel, int control, int index, const std::string& label, double value);
+int InsertListItem(int panel, int control, int index, const std::string& label, double value);
+int GetValueFromIndex(int panel, int control, int index, double* value);
 int NewCtrl(int panel, int style, const std::string& label, int top, int left);
 int DisplayImageFile(int panel, int control, const std::string& file);
 int SetCtrlToolTipAttribute(int panel, int control, const std::string& text);

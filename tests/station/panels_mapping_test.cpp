@@ -280,4 +280,84 @@ TEST_F(PanelMapping, SendAfterRunInDynamicModeWritesTheSetsPower) {
     EXPECT_EQ(parameter.PARA1.Power, 700);
 }
 
+// Every selector of a set shows and reads back every value of its field's range, on
+// both faces, even one that is not among its usual items (an averaging buffer of 100).
+TEST_F(PanelMapping, SelectorsKeepEveryValueOfTheirRange) {
+    const struct {
+        const char* name;
+        uint16_t* field;
+        std::vector<uint16_t> values;
+    } fields[] = {
+        {"Eval-Mode", &parameter.PARA0.EvalMode, {0, 1, 2, 3, 4}},
+        {"Operation-Mode", &parameter.PARA0.OperationMode, {0, 1}},
+        {"Trigger-Mode", &parameter.PARA0.TriggerMode, {0, 1, 2, 3, 4, 5}},
+        {"Analog-Out-Mode", &parameter.PARA0.AnalogOutMode, {0, 1, 2, 3, 4}},
+        {"Hardware-Mode", &parameter.PARA0.HardwareMode, {0, 1, 2, 3, 4}},
+        {"Average", &parameter.PARA0.Average, {0, 1, 3, 100, 2047, 2048, 5, 4}},
+        {"Polarity", &parameter.PARA0.Polarity, {0, 1}},
+        {"Analog-Out-Zoom", &parameter.PARA0.AnalogOutZoom, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"master Power-Mode", &parameter.PARA1.PowerMode, {1, 2, 0}},
+        {"slave Power-Mode", &parameter.PARA2.PowerMode, {1, 2, 0}},
+        {"master Edge-Detection-Mode", &parameter.PARA1.EdgeDetectionMode, {0, 1, 2, 3, 4}},
+        {"slave Edge-Detection-Mode", &parameter.PARA2.EdgeDetectionMode, {0, 1, 2, 3, 4}},
+        {"master CCD-OP-Mode", &parameter.PARA1.CCDOPMode, {0, 1}},
+        {"slave CCD-OP-Mode", &parameter.PARA2.CCDOPMode, {0, 1}},
+        {"RS-232-Mode", &parameter.PARA1.RS232Mode, {0, 1, 2, 3}},
+    };
+    // Power-Mode 2 sets the trigger selectors to 3, so each power mode ends on STA.
+    for (int face : {0, 1}) {
+        tsd_flag = face;
+        for (const auto& f : fields) {
+            for (uint16_t v : f.values) {
+                *f.field = v;
+                SetPanelValues();
+                *f.field = 9999;  // what the read-back must overwrite
+                GetPanelValues();
+                EXPECT_EQ(*f.field, v) << f.name << " face " << face;
+            }
+        }
+    }
+}
+
+TEST_F(PanelMapping, AnAverageOutsideTheListBecomesAnItemInOrderOnBothFaces) {
+    for (uint16_t v : {100, 3, 100}) {
+        parameter.PARA0.Average = v;
+        SetPanelValues();
+        for (int panel : {pPara0, pTPara0}) {
+            const int ring = panel == pPara0 ? PARA0_RINGAVERAGE : TPARA0_RINGAVERAGE;
+            EXPECT_EQ(Int(panel, ring), v);
+            EXPECT_EQ(Text(panel, ring), std::to_string(v));
+        }
+    }
+    for (int panel : {pPara0, pTPara0}) {
+        const int ring = panel == pPara0 ? PARA0_RINGAVERAGE : TPARA0_RINGAVERAGE;
+        std::vector<double> values;
+        for (const auto& item : hp.items(panel, ring)) values.push_back(item.value);
+        EXPECT_EQ(values, (std::vector<double>{0, 1, 2, 3, 4, 8, 16, 32, 64, 100, 128, 256, 512,
+                                               1024, 2048}));
+    }
+}
+
+// A sensor holding an averaging buffer of 100 gets 100 back from SEND.
+TEST_F(PanelMapping, GetThenSendWritesTheSensorsAverageBack) {
+    parameter.PARA0.Average = 100;
+    SetPanelValues();
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    parameter.PARA0.Average = 1;
+    SetPanelValues();
+    ASSERT_TRUE(hp.press(pPA, PA_BTNGET));
+    ASSERT_EQ(parameter.PARA0.Average, 100);
+    hp.clearWritten(1);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    bool sent = false;
+    for (const auto& w : hp.written(1)) {
+        const int cmd = (w.bytes[2] << 8) | w.bytes[3];
+        const int index = (w.bytes[4] << 8) | w.bytes[5];
+        if (cmd != 1 || index != 0) continue;
+        EXPECT_EQ((w.bytes[6 + 2 * 4] << 8) | w.bytes[7 + 2 * 4], 100);
+        sent = true;
+    }
+    EXPECT_TRUE(sent);
+}
+
 }  // namespace

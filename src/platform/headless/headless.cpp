@@ -1024,6 +1024,26 @@ int HeadlessProvider::ReplaceListItem(int panel, int control, int index, const s
     return 0;
 }
 
+int HeadlessProvider::InsertListItem(int panel, int control, int index, const std::string& label,
+                                     double v) {
+    Control* c = findCtrl(panel, control);
+    if (!c || c->kind != CtrlKind::Ring || !std::isfinite(v)) return kErr;
+    const size_t at = index < 0 || index > static_cast<int>(c->items.size())
+                          ? c->items.size()
+                          : static_cast<size_t>(index);
+    c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), RingItem{label, v});
+    return 0;
+}
+
+int HeadlessProvider::GetValueFromIndex(int panel, int control, int index, double* v) {
+    const Control* c = findCtrl(panel, control);
+    if (!c || !v || c->kind != CtrlKind::Ring || index < 0 ||
+        index >= static_cast<int>(c->items.size()))
+        return kErr;
+    *v = c->items[static_cast<size_t>(index)].value;
+    return 0;
+}
+
 int HeadlessProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
     Panel* p = findPanel(panel);
     if (!p || style != CTRL_TEXT_MSG) return kErr;

@@ -243,6 +243,9 @@ public:
     int ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) override;
     int ReplaceListItem(int panel, int control, int index, const std::string& label,
                         double value) override;
+    int InsertListItem(int panel, int control, int index, const std::string& label,
+                       double value) override;
+    int GetValueFromIndex(int panel, int control, int index, double* value) override;
     int NewCtrl(int panel, int style, const std::string& label, int top, int left) override;
     int DisplayImageFile(int panel, int control, const std::string& file) override;
     int SetCtrlToolTipAttribute(int panel, int control, const std::string& text) override;

@@ -1432,6 +1432,33 @@ int QtProvider::ReplaceListItem(int panel, int control, int index, const std::st
     return 0;
 }
 
+int QtProvider::InsertListItem(int panel, int control, int index, const std::string& label,
+                               double value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || c->def.kind != CtrlKind::Ring || !std::isfinite(value)) return -1;
+    auto& items = c->def.items;
+    const int at = index < 0 || index > static_cast<int>(items.size())
+                       ? static_cast<int>(items.size())
+                       : index;
+    items.insert(items.begin() + at, RingItem{label, value});
+    auto* r = static_cast<QComboBox*>(c->w.data());
+    const QSignalBlocker block(r);
+    r->insertItem(at, toQ(label));
+    // The selection stays on the item it was on.
+    if (c->ringIndex >= at) ++c->ringIndex;
+    r->setCurrentIndex(c->ringIndex);
+    return 0;
+}
+
+int QtProvider::GetValueFromIndex(int panel, int control, int index, double* value) {
+    QtCtrl* c = d_->ctrl(panel, control);
+    if (!c || !value || c->def.kind != CtrlKind::Ring || index < 0 ||
+        index >= static_cast<int>(c->def.items.size()))
+        return -1;
+    *value = c->def.items[index].value;
+    return 0;
+}
+
 int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
     QtPanel* p = d_->panel(panel);
     if (!p || !p->w || style != CTRL_TEXT_MSG) return -1;

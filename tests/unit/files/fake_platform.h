@@ -85,6 +85,8 @@ public:
         return 0;
     }
     int ReplaceListItem(int, int, int, const std::string&, double) override { return 0; }
+    int InsertListItem(int, int, int, const std::string&, double) override { return -1; }
+    int GetValueFromIndex(int, int, int, double*) override { return -1; }
     int NewCtrl(int, int, const std::string&, int, int) override { return -1; }
     int DisplayImageFile(int, int, const std::string&) override { return 0; }
     int SetCtrlToolTipAttribute(int, int, const std::string&) override { return 0; }

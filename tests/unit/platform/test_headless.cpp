@@ -285,6 +285,26 @@ TEST_F(Headless, CallbacksRegisteredAfterLoadingAreFound) {
     EXPECT_EQ(eventsOf(2), (std::vector<int>{EVENT_LEFT_CLICK, EVENT_COMMIT}));
 }
 
+// A ring takes a new item at a position (or at the end) and keeps its selection on
+// the item it was on; only then does it accept the new item's value.
+TEST_F(Headless, RingTakesInsertedItemsAndKeepsItsSelection) {
+    ASSERT_EQ(SetCtrlVal(p1, 6, 1), 0);
+    EXPECT_LT(SetCtrlVal(p1, 6, 7), 0);
+    EXPECT_EQ(InsertListItem(p1, 6, 0, "FIRST", 7), 0);
+    EXPECT_EQ(InsertListItem(p1, 6, -1, "LAST", 9), 0);
+    EXPECT_EQ(InsertListItem(p1, 6, 99, "AFTER", 11), 0);
+    EXPECT_EQ(hp.value(p1, 6), 1);
+    EXPECT_EQ(hp.text(p1, 6), "MASTER");
+    std::vector<double> values;
+    double v = 0;
+    for (int i = 0; GetValueFromIndex(p1, 6, i, &v) >= 0; ++i) values.push_back(v);
+    EXPECT_EQ(values, (std::vector<double>{7, 0, 1, 2, 9, 11}));
+    EXPECT_EQ(SetCtrlVal(p1, 6, 7), 0);
+    EXPECT_EQ(hp.text(p1, 6), "FIRST");
+    EXPECT_LT(InsertListItem(p1, 5, 0, "not a ring", 1), 0);
+    EXPECT_LT(GetValueFromIndex(p1, 6, -1, &v), 0);
+}
+
 TEST_F(Headless, AttributesTextBoxesRingsAndRunTimeLabels) {
     EXPECT_EQ(hp.attr(p1, 3, ATTR_ON_COLOR), 0x00FF00);
     SetCtrlAttribute(p1, 2, ATTR_CMD_BUTTON_COLOR, VAL_RED);

@@ -160,6 +160,35 @@ TEST_F(QtProviderTest, RingSelectsAndReportsItemValues) {
     EXPECT_EQ(Log().back().valueAtEvent, 20);
 }
 
+// A value outside the list is refused until it is an item; inserting an item before
+// the selected one leaves the selection where it was, on screen and in the value.
+TEST_F(QtProviderTest, RingTakesInsertedItemsAndKeepsItsSelection) {
+    auto* combo = static_cast<QComboBox*>(W(kRing));
+    EXPECT_LT(SetCtrlVal(panel, kRing, 15), 0);
+    EXPECT_EQ(InsertListItem(panel, kRing, 1, "15", 15), 0);
+    EXPECT_EQ(InsertListItem(panel, kRing, -1, "99", 99), 0);
+    double v = 0;
+    GetCtrlVal(panel, kRing, &v);
+    EXPECT_EQ(v, 20);
+    EXPECT_EQ(combo->currentText(), "MASTER");
+    std::vector<double> values;
+    for (int i = 0; GetValueFromIndex(panel, kRing, i, &v) >= 0; ++i) values.push_back(v);
+    EXPECT_EQ(values, (std::vector<double>{10, 15, 20, 30, 99}));
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->itemText(1), "15");
+    EXPECT_EQ(SetCtrlVal(panel, kRing, 15), 0);
+    EXPECT_EQ(combo->currentText(), "15");
+    GetCtrlVal(panel, kRing, &v);
+    EXPECT_EQ(v, 15);
+    // No callback runs for items set from code.
+    EXPECT_TRUE(EventsOf(kRing).empty());
+    // The operator picks the inserted item after it: the value of that item.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back().valueAtEvent, 20);
+}
+
 TEST_F(QtProviderTest, RightClicksAndKeysReachTheControl) {
     QTest::mouseClick(W(kButton), Qt::RightButton);
     EXPECT_EQ(EventsOf(kButton), std::vector<int>{EVENT_RIGHT_CLICK});
