@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/layout.h"
 #include "platform/qt/qt_provider.h"
@@ -135,5 +138,11 @@ public:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
+    // Runs the station's callback for a press or key; input that arrives while it
+    // dispatches events is held and posted again once the control has had its press.
+    int deliverInput(int panel, int control, int event, int d1, int d2);
+
     QtProvider::Impl* d_;
+    int delivering_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };

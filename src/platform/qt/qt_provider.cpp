@@ -211,8 +211,31 @@ int QtProvider::Impl::deliverPanel(int handle, int event, int d1, int d2) {
     return cb(handle, event, data, d1, d2);
 }
 
+int QtEventFilter::deliverInput(int panel, int control, int event, int d1, int d2) {
+    ++delivering_;
+    const int r = d_->deliverCtrl(panel, control, event, d1, d2);
+    if (--delivering_ == 0 && !held_.empty()) {
+        // Posted, they reach their controls after the press that is still on its way.
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& [target, e] : held)
+            if (target) QCoreApplication::postEvent(target, e.release());
+    }
+    return r;
+}
+
 bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
     const QEvent::Type t = ev->type();
+    // A press callback that dispatches events (the dummy frame's write) would let a
+    // release already queued behind it reach the button before the press has: an
+    // instant tap would then never commit. Such input waits for the callback to end.
+    if (delivering_ > 0 &&
+        (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+         t == QEvent::MouseButtonDblClick || t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
+        obj->property("kvexPanel").isValid()) {
+        held_.emplace_back(obj, std::unique_ptr<QEvent>(ev->clone()));
+        return true;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
         t != QEvent::KeyPress && t != QEvent::ContextMenu)
         return false;
@@ -243,7 +266,7 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
         int key = ke->text().size() == 1 && ke->text()[0].unicode() < 0x100
                       ? ke->text()[0].unicode()
                       : ke->key();
-        int r = d_->deliverCtrl(panel, control, EVENT_KEYPRESS, key, 0);
+        int r = deliverInput(panel, control, EVENT_KEYPRESS, key, 0);
         return !guard || r != 0;
     }
     auto* me = static_cast<QMouseEvent*>(ev);
@@ -252,11 +275,11 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
         at = p->w->mapFromGlobal(me->globalPosition().toPoint());
     if (me->button() == Qt::LeftButton) {
         // The press reaches the station before Qt acts on it (commit, toggle).
-        int r = d_->deliverCtrl(panel, control, EVENT_LEFT_CLICK, at.y(), at.x());
+        int r = deliverInput(panel, control, EVENT_LEFT_CLICK, at.y(), at.x());
         return !guard || r != 0;
     }
     if (me->button() == Qt::RightButton) {
-        d_->deliverCtrl(
+        deliverInput(
             panel, control,
             t == QEvent::MouseButtonDblClick ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, at.y(),
             at.x());

@@ -4,10 +4,12 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <string>
 
 #include "qt_fixture.h"
 
@@ -41,6 +43,64 @@ TEST_F(QtProviderTest, LeftClickArrivesBeforeTheValueChangesAndBeforeTheCommit) 
         EXPECT_EQ(Log().front().valueAtEvent, c.before);  // the press sees the old value
         EXPECT_EQ(Log().back().valueAtEvent, c.after);
     }
+}
+
+namespace {
+
+// A press callback that shows a status text and dispatches events, as the station's
+// presses do while they write the dummy frame.
+int DispatchingCb(int panel, int control, int event, void* data, int d1, int d2) {
+    CtrlCb(panel, control, event, data, d1, d2);
+    if (event == EVENT_LEFT_CLICK) {
+        static int n = 0;
+        SetCtrlVal(panel, kText, "Writing RS-232 dummy frame " + std::to_string(++n));
+        ProcessSystemEvents();
+    }
+    return 0;
+}
+
+// An instant tap: press and release queued together, as a touch screen or a fast
+// mouse delivers them.
+void PostTap(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    const QPointF global = w->mapToGlobal(at);
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void DispatchPosted() {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(QtProviderTest, AnInstantTapReachesEveryCallbackOnceAndInOrder) {
+    RegisterCtrlCallback("QtTest_Ctrl", &DispatchingCb);
+    for (const auto& c : kClickCases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        PostTap(W(c.control));
+        DispatchPosted();
+        EXPECT_EQ(EventsOf(c.control), c.events);
+        ASSERT_FALSE(Log().empty());
+        EXPECT_EQ(Log().front().valueAtEvent, c.before);
+        EXPECT_EQ(Log().back().valueAtEvent, c.after);
+    }
+    // Two taps in one batch are two whole clicks: the toggle is back where it was.
+    int before = -1;
+    GetCtrlVal(panel, kToggle, &before);
+    Log().clear();
+    PostTap(W(kToggle));
+    PostTap(W(kToggle));
+    DispatchPosted();
+    EXPECT_EQ(EventsOf(kToggle),
+              (std::vector<int>{EVENT_LEFT_CLICK, EVENT_VAL_CHANGED, EVENT_COMMIT, EVENT_LEFT_CLICK,
+                                EVENT_VAL_CHANGED, EVENT_COMMIT}));
+    int after = -1;
+    GetCtrlVal(panel, kToggle, &after);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(QtProviderTest, ASecondClickSwitchesAToggleOffAgain) {
