@@ -8,7 +8,21 @@
 
 namespace {
 
-using PanelMapping = PanelStation;
+class PanelMapping : public PanelStation {
+protected:
+    // Payload words of the last RAM write (command 1) of a set on the line; empty when none.
+    std::vector<int> SentToRam(int set) const {
+        std::vector<int> words;
+        for (const auto& w : hp.written(1)) {
+            if (((w.bytes[2] << 8) | w.bytes[3]) != 1 || ((w.bytes[4] << 8) | w.bytes[5]) != set)
+                continue;
+            words.clear();
+            for (size_t i = 6; i + 1 < w.bytes.size(); i += 2)
+                words.push_back((w.bytes[i] << 8) | w.bytes[i + 1]);
+        }
+        return words;
+    }
+};
 
 TEST_F(PanelMapping, EvalEndBeyondTheLineIsShownAndKeptAsTheLineLength) {
     ccdvirtpixel = 4096;
@@ -268,15 +282,9 @@ TEST_F(PanelMapping, SendAfterRunInDynamicModeWritesTheSetsPower) {
     ASSERT_NE(Int(pPara1, PARA1_NUMPOWER), 700);  // the measured power is shown
     hp.clearWritten(1);
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
-    bool sent = false;
-    for (const auto& w : hp.written(1)) {
-        const int cmd = (w.bytes[2] << 8) | w.bytes[3];
-        const int index = (w.bytes[4] << 8) | w.bytes[5];
-        if (cmd != 1 || index != 1) continue;
-        EXPECT_EQ((w.bytes[6] << 8) | w.bytes[7], 700);
-        sent = true;
-    }
-    EXPECT_TRUE(sent);
+    const std::vector<int> words = SentToRam(1);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], 700);
     EXPECT_EQ(parameter.PARA1.Power, 700);
 }
 
@@ -349,15 +357,9 @@ TEST_F(PanelMapping, GetThenSendWritesTheSensorsAverageBack) {
     ASSERT_EQ(parameter.PARA0.Average, 100);
     hp.clearWritten(1);
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
-    bool sent = false;
-    for (const auto& w : hp.written(1)) {
-        const int cmd = (w.bytes[2] << 8) | w.bytes[3];
-        const int index = (w.bytes[4] << 8) | w.bytes[5];
-        if (cmd != 1 || index != 0) continue;
-        EXPECT_EQ((w.bytes[6 + 2 * 4] << 8) | w.bytes[7 + 2 * 4], 100);
-        sent = true;
-    }
-    EXPECT_TRUE(sent);
+    const std::vector<int> words = SentToRam(0);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[4], 100);
 }
 
 }  // namespace
