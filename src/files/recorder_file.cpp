@@ -1,6 +1,12 @@
 #include "files/recorder_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/records.h"
 #include "core/uir.h"
@@ -18,20 +24,67 @@ const char* const kCalibLabels[] = {
 };
 #undef MU
 
-// Appends the lines to the file, flushing after each, and says whether all arrived.
-bool AppendLines(const std::string& path, const std::string* lines, std::size_t count) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (f == nullptr) return false;
-    bool ok = true;
-    for (std::size_t i = 0; i < count && ok; ++i) {
-        ok = std::fwrite(lines[i].data(), 1, lines[i].size(), f) == lines[i].size();
-        ok = std::fflush(f) == 0 && ok;
+// Writes one line at the end of the open file, whole or not at all: whatever part of
+// it a full disk or a size limit let through is cut off again, so the file never ends
+// in a torn line that reads as a wrong value. 0 or the system's error number.
+int AppendWholeLine(int fd, const std::string& line) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    const off_t before = st.st_size;
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int error = n < 0 ? errno : ENOSPC;
+        if (done > 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, before);
+        return error;
     }
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return 0;
+}
+
+// Appends the lines to the file and says whether all arrived; each line that did not
+// is noted in the log.
+bool AppendLines(const std::string& path, const std::string* lines, std::size_t count,
+                 RecorderWriteLog* log) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (log) log->Note(static_cast<int>(count), errno);
+        return false;
+    }
+    int failed = 0;
+    int firstError = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int error = AppendWholeLine(fd, lines[i]);
+        if (error == 0) continue;
+        if (failed++ == 0) firstError = error;
+    }
+    if (::close(fd) != 0 && failed == 0) {
+        // Delayed write errors (network folders) surface only here; nothing says which
+        // line was lost, so the last one is counted.
+        failed = 1;
+        firstError = errno;
+    }
+    if (failed > 0 && log) log->Note(failed, firstError);
+    return failed == 0;
 }
 
 }  // namespace
+
+void RecorderWriteLog::Note(int lines, int error) {
+    if (lines <= 0) return;
+    if (linesNotWritten == 0) firstReason = std::strerror(error);
+    linesNotWritten += lines;
+}
+
+std::string RecorderWriteLog::CountText() const {
+    if (linesNotWritten == 0) return {};
+    return std::to_string(linesNotWritten) +
+           (linesNotWritten == 1 ? " line not written" : " lines not written");
+}
 
 std::string RecorderIntervalText(double seconds) {
     char buf[64];
@@ -58,7 +111,7 @@ std::string RecorderDataLine(const int32_t values[8]) {
 }
 
 int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
-                          uint16_t desktopSamples) {
+                          uint16_t desktopSamples, RecorderWriteLog* log) {
     // Date and time are taken once, at the start.
     const std::string date = DateStr();
     const std::string time = TimeStr();
@@ -79,10 +132,10 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
         lines[n++] = kCalibLabels[i] + std::to_string(calib[i]) + "\r\n";
     }
     lines[n++] = kColumnHeader;
-    return AppendLines(path, lines, n) ? 1 : 0;
+    return AppendLines(path, lines, n, log) ? 1 : 0;
 }
 
-int writeFileHeader(uint16_t mode) {
+int writeFileHeader(uint16_t mode, RecorderWriteLog* log) {
     const bool touch = tsd_flag != 0;
     double interval = incTIME;
     int samples = 32000;  // not written unless the desktop form asks for it
@@ -90,16 +143,17 @@ int writeFileHeader(uint16_t mode) {
         GetCtrlVal(pRec, REC_NEDITRECTIME, &interval);
         GetCtrlVal(pRec, REC_NEDITRECSAMPLES, &samples);
     }
-    return WriteRecorderHeaderTo(rec_fname, mode, touch, interval, static_cast<uint16_t>(samples));
+    return WriteRecorderHeaderTo(rec_fname, mode, touch, interval, static_cast<uint16_t>(samples),
+                                 log);
 }
 
-int AppendRecorderSample(const std::string& path) {
+int AppendRecorderSample(const std::string& path, RecorderWriteLog* log) {
     const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
     const std::string line = RecorderDataLine(values);
-    return AppendLines(path, &line, 1) ? 1 : 0;
+    return AppendLines(path, &line, 1, log) ? 1 : 0;
 }
 
-int WriteRecorderDataToFile(const std::string& path) {
+int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log) {
     ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, 1, "WRITE DATA...");
-    return AppendRecorderSample(path);
+    return AppendRecorderSample(path, log);
 }

@@ -5,23 +5,35 @@
 #include <cstdint>
 #include <string>
 
+// The lines of one recording that did not reach its file. A failed line is skipped and
+// the recording goes on; the system's reason for the first failure is kept for display.
+struct RecorderWriteLog {
+    int linesNotWritten = 0;
+    std::string firstReason;
+
+    void Note(int lines, int error);
+    // "3 lines not written" (empty when every line arrived).
+    std::string CountText() const;
+};
+
 // Appends the header to rec_fname. mode is the desktop recorder's RS-232 output mode
 // (1: external trigger) or 0 from the touch recorder. The interval comes from the
 // desktop recorder panel or, with the touch face active, from incTIME.
-// Returns 1 when every line reached the file, 0 otherwise.
-int writeFileHeader(uint16_t mode);
+// Returns 1 when every line reached the file, 0 otherwise; failed lines go to log.
+int writeFileHeader(uint16_t mode, RecorderWriteLog* log = nullptr);
 
 // The same with the panel values passed in: touch selects the touch form (interval as
 // given, no sample-count line); desktopSamples is written only by the desktop form
 // outside mode 1.
 int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
-                          uint16_t desktopSamples);
+                          uint16_t desktopSamples, RecorderWriteLog* log = nullptr);
 
 // Appends one sample line (umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue)
-// to the file at path. Returns 1 when the line reached the file, 0 otherwise.
-int AppendRecorderSample(const std::string& path);
+// to the file at path. Returns 1 when the line reached the file, 0 otherwise. A line
+// reaches the file whole or not at all: a partial write is cut back off.
+int AppendRecorderSample(const std::string& path, RecorderWriteLog* log = nullptr);
 // The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
-int WriteRecorderDataToFile(const std::string& path);
+int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log = nullptr);
 
 // The sample line for eight values in column order, CR LF included.
 std::string RecorderDataLine(const int32_t values[8]);

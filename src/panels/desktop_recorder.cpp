@@ -16,9 +16,6 @@
 #include "panels/calibration_panel.h"
 #include "platform/platform.h"
 
-const char* const kRecWriteFailedBox = "REC. ERROR-FILE WRITE!";
-const char* const kRecWriteFailedStatus = "Data-Recorder error - file write failed!";
-
 namespace {
 
 constexpr double kCollectInterval = 0.1;  // non-polled modes
@@ -85,45 +82,53 @@ void PollOneSample() {
     }
 }
 
-// Takes over a sample reply, shows it and appends its line. False when the line did
-// not reach the file.
-bool TakeSample(int* count) {
+// "3 lines not written: No space left on device", or nothing when all lines arrived.
+std::string WriteFaultText(const RecorderWriteLog& log) {
+    if (log.linesNotWritten == 0) return {};
+    return log.CountText() + ": " + log.firstReason;
+}
+
+// Takes over a sample reply, shows it and appends its line. A line that does not reach
+// the file is counted and the recording goes on.
+void TakeSample(int* count, RecorderWriteLog* log) {
     CopyPPtoRAWVars(kRecordRequest);
     PlotVIDEOBarGraph();
     SetRecStatusBox("APPEND TO DATA-FILE");
-    if (AppendRecorderSample(rec_fname) != 1) return false;
+    AppendRecorderSample(rec_fname, log);
     ++*count;
     SetCtrlVal(pRec, REC_NUMSAMPLE, *count);
-    StatusDesktop("Data-Recorder active!   Sample: " + std::to_string(*count));
+    // With lost lines the count of them and the reason take the room of the greeting.
+    if (log->linesNotWritten == 0)
+        StatusDesktop("Data-Recorder active!   Sample: " + std::to_string(*count));
+    else
+        StatusDesktop("Sample: " + std::to_string(*count) + ", " + WriteFaultText(*log));
     rx_flag = 0;
     graph_flag = 0;
     FlushOutQ(rs232port);
-    return true;
 }
 
-void ShowFinalState() {
+void ShowFinalState(const RecorderWriteLog& log) {
+    // A recording that lost lines does not end in a success text.
+    const std::string lost = WriteFaultText(log);
     switch (stop_flag) {
         case kRecCompleted:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecDoneBg);
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, kRecDoneText);
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 0);
             SetRecStatusBox("RECORDER COMPLETED!");
-            StatusDesktop("Data-Recorder completed successfully!");
+            StatusDesktop(lost.empty() ? "Data-Recorder completed successfully!"
+                                       : "Recorder completed - " + lost);
             break;
         case kRecTimeout:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
             SetRecStatusBox("REC. ERROR-TIMEOUT!");
-            StatusDesktop("Data-Recorder error - rs232 timeout!");
-            break;
-        case kRecWriteFailed:
-            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
-            SetRecStatusBox(kRecWriteFailedBox);
-            StatusDesktop(kRecWriteFailedStatus);
+            StatusDesktop(lost.empty() ? "Data-Recorder error - rs232 timeout!"
+                                       : "Recorder timeout - " + lost);
             break;
         case kRecStopped:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
             SetRecStatusBox("RECORDER STOPPED!");
-            StatusDesktop("Data-Recorder stopped!");
+            StatusDesktop(lost.empty() ? "Data-Recorder stopped!" : "Recorder stopped - " + lost);
             break;
         default:
             break;
@@ -135,7 +140,10 @@ void RunRecording() {
 
     const int mode = ReadInt(pRec, REC_RINGRS232MODE);
     const bool polled = mode == 0;
-    const bool headerWritten = writeFileHeader(static_cast<uint16_t>(mode)) == 1;
+    // A header that does not reach the file is counted like any lost line; the
+    // samples may still find room.
+    RecorderWriteLog log;
+    writeFileHeader(static_cast<uint16_t>(mode), &log);
     FlushBoth(rs232port);
     // The sensor sends its samples unasked in these modes; they answer no request.
     if (!polled) AwaitUnrequested(kRecordRequest);
@@ -150,19 +158,13 @@ void RunRecording() {
     rx_flag = 0;
     int count = 0;
 
-    // A file that cannot take the header will not take samples either.
-    if (!headerWritten) stop_flag = kRecWriteFailed;
-
     while (stop_flag == kRecRunning) {
         if (Timer() - tick >= incTIME) {
             tick = Timer();
             if (mode == 0) SetRecStatusBox("RECORDER: RS-232-BUSY");
             if (mode == 1) SetRecStatusBox("WAITING FOR EXT-TRIGG");
             if (polled) PollOneSample();
-            if (rx_flag == kRecordRequest && !TakeSample(&count)) {
-                stop_flag = kRecWriteFailed;
-                break;
-            }
+            if (rx_flag == kRecordRequest) TakeSample(&count, &log);
         }
         CalcRecTime(TruncSeconds(Timer() - start));
         if (count >= samples) {
@@ -182,7 +184,7 @@ void RunRecording() {
     Dim(pPA, PA_BUTTONTEACH, false);
     Dim(pPA, PA_BTNVIDEO, false);
 
-    ShowFinalState();
+    ShowFinalState(log);
     SetActiveCtrl(pPA, PA_BTNSTOP);
 }
 

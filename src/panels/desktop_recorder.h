@@ -27,11 +27,7 @@ enum RecorderStop : int {
     kRecStopped = 1,
     kRecCompleted = 2,
     kRecTimeout = 3,
-    kRecWriteFailed = 4,  // a line did not reach the file
 };
-
-extern const char* const kRecWriteFailedBox;
-extern const char* const kRecWriteFailedStatus;
 
 // Callbacks of the layout resource, bound by name.
 int CC_CBTNStartRecord(int panel, int control, int event, void* callbackData, int eventData1,

@@ -21,6 +21,11 @@ namespace {
 
 // The timer's own transaction is waiting (its tick polls events while it waits).
 bool recorderBusy = false;
+// Counts the start presses, so that a sample still on its way when the recording was
+// stopped lands in that recording and not in a new one.
+unsigned recordingRun = 0;
+// Lines of the present recording that did not reach its file.
+RecorderWriteLog writeLog;
 
 const char* const kFileError = "FILE WRITE ERROR";
 
@@ -41,19 +46,11 @@ void BackToStopped() {
     SetCtrlVal(pTRec, TREC_TBTN_TSDSTARTRECORD, 0);
 }
 
-// A file that stopped taking lines ends the recording where the operator sees it,
-// instead of counting samples that never reached the file.
-void StopOnFileError() {
-    tmr_flag = 0;
-    tmrirq_flag = 0;
-    EnableTimer(false);
-    ShowRecorderIndicators(true);
-    ColourRecorderIndicators(kTouchAlarm);
-    Line(0, "RECORDER STOPPED");
-    Line(1, kFileError);
-    Line(2, SamplesText());
-    BackToStopped();
-    StatusTouch("Recorder file not written!");
+// Lost lines do not end the recording; the status line says how many and why.
+void ShowWriteFaults() {
+    if (writeLog.linesNotWritten == 0) return;
+    Line(1, writeLog.CountText());
+    StatusTouch(writeLog.CountText() + ": " + writeLog.firstReason);
 }
 
 void UpdateTimeTexts() {
@@ -62,28 +59,22 @@ void UpdateTimeTexts() {
     SetCtrlVal(pTRec, TREC_TEXTOLDTIME, szRectime[0]);
 }
 
-// Counts and stores the current sample. False when the file refused it (the
-// recording has then been stopped).
-bool StoreSample(bool* stored) {
-    *stored = CountRecorderSample(&recidx);
-    if (!*stored) return true;  // full: nothing more is kept
-    if (file_flag == 1 && WriteRecorderDataToFile(rec_fname) != 1) {
-        --recidx;
-        StopOnFileError();
-        return false;
-    }
+// Counts and stores the current sample; false when the recording is full. A line that
+// does not reach the file is counted as lost and the sample still counts.
+bool StoreSample() {
+    if (!CountRecorderSample(&recidx)) return false;
+    if (file_flag == 1 && WriteRecorderDataToFile(rec_fname, &writeLog) != 1) ShowWriteFaults();
     return true;
 }
 
 void RecordSampleFromTimer() {
-    bool stored = false;
-    if (!StoreSample(&stored) || !stored) return;
+    if (!StoreSample()) return;
     Line(2, SamplesText());
     UpdateTimeTexts();
     PlotTSD_RECGraph();
 }
 
-int WriteTouchHeader() { return WriteRecorderHeaderTo(rec_fname, 0, true, incTIME, 0); }
+int WriteTouchHeader() { return WriteRecorderHeaderTo(rec_fname, 0, true, incTIME, 0, &writeLog); }
 
 void StartRecording() {
     Dim(pTRec, TREC_TBTN_TSDSTARTRECORD, true);
@@ -107,6 +98,7 @@ void AbandonStart() {
 
 void ResetTouchRecorder() {
     recorderBusy = false;
+    writeLog = RecorderWriteLog();
     for (auto& t : szRectime) t.clear();
     std::fill(std::begin(arrayREC), std::end(arrayREC), 0.0);
 }
@@ -115,12 +107,11 @@ void NoteRecorderRequest() { Line(1, "APPEND DATA ..."); }
 
 void RecordSampleFromRunLoop() {
     if (tmr_flag != 1) return;
-    bool stored = false;
-    if (!StoreSample(&stored) || !stored) return;
+    if (!StoreSample()) return;
     UpdateTimeTexts();
     PlotTSD_RECGraph();
     Line(0, "RECORDER ACTIVE");
-    Line(1, "DATA VALID");
+    Line(1, writeLog.linesNotWritten == 0 ? "DATA VALID" : writeLog.CountText());
     Line(2, SamplesText());
 }
 
@@ -179,18 +170,22 @@ int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
     Line(1, "APPEND DATA ...");
 
     int32_t rec[8] = {};
+    const unsigned run = recordingRun;
     recorderBusy = true;
     const int r = GetRecorderData(rec);
     recorderBusy = false;
+    // STOP may have landed while the request waited: the stopped page keeps its texts,
+    // but the sample was taken within the recording and is stored in it.
+    const bool stillRecording = tmr_flag == 1;
     if (r == -1) {
-        Line(1, "TIMEOUT RS232");
+        if (stillRecording) Line(1, "TIMEOUT RS232");
         timeout_flag = 1;
     } else if (r == 0) {
-        Line(1, "NO DATA RECEIVED");
-    } else {
-        Line(1, "DATA VALID");
-        // STOP pressed while the request waited: the recording is over.
-        if (tmr_flag == 1) RecordSampleFromTimer();
+        if (stillRecording) Line(1, "NO DATA RECEIVED");
+    } else if (run == recordingRun) {
+        if (stillRecording) Line(1, "DATA VALID");
+        RecordSampleFromTimer();
+        if (!stillRecording) Line(1, writeLog.CountText());
     }
     tmrirq_flag = 0;
     return 0;
@@ -201,6 +196,8 @@ int CC_TBTN_TSDStartRecord(int, int, int event, void*, int, int) {
         case EVENT_LEFT_CLICK: {
             recidx = 0;
             timeout_flag = 0;
+            ++recordingRun;
+            writeLog = RecorderWriteLog();
             double inc = 0, extra = 0;
             GetCtrlVal(pTRec, TREC_NUMINCTIME, &inc);
             GetCtrlVal(pTRec, TREC_NUMINCTIMEADD, &extra);
@@ -233,15 +230,10 @@ int CC_TBTN_TSDStartRecord(int, int, int event, void*, int, int) {
                 DeleteFile(rec_fname);
             }
             file_flag = 1;
-            if (WriteTouchHeader() != 1) {
-                AbandonStart();
-                ShowRecorderIndicators(true);
-                ColourRecorderIndicators(kTouchAlarm);
-                Line(1, kFileError);
-                StatusTouch("Recorder file not written!");
-                break;
-            }
+            // A header that cannot be written is counted as lost; recording goes on.
+            WriteTouchHeader();
             StartRecording();
+            ShowWriteFaults();
             break;
         }
     }
@@ -260,7 +252,7 @@ int CC_PICBTN_TSDStopRecord(int, int, int event, void*, int, int) {
             break;
         case EVENT_COMMIT:
             Line(0, "RECORDER STOPPED");
-            Line(1, "");
+            Line(1, writeLog.CountText());
             Line(2, SamplesText());
             DimmTSD_RECsettings(0);
             for (int c : {PA_BTNRUN, PA_BTNVIDEO, PA_BUTTONTEACH, PA_BUTTONRESET})

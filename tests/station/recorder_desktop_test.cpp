@@ -1,8 +1,10 @@
 // The desktop recorder against the simulated sensor pair.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "files/recorder_file.h"
 #include "panels/desktop_recorder.h"
@@ -179,24 +181,50 @@ TEST_F(Recorder, AnalogOutModeOneRecordsTheShownMaximum) {
     EXPECT_EQ(last[2], std::lround(Value(pPA, PA_NUMVALUE) * 1000.0));
 }
 
-TEST_F(Recorder, AFailedWriteEndsInAVisibleErrorAndKeepsEarlierLines) {
-    Configure(0.5, 100);
+TEST_F(Recorder, LinesLostToAFullDiskAreCountedAndTheRecordingGoesOn) {
+    Configure(0.5, 12);
     const std::string saved = projectDir + "/saved.dat";
-    hp.after(3.2, [&] {
-        // The disk fills up: from now on every append fails.
+    std::string statusWhileFull;
+    hp.after(2.2, [&] {
+        // The disk fills up: from now on every append fails ...
         ASSERT_EQ(std::rename(rec_fname.c_str(), saved.c_str()), 0);
         ASSERT_EQ(::symlink("/dev/full", rec_fname.c_str()), 0);
     });
+    hp.after(3.4, [&] { statusWhileFull = Status(); });
+    hp.after(3.7, [&] {
+        // ... until room is made again.
+        ASSERT_EQ(::unlink(rec_fname.c_str()), 0);
+        ASSERT_EQ(std::rename(saved.c_str(), rec_fname.c_str()), 0);
+    });
     ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
-    EXPECT_EQ(BoxText(), kRecWriteFailedBox);
-    EXPECT_EQ(hp.attr(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR), 0xFF0000);
-    EXPECT_EQ(Status(), kRecWriteFailedStatus);
-    const int count = Int(pRec, REC_NUMSAMPLE);
-    EXPECT_GE(count, 5);
-    EXPECT_EQ(Lines(ReadFile(saved)).size(), static_cast<size_t>(kHeaderLines + count));
-    EXPECT_EQ(CountCommand(19), count + 1);  // no request after the failed line
+
+    EXPECT_EQ(Int(pRec, REC_NUMSAMPLE), 12);
+    EXPECT_EQ(CountCommand(19), 12);
+    const int written = static_cast<int>(FileLines().size()) - kHeaderLines;
+    const int lost = 12 - written;
+    EXPECT_GE(lost, 2);
+    EXPECT_LE(lost, 4);
+    const std::string reason = std::strerror(ENOSPC);
+    EXPECT_EQ(statusWhileFull.rfind("Sample: ", 0), 0u) << statusWhileFull;
+    EXPECT_NE(statusWhileFull.find("not written: " + reason), std::string::npos) << statusWhileFull;
+    // Not a success text: how many lines are missing, and why.
+    EXPECT_EQ(BoxText(), "RECORDER COMPLETED!");
+    EXPECT_EQ(Status(),
+              "Recorder completed - " + std::to_string(lost) + " lines not written: " + reason);
+    const auto lines = FileLines();
+    for (std::size_t i = kHeaderLines; i < lines.size(); ++i)
+        EXPECT_EQ(Columns(lines[i]).size(), 8u);
+}
+
+TEST_F(Recorder, AHeaderThatCannotBeWrittenDoesNotStopTheRecording) {
+    Configure(0.5, 3);
+    rec_fname = projectDir + "/no-such-folder/RECORD.DAT";
+    ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
+    EXPECT_EQ(Int(pRec, REC_NUMSAMPLE), 3);
+    EXPECT_EQ(CountCommand(19), 3);
+    EXPECT_EQ(Status(), "Recorder completed - " + std::to_string(kHeaderLines + 3) +
+                            " lines not written: " + std::strerror(ENOENT));
     EXPECT_FALSE(Dimmed(pRec, REC_CBTNSTARTRECORD));
-    ::unlink(rec_fname.c_str());
 }
 
 TEST_F(Recorder, UnpolledSamplesAreCollectedWithoutRequests) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "touch_fixture.h"
@@ -152,24 +154,58 @@ TEST_F(TouchRecorder, TickWhileTheOwnRequestWaitsStartsNoSecondOne) {
     EXPECT_EQ(recidx, 1);
 }
 
-TEST_F(TouchRecorder, UnwritableFileStopsTheRecordingVisiblyWithoutCounting) {
+TEST_F(TouchRecorder, LinesThatCannotBeWrittenAreCountedAndTheRecordingGoesOn) {
     const std::string dir = projectDir + "/gone";
     std::filesystem::create_directories(dir);
     rec_fname = dir + "/rec.dat";
     StartRecorder(true);
     hp.runFor(1.5);
     ASSERT_EQ(recidx, 1);
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir);  // the folder goes away under the recording
+    hp.runFor(2.0);
+    EXPECT_EQ(recidx, 3);  // the samples still count
+    EXPECT_EQ(tmr_flag, 1);
+    EXPECT_EQ(hp.attr(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED), 1);
+    EXPECT_EQ(RecLine(0), "RECORDER ACTIVE");
+    EXPECT_EQ(RecLine(1), "2 lines not written");
+    EXPECT_EQ(RecLine(2), "SAMPLES: 3");
+    EXPECT_EQ(TouchStatus(), std::string("2 lines not written: ") + std::strerror(ENOENT));
+
+    // Room again: the next lines arrive and the stop keeps the count of lost ones.
+    std::filesystem::create_directories(dir);
     hp.runFor(1.0);
-    EXPECT_EQ(recidx, 1);  // the sample that never reached the file is not counted
-    EXPECT_EQ(tmr_flag, 0);
-    EXPECT_EQ(hp.attr(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED), 0);
+    EXPECT_EQ(recidx, 4);
+    EXPECT_EQ(DataLines(rec_fname), 1);
+    ASSERT_TRUE(hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD));
     EXPECT_EQ(RecLine(0), "RECORDER STOPPED");
-    EXPECT_EQ(RecLine(1), "FILE WRITE ERROR");
-    EXPECT_EQ(LedColour(pTRec, TREC_LEDREC), kTouchAlarm);
-    EXPECT_FALSE(Dimmed(pTRec, TREC_TBTN_TSDSTARTRECORD));
+    EXPECT_EQ(RecLine(1), "2 lines not written");
+    EXPECT_EQ(Requests19(), 4);
+}
+
+TEST_F(TouchRecorder, AHeaderThatCannotBeWrittenDoesNotStopTheStart) {
+    rec_fname = projectDir + "/no-such-folder/rec.dat";
+    StartRecorder(true);
+    EXPECT_EQ(RecLine(1), "9 lines not written");
+    EXPECT_EQ(TouchStatus(), std::string("9 lines not written: ") + std::strerror(ENOENT));
+    hp.runFor(2.5);
+    EXPECT_EQ(recidx, 2);
+    EXPECT_EQ(RecLine(1), "11 lines not written");
+}
+
+TEST_F(TouchRecorder, ASampleOnItsWayWhenStopLandsIsStillWritten) {
+    std::filesystem::remove(rec_fname);
+    StartRecorder(true);
+    pair.injectFault(FaultSpec{Fault::LateReply, 19, 1, 1.0});
+    // The first tick (at 1 s) waits a second for its reply; STOP comes in between.
+    hp.after(1.5, [&] { hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD); });
     hp.runFor(3.0);
-    EXPECT_EQ(Requests19(), 2);  // nothing more after the failure
+    EXPECT_EQ(tmr_flag, 0);
+    EXPECT_EQ(Requests19(), 1);
+    EXPECT_EQ(recidx, 1);
+    EXPECT_EQ(DataLines(rec_fname), 1);
+    EXPECT_EQ(RecLine(0), "RECORDER STOPPED");
+    EXPECT_EQ(RecLine(1), "");
+    EXPECT_EQ(RecLine(2), "SAMPLES: 1");
 }
 
 TEST_F(TouchRecorder, OutputSwitchOffDimsTheFileControlsAndSaysSo) {

@@ -1,7 +1,10 @@
 #include "files/recorder_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -145,14 +148,53 @@ TEST_F(RecorderFileTest, SampleLinesCarryEightTabSeparatedIntegers) {
     EXPECT_EQ(fake.textLines[std::make_pair(pTRec, 1)], "WRITE DATA...");
 }
 
-TEST_F(RecorderFileTest, WritesThatDoNotReachTheFileAreReported) {
+TEST_F(RecorderFileTest, WritesThatDoNotReachTheFileAreReportedAndLogged) {
     const std::string targets[] = {"/dev/full", dir.File("no/such/dir/RECORD.DAT")};
-    for (const std::string& path : targets) {
-        EXPECT_EQ(AppendRecorderSample(path), 0) << path;
-        EXPECT_EQ(WriteRecorderHeaderTo(path, 0, false, 1.0, 10), 0) << path;
+    const int reasons[] = {ENOSPC, ENOENT};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& path = targets[i];
+        RecorderWriteLog log;
+        EXPECT_EQ(AppendRecorderSample(path, &log), 0) << path;
+        EXPECT_EQ(log.linesNotWritten, 1) << path;
+        EXPECT_EQ(log.CountText(), "1 line not written");
+        EXPECT_EQ(WriteRecorderHeaderTo(path, 0, false, 1.0, 10, &log), 0) << path;
+        EXPECT_EQ(log.linesNotWritten, 11) << path;  // ten header lines more
         rec_fname = path;
-        EXPECT_EQ(writeFileHeader(0), 0) << path;
+        EXPECT_EQ(writeFileHeader(1, &log), 0) << path;
+        EXPECT_EQ(log.linesNotWritten, 20) << path;
+        EXPECT_EQ(log.CountText(), "20 lines not written");
+        // The reason is the first failure's, in the system's words.
+        EXPECT_EQ(log.firstReason, std::strerror(reasons[i])) << path;
     }
+}
+
+// A disk that fills up in the middle of a line: the part that got through is cut off
+// again, so the file ends after the last whole line and the next line can follow.
+TEST_F(RecorderFileTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
+    const std::string path = dir.File("RECORD.DAT");
+    umValA = 1993;
+    umValB = 190123;
+    ASSERT_EQ(AppendRecorderSample(path), 1);
+    const std::string first = TempDir::Read(path);
+
+    // The file may grow by 12 bytes only: the next line gets through in part.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = first.size() + 12;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecorderWriteLog log;
+    const int result = AppendRecorderSample(path, &log);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.linesNotWritten, 1);
+    EXPECT_EQ(log.firstReason, std::strerror(EFBIG));
+    EXPECT_EQ(TempDir::Read(path), first);
+    ASSERT_EQ(AppendRecorderSample(path), 1);
+    EXPECT_EQ(TempDir::Read(path), first + first);
 }
 
 TEST(RecorderIntervalText, PlainDecimalWithAPoint) {
