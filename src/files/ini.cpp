@@ -238,21 +238,26 @@ static bool WriteAllFd(int fd, const std::string& text) {
     return true;
 }
 
-bool WriteWholeFileAtomically(const std::string& path, const std::string& text) {
+// 0 or the error number of the failed step.
+static int WriteViaTemporary(const std::string& path, const std::string& text) {
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     // Keep the permissions an existing file had; a new one gets the usual 0644.
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = WriteAllFd(fd, text) && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    int error = 0;
+    auto step = [&error](bool ok) {
+        if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+    };
+    step(::fchmod(fd, mode) == 0);
+    step(WriteAllFd(fd, text));
+    step(::fsync(fd) == 0);
+    step(::close(fd) == 0);
+    if (error == 0) step(::rename(tmp.c_str(), path.c_str()) == 0);
+    if (error != 0) {
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     // Make the rename itself durable.
     const std::size_t slash = path.find_last_of('/');
@@ -263,5 +268,48 @@ bool WriteWholeFileAtomically(const std::string& path, const std::string& text) 
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    return 0;
+}
+
+bool WriteWholeFileAtomically(const std::string& path, const std::string& text) {
+    return WriteViaTemporary(path, text) == 0;
+}
+
+// Overwrites from the start and cuts the rest: on a nearly full disk the old bytes are
+// reused instead of being given up first.
+static int WriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (!WriteAllFd(fd, text)) error = errno;
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+std::string ResolveWriteTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), &target[0], target.size());
+        if (n <= 0) return current;
+        target.resize(static_cast<std::size_t>(n));
+        if (target[0] != '/') {
+            const std::size_t slash = current.find_last_of('/');
+            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+        }
+        current = target;
+    }
+    return current;  // a loop: the write fails there with the system's word for it
+}
+
+int ReplaceFileContents(const std::string& path, const std::string& text) {
+    const std::string target = ResolveWriteTarget(path);
+    if (WriteViaTemporary(target, text) == 0) return 0;
+    // A folder that takes no new file (read-only, full) may still let the file itself
+    // be rewritten.
+    return WriteInPlace(target, text);
 }

@@ -74,6 +74,13 @@ bool ReadWholeFile(const std::string& path, std::size_t maxSize, std::string* te
 bool ReadFileHead(const std::string& path, std::size_t maxSize, std::string* text);
 bool WriteWholeFile(const std::string& path, const std::string& text);
 bool WriteWholeFileAtomically(const std::string& path, const std::string& text);
+// The file a write to path lands in: symbolic links are followed to the file they
+// name, so that the link itself stays a link.
+std::string ResolveWriteTarget(const std::string& path);
+// Replaces the contents of the file at path (through symbolic links) with text: through
+// a temporary file beside the target when its folder allows that, otherwise in place.
+// 0 on success, else the system's error number of the last attempt.
+int ReplaceFileContents(const std::string& path, const std::string& text);
 // True when two section or key names match (letter case and surrounding blanks aside).
 bool IniNamesMatch(const std::string& a, const std::string& b);
 // True when the text (blanks around it allowed) is a decimal integer within int range.

@@ -1,5 +1,9 @@
 #include "files/settings_file.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "core/records.h"
 #include "core/uir.h"
 #include "files/ini.h"
@@ -17,6 +21,20 @@ IniText& LastSettings() {
     static IniText ini;
     return ini;
 }
+
+// A file that was there at start but could not be read (too large, no permission):
+// what it holds is unknown, so it is not replaced by settings made without it.
+std::string& UnreadFile() {
+    static std::string path;
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+const char kLeftAsItIs[] = "the file could not be read and is left as it is";
 
 std::optional<int> Value(const IniText& ini, const char* section, const char* key) {
     int v = 0;
@@ -105,8 +123,10 @@ void ReadAppVarFromIniFile(const std::string& path) {
     if (!ini.ReadFromFile(path)) {
         ShowPort(1, false);
         LastSettings().Clear();
+        UnreadFile() = Exists(path) ? path : std::string();
         return;
     }
+    UnreadFile().clear();
     LastSettings() = ini;
     const AppSettingsIn in = InterpretAppSettings(ini);
 
@@ -131,7 +151,13 @@ void ReadAppVarFromIniFile(const std::string& path) {
     }
 }
 
-int WriteAppVarToIniFile(const std::string& path) {
+int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
+    auto fail = [problem](const std::string& why) {
+        if (problem) *problem = why;
+        return 0;
+    };
+    if (!UnreadFile().empty() && UnreadFile() == path) return fail(kLeftAsItIs);
+
     AppSettingsOut out;
     // The pop-up's port field, even if that port was never accepted.
     if (GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort) < 0) out.comPort = rs232port;
@@ -146,12 +172,18 @@ int WriteAppVarToIniFile(const std::string& path) {
     GetPanelAttribute(pPA, ATTR_PANEL_WIDTH, &out.width);
     GetPanelAttribute(pPA, ATTR_PANEL_HEIGHT, &out.height);
 
-    // Carry over what the file holds now; if it cannot be read, what was read at start.
+    // Carry over what the file holds now; if it has gone, what was read at start. A
+    // file that is there but cannot be read is not replaced.
     IniText current;
-    const IniText* keep = current.ReadFromFile(path) ? &current : &LastSettings();
-    const bool ok = WriteWholeFileAtomically(path, AppSettingsText(out, keep));
-    if (ok) SetFileAttrs(path, -1, -1, 1, -1);
-    return ok ? 1 : 0;
+    const IniText* keep = &LastSettings();
+    if (current.ReadFromFile(path))
+        keep = &current;
+    else if (Exists(path))
+        return fail(kLeftAsItIs);
+    const int error = ReplaceFileContents(path, AppSettingsText(out, keep));
+    if (error != 0) return fail(std::strerror(error));
+    SetFileAttrs(path, -1, -1, 1, -1);
+    return 1;
 }
 
 std::string SettingsPortDevice(int port) {

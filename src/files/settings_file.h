@@ -15,9 +15,12 @@ class IniText;
 // of the main panel. A missing or unreadable file leaves the start values (port field 1).
 void ReadAppVarFromIniFile(const std::string& path);
 
-// Writes the file from the connect pop-up, the flags and the main panel, atomically,
-// keeping the other sections of the file. Returns 1 when written, 0 otherwise.
-int WriteAppVarToIniFile(const std::string& path);
+// Writes the file from the connect pop-up, the flags and the main panel, keeping the
+// other sections of the file: through a symbolic link to its target, atomically where
+// the folder allows a temporary file, else in place. A file that exists but could not
+// be read (at start or now) is left as it is. Returns 1 when written, 0 otherwise with
+// the reason in problem.
+int WriteAppVarToIniFile(const std::string& path, std::string* problem = nullptr);
 
 // From the settings last read: the device of port n ([PORTS] COM<n>, empty if none),
 // the on-screen keyboard program ([STATION] Keyboard, default "onboard") and the service

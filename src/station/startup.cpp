@@ -1,5 +1,7 @@
 #include "station/startup.h"
 
+#include <cstdio>
+
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
@@ -51,6 +53,17 @@ int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib, &pRec,    &
                               &pTNum,   &pTMval,  &pTGraph, &pTRec,  &pTVideo, &pTPara0,
                               &pTPara1, &pTPara2, &pTConn,  &pTSD,   &pPA};
 
+// A settings file that could not be written is said so on the face and, as the window
+// is going away, on the terminal the station was started from.
+void SaveSettingsOnClose() {
+    std::string problem;
+    if (WriteAppVarToIniFile(appini_pathname, &problem) == 1) return;
+    SetStatus("Settings not saved: " + problem);
+    ShowStatusActive();
+    std::fprintf(stderr, "%s: settings not saved to %s: %s\n", kSoftName, appini_pathname.c_str(),
+                 problem.c_str());
+}
+
 void CloseStation() {
     // A close that comes while a table is being written runs inside the download's wait;
     // closing the port under it would leave the flash half written without a word. The
@@ -60,7 +73,7 @@ void CloseStation() {
         if (ConfirmPopup("ATTENTION!", kAbortDownloadQuestion) == 1) AbortFlashDownload();
         return;
     }
-    WriteAppVarToIniFile(appini_pathname);
+    SaveSettingsOnClose();
     stop_flag = 1;  // a running loop ends at its next check
     Delay(0.2);
     CloseCom(rs232port);

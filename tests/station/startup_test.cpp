@@ -1,6 +1,9 @@
 // Start-up, logo, tool tips and shutdown of the whole station.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "panels/logo.h"
 #include "panels_fixture.h"
@@ -177,6 +180,22 @@ TEST_F(Startup, ClosingTheTouchPanelStopsItsTimerWritesTheSettingsAndReleasesThe
     EXPECT_EQ(stop_flag, 1);
     EXPECT_FALSE(hp.portOpen(1));
     EXPECT_TRUE(std::filesystem::exists(projectDir + "/ZR-MS-Scope.ini"));
+}
+
+TEST_F(Startup, SettingsThatCannotBeSavedAtCloseAreReportedOnTheFaceAndTheTerminal) {
+    // The settings folder is a plain file: nothing can be written there, not even by root.
+    const std::string notAFolder = projectDir + "/plain";
+    std::ofstream(notAFolder) << "x";
+    appini_pathname = notAFolder + "/ZR-MS-Scope.ini";
+    const std::string reason = std::strerror(ENOTDIR);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(CC_PANEL(pPA, EVENT_CLOSE, nullptr, 0, 0), 0);
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Status(), "Settings not saved: " + reason);
+    EXPECT_NE(terminal.find("settings not saved to " + appini_pathname + ": " + reason),
+              std::string::npos)
+        << terminal;
+    EXPECT_FALSE(hp.portOpen(1));  // the close goes on
 }
 
 class TouchStartWithoutSensor : public PanelStation {

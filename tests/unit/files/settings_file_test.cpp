@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "core/records.h"
 #include "core/uir.h"
 #include "files/ini.h"
@@ -212,16 +216,101 @@ TEST_F(SettingsFileTest, StationDefaultsWhenValuesAreMissingOrUnusable) {
     EXPECT_EQ(SettingsServiceCode(), 7315);
 }
 
-TEST_F(SettingsFileTest, FailedWriteIsReportedAndKeepsThePreviousFileWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-    const std::string old = "[CONNECTION]\r\nCOM Port = 5\r\n\r\n";
-    dir.Write("ZR-MS-Scope.ini", old);
-    fake.ctrlValues[{pConn, CONN_NUMCOMPORT}] = 6;
-    ::chmod(dir.path().c_str(), 0555);  // no room for the temporary file
-    const int result = WriteAppVarToIniFile(path);
-    ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(TempDir::Read(path), old);
+// Files in the folder, the settings file included.
+static int Entries(const std::string& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(SettingsFileTest, WhereNoTemporaryFileCanBeMadeTheFileIsRewrittenInPlace) {
+    // A name so long that no temporary name beside it fits the folder, and a folder
+    // that takes no new files (root may still create them; the result is the same).
+    const std::string longName(250, 's');
+    const struct Case {
+        std::string name;
+        bool readOnlyFolder;
+    } cases[] = {{longName, false}, {"ZR-MS-Scope.ini", true}};
+    for (const Case& c : cases) {
+        TempDir folder;
+        const std::string file = folder.Write(c.name, "[CONNECTION]\r\nCOM Port = 5\r\n\r\n");
+        ::chmod(file.c_str(), 0640);
+        fake.ctrlValues[{pConn, CONN_NUMCOMPORT}] = 6;
+        if (c.readOnlyFolder) ::chmod(folder.path().c_str(), 0555);
+        std::string problem;
+        const int result = WriteAppVarToIniFile(file, &problem);
+        ::chmod(folder.path().c_str(), 0755);
+        EXPECT_EQ(result, 1) << problem;
+        EXPECT_EQ(TempDir::Read(file).rfind("[CONNECTION]\r\nCOM Port = 6\r\n", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(Entries(folder.path()), 1);  // no temporary left behind
+    }
+}
+
+TEST_F(SettingsFileTest, WhenNothingCanBeWrittenTheReasonIsGiven) {
+    // The folder named in the path is a plain file: neither a temporary file nor the
+    // settings file can be made, whoever runs the station.
+    const std::string notAFolder = dir.Write("plain", "x");
+    std::string problem;
+    EXPECT_EQ(WriteAppVarToIniFile(notAFolder + "/ZR-MS-Scope.ini", &problem), 0);
+    EXPECT_EQ(problem, std::strerror(ENOTDIR));
+    EXPECT_EQ(TempDir::Read(notAFolder), "x");
+}
+
+TEST_F(SettingsFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+    std::filesystem::create_directory(dir.File("real"));
+    const struct Case {
+        const char* link;    // as stored in the link
+        const char* target;  // file that must receive the settings
+        bool existing;
+    } cases[] = {
+        {"real/settings.ini", "real/settings.ini", true},  // relative
+        {"", "real/absolute.ini", true},                   // absolute (filled in below)
+        {"real/new.ini", "real/new.ini", false},           // target not there yet
+    };
+    for (const Case& c : cases) {
+        const std::string target = dir.File(c.target);
+        if (c.existing) dir.Write(c.target, "[PORTS]\r\nCOM1 = /dev/ttyUSB0\r\n\r\n");
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(*c.link ? std::string(c.link) : target, path);
+        fake.ctrlValues[{pConn, CONN_NUMCOMPORT}] = 9;
+        ASSERT_EQ(WriteAppVarToIniFile(path), 1) << c.target;
+        EXPECT_TRUE(std::filesystem::is_symlink(path)) << c.target;
+        const std::string text = TempDir::Read(target);
+        EXPECT_EQ(text.rfind("[CONNECTION]\r\nCOM Port = 9\r\n", 0), 0u) << c.target;
+        EXPECT_EQ(text.find("COM1 = /dev/ttyUSB0") != std::string::npos, c.existing) << c.target;
+    }
+}
+
+TEST_F(SettingsFileTest, AFileThatCouldNotBeReadIsNeverOverwritten) {
+    // Over the size cap, with a port mapping the station could not see.
+    const std::string big =
+        "[PORTS]\r\nCOM1 = /dev/ttyUSB0\r\n; " + std::string(IniText::kMaxFileSize, 'x') + "\r\n";
+    const std::string fine = "[PORTS]\r\nCOM1 = /dev/ttyUSB0\r\n\r\n";
+    const struct Case {
+        const char* at_start;  // contents when the station starts
+        bool grows;            // replaced by the big file before the close
+    } cases[] = {{"big", false}, {"fine", true}};
+    for (const Case& c : cases) {
+        dir.Write("ZR-MS-Scope.ini", std::string(c.at_start) == "big" ? big : fine);
+        ReadAppVarFromIniFile(path);
+        if (c.grows) dir.Write("ZR-MS-Scope.ini", big);
+        std::string problem;
+        EXPECT_EQ(WriteAppVarToIniFile(path, &problem), 0) << c.at_start;
+        EXPECT_EQ(problem, "the file could not be read and is left as it is");
+        EXPECT_TRUE(TempDir::Read(path) == big) << c.at_start;
+        EXPECT_EQ(Entries(dir.path()), 1);
+    }
+    // Once it reads again, it is written again.
+    dir.Write("ZR-MS-Scope.ini", fine);
+    ReadAppVarFromIniFile(path);
+    EXPECT_EQ(WriteAppVarToIniFile(path), 1);
+    EXPECT_NE(TempDir::Read(path).find("COM1 = /dev/ttyUSB0"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, WriteOverSomethingThatIsNoFileIsReportedAndLeavesNoTemporary) {
