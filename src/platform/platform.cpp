@@ -222,6 +222,23 @@ std::string MakePathname(const std::string& directory, const std::string& file) 
     return directory + "/" + file;
 }
 
+std::string FilterSuffix(const std::string& filter) {
+    if (filter.size() < 3 || filter.compare(0, 2, "*.") != 0) return {};
+    const std::string suffix = filter.substr(2);
+    for (char c : suffix) {
+        if (c == '*' || c == '?' || c == '.' || c == ';' || c == ' ' || c == '[') return {};
+    }
+    return suffix;
+}
+
+std::string WithDefaultSuffix(const std::string& path, const std::string& suffix) {
+    if (suffix.empty() || path.empty() || path.back() == '/') return path;
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (path.find('.', nameStart) != std::string::npos) return path;
+    return path + "." + suffix;
+}
+
 int GetFileInfo(const std::string& path, long* size) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

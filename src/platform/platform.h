@@ -337,6 +337,11 @@ std::string ComDeviceName(int port);
 
 std::string GetProjectDir();
 std::string MakePathname(const std::string& directory, const std::string& file);
+// The suffix a file dialog gives a typed name that has none: "ini" for the filter
+// "*.ini"; empty unless the filter is one "*.ext" pattern.
+std::string FilterSuffix(const std::string& filter);
+// path with "." and the suffix added when its file name holds no '.' at all.
+std::string WithDefaultSuffix(const std::string& path, const std::string& suffix);
 // 1 when the file exists (size in *size), 0 when it does not, negative on error.
 int GetFileInfo(const std::string& path, long* size);
 int DeleteFile(const std::string& path);

@@ -89,6 +89,21 @@ TEST_F(LinkStation, SavingOverAnExistingParameterFileAnsweredNoLeavesItAlone) {
     std::remove(path.c_str());
 }
 
+TEST_F(LinkStation, AParameterFileNamedWithoutSuffixIsSavedAsIni) {
+    const std::string base = std::string(KVEX_BINARY_DIR) + "/link_station_bare";
+    std::remove((base + ".ini").c_str());
+    std::remove(base.c_str());
+    target = 3;
+    hp.scriptFileSelect(VAL_NEW_FILE_SELECTED, base);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
+    EXPECT_EQ(Status(), "Parameter saved to file!");
+    ASSERT_EQ(hp.popups().size(), 1u);
+    EXPECT_EQ(hp.popups()[0].filter, "*.ini");
+    EXPECT_TRUE(std::ifstream(base + ".ini").good());
+    EXPECT_FALSE(std::ifstream(base).good());
+    std::remove((base + ".ini").c_str());
+}
+
 TEST_F(LinkStation, TeachWithReplyReadsTheSetsBackMovesCursorsAndResets) {
     ASSERT_TRUE(hp.press(pPA, PA_BUTTONTEACH));
     ASSERT_EQ(Commands(), (std::vector<int>{0, 6, 2, 2, 2, 11}));

@@ -624,7 +624,20 @@ int HeadlessProvider::FileSelectPopup(const std::string& directory, const std::s
     }
     auto [result, path] = fileScript_.front();
     fileScript_.erase(fileScript_.begin());
-    if (chosenPath) *chosenPath = result == VAL_NO_FILE_SELECTED ? std::string() : path;
+    if (result == VAL_NO_FILE_SELECTED) {
+        if (chosenPath) chosenPath->clear();
+        return result;
+    }
+    // As a real dialog does: a name typed without a suffix gets the filter's one.
+    if (buttonKind != VAL_LOAD_BUTTON) {
+        const std::string named = WithDefaultSuffix(path, FilterSuffix(filter));
+        if (named != path) {
+            path = named;
+            result = GetFileInfo(path, nullptr) == 1 ? VAL_EXISTING_FILE_SELECTED
+                                                     : VAL_NEW_FILE_SELECTED;
+        }
+    }
+    if (chosenPath) *chosenPath = path;
     return result;
 }
 

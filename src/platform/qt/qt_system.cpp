@@ -97,19 +97,25 @@ int QtProvider::FileSelectPopup(const std::string& directory, const std::string&
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);
     }
+    // A dialog that may name a new file offers the caller's filter only and gives a
+    // typed name without a suffix the filter's one; a load dialog also offers every file.
+    const bool naming = buttonKind != VAL_LOAD_BUTTON;
+    const std::string suffix = naming ? FilterSuffix(filter) : std::string();
     QStringList filters;
     if (!filter.empty()) {
         QString f = toQ(filter);
         f.replace(';', ' ');
         filters << f.simplified();
     }
-    filters << QStringLiteral("*");
+    if (!naming || filters.isEmpty()) filters << QStringLiteral("*");
     dlg.setNameFilters(filters);
+    if (!suffix.empty()) dlg.setDefaultSuffix(toQ(suffix));
     if (!defaultName.empty()) dlg.selectFile(toQ(defaultName));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return VAL_NO_FILE_SELECTED;
-    QString path = QDir::toNativeSeparators(dlg.selectedFiles().first());
+    QString path = dlg.selectedFiles().first();
     if (path.isEmpty()) return VAL_NO_FILE_SELECTED;
+    path = QDir::toNativeSeparators(toQ(WithDefaultSuffix(fromQ(path), suffix)));
     if (chosenPath) *chosenPath = fromQ(path);
     return QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
 }

@@ -159,6 +159,62 @@ TEST_F(QtProviderTest, FileSelectPopupTellsExistingFromNewFiles) {
     }
 }
 
+TEST_F(QtProviderTest, SaveDialogsOfferTheirFilterAndAddItsSuffixToABareName) {
+    const QString dir = QString(KVEX_BINARY_DIR) + "/qt_suffix_dir";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    // One file per filter, so that each dialog has a listing to wait for.
+    for (const char* name : {"K-VEX-PARA.ini", "RECORD.DAT", "old.dat"}) {
+        QFile existing(dir + "/" + name);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+
+    struct Case {
+        const char* filter;
+        int button;
+        const char* typed;
+        const char* chosen;  // file name handed back
+        int expect;
+        QStringList offered;  // name filters the dialog shows
+    } cases[] = {
+        {"*.ini", VAL_SAVE_BUTTON, "myparams", "myparams.ini", VAL_NEW_FILE_SELECTED, {"*.ini"}},
+        {"*.ini",
+         VAL_SAVE_BUTTON,
+         "K-VEX-PARA",
+         "K-VEX-PARA.ini",
+         VAL_EXISTING_FILE_SELECTED,
+         {"*.ini"}},
+        {"*.ini", VAL_SAVE_BUTTON, "my.params", "my.params", VAL_NEW_FILE_SELECTED, {"*.ini"}},
+        {"*.dat", VAL_SAVE_BUTTON, "RUN7", "RUN7.dat", VAL_NEW_FILE_SELECTED, {"*.dat"}},
+        {"*.dat", VAL_OK_BUTTON, "touch", "touch.dat", VAL_NEW_FILE_SELECTED, {"*.dat"}},
+        // Loading names an existing file: nothing is added, every file may be shown.
+        {"*.ini",
+         VAL_LOAD_BUTTON,
+         "K-VEX-PARA.ini",
+         "K-VEX-PARA.ini",
+         VAL_EXISTING_FILE_SELECTED,
+         {"*.ini", "*"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList offered;
+        AnswerNextFileDialog([&c, &offered](QFileDialog* dlg) {
+            offered = dlg->nameFilters();
+            auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            QApplication::setActiveWindow(dlg);
+            edit->setFocus();
+            edit->setText(c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        std::string path;
+        const int r = FileSelectPopup(dir.toStdString(), "", c.filter, "File", c.button, &path);
+        EXPECT_EQ(r, c.expect);
+        EXPECT_EQ(path, (dir + "/" + c.chosen).toStdString());
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 TEST_F(QtProviderTest, LaunchFindsProgramsOnTheSearchPathOnly) {
     int handle = 0;
     EXPECT_EQ(LaunchExecutableEx("sleep 5", 0, &handle), 0);
