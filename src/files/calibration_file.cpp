@@ -49,17 +49,17 @@ public:
         return Word(32, &w) && ParseIniInt(w, value);
     }
 
-    // Label, then blanks on the same line of which at least one is a TAB, then an integer.
+    // Label, then white space holding at least one TAB, then an integer. Line breaks
+    // are ordinary white space here too: "label TAB line-break value" is accepted.
     bool LabelledInt(int* value) {
         std::string label;
         if (!Word(kMaxLabelLength, &label)) return false;
         bool tab = false;
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) {
             tab = tab || text_[pos_] == '\t';
             ++pos_;
         }
         if (!tab) return false;
-        if (pos_ < text_.size() && IsSpace(text_[pos_])) return false;  // value on its own line
         return Int(value);
     }
 

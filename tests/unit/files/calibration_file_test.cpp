@@ -125,6 +125,16 @@ TEST_F(CalibrationFileTest, MalformedFilesAreRejectedWithoutAnyChange) {
         {"lower-case xflash mark", Header(1024) + "[xflash]\n" + Table(1024), 0},
         {"blank instead of TAB after a label",
          "[HEADER]\na 1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t1024\n" + good1024, 0},
+        {"line break instead of TAB after a label",
+         "[HEADER]\na\n1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t1024\n" + good1024, 0},
+        {"TAB and line break after a label",
+         "[HEADER]\na\t\n1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t1024\n" + good1024, 1},
+        {"TAB and CR LF after every label",
+         "[HEADER]\r\na\t\r\n1\r\nb\t\r\n2\r\nc\t\r\n3\r\nd\t\r\n4\r\ne\t\r\n5\r\nf\t\r\n1024\r\n" +
+             good1024,
+         1},
+        {"line break and TAB before a value",
+         "[HEADER]\na\n\t1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t1024\n" + good1024, 1},
         {"header value not an integer",
          "[HEADER]\na\tx\nb\t2\nc\t3\nd\t4\ne\t5\nf\t1024\n" + good1024, 0},
         {"header value out of int range",
@@ -153,6 +163,21 @@ TEST_F(CalibrationFileTest, LabelsAreIgnoredAndValuesTakenByPosition) {
     ASSERT_EQ(Load(text, 1), 1);
     EXPECT_EQ(calibdata.master.range, 300);
     EXPECT_EQ(calibdata.master.offset, 400);
+}
+
+TEST_F(CalibrationFileTest, AValueOnTheLineAfterItsLabelAndTabIsTakenInItsPlace) {
+    const std::string text =
+        "[HEADER]\r\nHW\t\r\n11\r\nW1\t22\r\nRange\t \r\n-333\r\nOffset\t444\r\nW2\t\r\n55\r\n"
+        "Len\t\r\n1024\r\n[XFLASH]\r\n" +
+        Table(1024, 9);
+    ASSERT_EQ(Load(text, 2), 1);
+    EXPECT_EQ(calibdata.slave.hwInfo, 11);
+    EXPECT_EQ(calibdata.slave.calWord1, 22);
+    EXPECT_EQ(calibdata.slave.range, -333);
+    EXPECT_EQ(calibdata.slave.offset, 444);
+    EXPECT_EQ(calibdata.slave.calWord2, 55);
+    EXPECT_EQ(calibdata.slave.linLength, 1024);
+    EXPECT_EQ(linArrayB[0], 9);
 }
 
 TEST_F(CalibrationFileTest, TableValuesTakeTheirLow16Bits) {
