@@ -54,6 +54,17 @@ void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer) {
     t->start();
 }
 
+// The operator types into the focused name field and presses Return; the dialog drops
+// its preset selection only while that field has the focus.
+void TypeFileName(QFileDialog* dlg, const char* name) {
+    auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    QApplication::setActiveWindow(dlg);
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 }  // namespace
 
 TEST_F(QtProviderTest, ProcessSystemEventsDispatchesPendingWorkAndReturns) {
@@ -138,14 +149,7 @@ TEST_F(QtProviderTest, FileSelectPopupTellsExistingFromNewFiles) {
                 dlg->reject();
                 return;
             }
-            auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(edit, nullptr);
-            // The operator types into the focused name field; the dialog drops its
-            // preset selection only while that field has the focus.
-            QApplication::setActiveWindow(dlg);
-            edit->setFocus();
-            edit->setText(c.name);
-            QTest::keyClick(edit, Qt::Key_Return);
+            TypeFileName(dlg, c.name);
         });
         std::string path = "unchanged";
         int r = FileSelectPopup(dir.toStdString(), "K-VEX-PARA.ini", "*.ini", "Parameter file",
@@ -200,12 +204,7 @@ TEST_F(QtProviderTest, SaveDialogsOfferTheirFilterAndAddItsSuffixToABareName) {
         QStringList offered;
         AnswerNextFileDialog([&c, &offered](QFileDialog* dlg) {
             offered = dlg->nameFilters();
-            auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(edit, nullptr);
-            QApplication::setActiveWindow(dlg);
-            edit->setFocus();
-            edit->setText(c.typed);
-            QTest::keyClick(edit, Qt::Key_Return);
+            TypeFileName(dlg, c.typed);
         });
         std::string path;
         const int r = FileSelectPopup(dir.toStdString(), "", c.filter, "File", c.button, &path);
