@@ -1,12 +1,12 @@
 // Identification, measurement and video transfers, and the flash transfers against the
 // simulated pair.
-#include "station/callbacks.h"
 #include "link/flash_transfer.h"
 #include "link/frame.h"
 #include "link/identification.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
+#include "station/callbacks.h"
 
 namespace {
 
