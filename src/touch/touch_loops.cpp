@@ -40,6 +40,16 @@ void ChooseRunPage() {
     }
 }
 
+// STOP can land while a recorder request is on its way: its reply still belongs to the
+// recording, and left on the line it would only be thrown away by the next transaction.
+void AwaitPendingRecorderSample(double sent) {
+    while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessSystemEvents();
+    if (graph_flag == 1 && rx_flag == 19) {
+        CopyPPtoRAWVars(19);
+        RecordSampleFromRunLoop();
+    }
+}
+
 }  // namespace
 
 void ColourRecorderIndicators(int colour) {
@@ -144,6 +154,8 @@ void PushTSD_RUN() {
         // The face returns to rest by itself; the red frame stays.
         TouchStopCommit();
         if (tmr_flag == 1) ColourRecorderIndicators(kTouchAlarm);
+    } else if (code == 19 && rx_flag == 0) {
+        AwaitPendingRecorderSample(sent);
     }
     rx_flag = graph_flag = 0;
     FlushBoth(rs232port);

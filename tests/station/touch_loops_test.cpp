@@ -120,6 +120,30 @@ TEST_F(TouchLoops, RunWithTheRecorderActiveTakesOneSamplePerTickBetweenRequests)
     EXPECT_EQ(tmrirq_flag, 0);
 }
 
+TEST_F(TouchLoops, StopWhileARecorderRequestIsOnItsWayStillStoresItsSample) {
+    StartRecorder(false);
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_NUM));
+    hp.clearWritten(1);
+    // STOP lands right after the third recorder request left, before its reply is in.
+    Every(0.001, [&] {
+        const std::vector<int> req = Requests();
+        if (std::count(req.begin(), req.end(), 19) < 3 || req.back() != 19) return true;
+        hp.press(pTSD, TSD_BTNSTOP);
+        return false;
+    });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNRUN));
+
+    const std::vector<int> req = Requests();
+    ASSERT_EQ(req.back(), 19);
+    EXPECT_EQ(recidx, 3);
+    EXPECT_EQ(RecLine(2), "SAMPLES: 3");
+
+    // Its reply was taken: the next transaction gets its own answer.
+    hp.clearWritten(1);
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNGET));
+    EXPECT_EQ(timeout_flag, 0);
+}
+
 TEST_F(TouchLoops, PulledCableDuringRunWithTheRecorderRestoresIdleWithRedMarks) {
     StartRecorder(false);
     ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_NUM));
