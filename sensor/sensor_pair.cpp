@@ -41,6 +41,7 @@ struct SensorPair::Impl {
     double lineFreeAt = -std::numeric_limits<double>::infinity();
     std::vector<uint8_t> rx;
     double lastRx = 0;
+    double rxLineFreeAt = -std::numeric_limits<double>::infinity();  // station to sensor
     std::vector<FaultSpec> faults;
     bool pulled = false;
     int cableCountdown = -1;
@@ -164,9 +165,12 @@ void SensorPair::write(const uint8_t* data, size_t count, double now) {
         d.rx.clear();
         return;
     }
-    if (!d.rx.empty() && now - d.lastRx > d.opt.rxGapSeconds) d.rx.clear();
-    d.lastRx = now;
+    // Written bytes queue on the line towards the sensor; each arrives a byte time later.
+    const double perByte = d.opt.paced && d.opt.pacedRequests ? 10.0 / d.baud() : 0.0;
+    double at = perByte > 0 ? std::max(now, d.rxLineFreeAt) : now;
+    if (!d.rx.empty() && at + perByte - d.lastRx > d.opt.rxGapSeconds) d.rx.clear();
     for (size_t i = 0; i < count && !d.pulled; ++i) {
+        at += perByte;
         d.rx.push_back(data[i]);
         // Hunt for the sync word 00 55 at the start of a request.
         while (!d.rx.empty() && (d.rx[0] != 0x00 || (d.rx.size() >= 2 && d.rx[1] != 0x55)))
@@ -174,9 +178,11 @@ void SensorPair::write(const uint8_t* data, size_t count, double now) {
         if (d.rx.size() == detail::kFrameBytes) {
             std::vector<uint8_t> f;
             f.swap(d.rx);
-            d.frame(f.data(), now);
+            d.frame(f.data(), at);
         }
     }
+    d.rxLineFreeAt = at;
+    d.lastRx = at;
 }
 
 double SensorPair::nextArrival() const {

@@ -47,6 +47,10 @@ struct Profile {
 struct Options {
     Profile profile;
     bool paced = true;  // replies at the wire rate (10 bits a byte) plus processing
+    // With `paced`, requests cross the wire at its rate too: a request reaches the sensor
+    // one byte time per byte after it is written. Off, a written request is there at once
+    // (the scenario tests' virtual line, whose expectations are timed on it).
+    bool pacedRequests = false;
     double processingSeconds = 0.002;
     int baudIndex = 1;      // the sensor's own rate, index into 9600/19200/38400/57600/115200
     std::string stateFile;  // EEPROM and flash survive restarts when set
@@ -69,9 +73,11 @@ public:
     long sensorBaud() const;
     int sensorBaudIndex() const;
 
-    // Bytes the station wrote, at time `now` (seconds on the caller's clock): the time
-    // they reach the sensor. A complete request is answered at once; its reply starts
-    // `processingSeconds` later, queued behind any reply still on the line.
+    // Bytes the station wrote, at time `now` (seconds on the caller's clock). With paced
+    // requests they cross the line one byte time each, behind any of its bytes still on
+    // the way; otherwise they are there at once. A request is answered when its last
+    // byte is in, its reply starting `processingSeconds` later, queued behind any reply
+    // still on the line.
     void write(const uint8_t* data, size_t count, double now);
     // Time at which the next byte reaches the station; +infinity when none is due.
     double nextArrival() const;

@@ -2,14 +2,20 @@
 //
 // Prints the terminal's path as the first line of stdout and serves it in real time
 // until SIGTERM or SIGINT. A pseudo-terminal has no line rate, so the station's baud
-// setting has no effect here: replies are paced at the sensor's own rate (--baud-index,
-// changed by the rate-change command) and requests are accepted at any rate.
+// setting has no effect here: both directions are paced at the sensor's own rate
+// (--baud-index, changed by the rate-change command). A request crosses the terminal at
+// once, and the pair counts its bytes as arriving one byte time apart; requests are
+// accepted at any rate.
 //
 // Paced bytes leave in chunks, as a UART's FIFO or a USB adapter's latency timer hands
 // them over: the bytes due within 4 ms of the first waiting one are written together
 // when the last of them is due. No byte leaves before its time, none waits longer than
 // the window, and a reply's last byte keeps its exact time. --per-byte writes each byte
 // on its own.
+//
+// --turnaround-file PATH writes, at the end, the time from the last byte of each reply
+// to the first byte of the next request, in microseconds, one a line: the station's
+// share of the line's cycle.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,6 +46,7 @@ void Usage() {
                  "                       [--ccd-type N] [--real-pixels N] [--virtual-pixels N]\n"
                  "                       [--adc-max N] [--model-master N] [--model-slave N]\n"
                  "                       [--state-file PATH] [--seed N] [--fault KIND[:ARG]]...\n"
+                 "                       [--turnaround-file PATH]\n"
                  "fault kinds: no-reply late short long garbled wrong-command empty-calib\n"
                  "             (ARG: the command it hits, default every command)\n"
                  "             cable-pulled (ARG: requests served before the cable goes)\n");
@@ -114,8 +121,9 @@ void Emit(int fd, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     kvexsim::Options opt;
+    opt.pacedRequests = true;  // the terminal carries a request at once; the pair paces it
     std::vector<kvexsim::FaultSpec> faults;
-    std::string link;
+    std::string link, turnaroundFile;
     bool perByte = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -130,13 +138,16 @@ int main(int argc, char** argv) {
             opt.paced = false;
         } else if (a == "--per-byte") {
             perByte = true;
-        } else if (a == "--link" || a == "--state-file" || a == "--fault") {
+        } else if (a == "--link" || a == "--state-file" || a == "--fault" ||
+                   a == "--turnaround-file") {
             if (i + 1 >= argc) {
                 ok = false;
             } else {
                 const std::string arg = argv[++i];
                 if (a == "--link") {
                     link = arg;
+                } else if (a == "--turnaround-file") {
+                    turnaroundFile = arg;
                 } else if (a == "--state-file") {
                     opt.stateFile = arg;
                 } else {
@@ -225,6 +236,8 @@ int main(int argc, char** argv) {
     for (const auto& f : faults) pair.injectFault(f);
 
     std::vector<uint8_t> in(4096), out;
+    std::vector<float> turnarounds;  // microseconds
+    double replyEnd = -1;            // when the last reply's last byte left; -1: none since
     while (!g_stop) {
         double now = Now();
         pair.advance(now);
@@ -242,14 +255,29 @@ int main(int argc, char** argv) {
         now = Now();
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(master, in.data(), in.size());
-            if (n > 0) pair.write(in.data(), static_cast<size_t>(n), now);
+            if (n > 0) {
+                if (replyEnd >= 0 && !turnaroundFile.empty())
+                    turnarounds.push_back(static_cast<float>((now - replyEnd) * 1e6));
+                replyEnd = -1;
+                pair.write(in.data(), static_cast<size_t>(n), now);
+            }
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
             usleep(10000);  // nobody on the other side; we keep a slave open, so rare
         }
         // A request that came in meanwhile does not cut a chunk short.
         if (!(now >= due)) continue;
         out.clear();
-        if (pair.read(now, &out) > 0) Emit(master, out);
+        if (pair.read(now, &out) > 0) {
+            Emit(master, out);
+            if (!std::isfinite(pair.nextArrival())) replyEnd = Now();
+        }
+    }
+
+    if (!turnaroundFile.empty()) {
+        if (FILE* f = std::fopen(turnaroundFile.c_str(), "w")) {
+            for (float us : turnarounds) std::fprintf(f, "%.1f\n", us);
+            std::fclose(f);
+        }
     }
 
     if (!link.empty()) {

@@ -33,6 +33,69 @@ TEST(SensorWire, RepliesArePacedAtTenBitsPerByteAfterTheProcessingTime) {
     }
 }
 
+TEST(SensorWire, BothDirectionsArePacedAtTenBitsPerByteAroundTheProcessingTime) {
+    for (int index = 0; index < 5; ++index) {
+        const double baud = kvexsim::BaudTable()[index];
+        SCOPED_TRACE(baud);
+        Options o = Quiet();
+        o.baudIndex = index;
+        o.pacedRequests = true;
+        Bench b(o);
+        b.pair.setLineBaud(long(baud));
+        const auto f = Request(5, 0);
+        // The request takes 36 byte times to reach the sensor, the reply as many back.
+        b.pair.write(f.data(), f.size(), 1.0);
+        EXPECT_NEAR(b.pair.nextArrival(), 1.0 + 360 / baud + kProc + 10 / baud, 1e-9);
+        const double last = 1.0 + 720 / baud + kProc;
+        std::vector<uint8_t> out;
+        EXPECT_EQ(b.pair.read(last - 1e-7, &out), 35u);
+        EXPECT_EQ(b.pair.read(last + 1e-9, &out), 1u);
+        EXPECT_EQ(b.pair.nextArrival(), std::numeric_limits<double>::infinity());
+    }
+}
+
+TEST(SensorWire, ARequestWrittenInPiecesOrBehindAnotherWaitsForTheLine) {
+    const double byte = 10 / 19200.0;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, double>> pieces;  // bytes, time written
+        double requestIn;                               // the last byte's arrival
+    } cases[] = {
+        // All at once, or handed over byte by byte faster than the line: the line sets
+        // the pace.
+        {"whole", {{36, 1.0}}, 1.0 + 36 * byte},
+        {"halves at once", {{18, 1.0}, {18, 1.0}}, 1.0 + 36 * byte},
+        // Written slower than the line: the last piece sets the time.
+        {"second half late", {{18, 1.0}, {18, 1.05}}, 1.05 + 18 * byte},
+    };
+    Options o = Quiet();
+    o.pacedRequests = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(o);
+        const auto f = Request(5, 0);
+        size_t at = 0;
+        for (const auto& [n, t] : c.pieces) {
+            b.pair.write(f.data() + at, n, t);
+            at += n;
+        }
+        EXPECT_NEAR(b.pair.nextArrival(), c.requestIn + kProc + byte, 1e-9);
+    }
+
+    // A second request written at once queues behind the first on the way in, so its
+    // reply can start no sooner than 36 byte times after the first's.
+    Bench b(o);
+    const auto f = Request(5, 0), g = Request(10, 0);
+    b.pair.write(f.data(), 36, 1.0);
+    b.pair.write(g.data(), 36, 1.0);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(b.pair.read(1.0 + 36 * byte + kProc + 36 * byte + 1e-9, &out), 36u);
+    EXPECT_EQ(W(out, 2), 5);
+    EXPECT_EQ(b.pair.read(1.0 + 108 * byte + kProc - 1e-7, &out), 35u);
+    EXPECT_EQ(b.pair.read(1.0 + 108 * byte + kProc + 1e-9, &out), 1u);
+    EXPECT_EQ(W(out, 38), 10);
+}
+
 TEST(SensorWire, AVideoBlockTakes128ByteTimes) {
     Bench b;
     const auto f = Request(9, 64, {1});
