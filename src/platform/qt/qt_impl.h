@@ -69,7 +69,8 @@ struct QtPort {
     void* cbData = nullptr;
     bool pulling = false;  // bytes are being fetched for a read: no callback now
     bool inCallback = false;
-    bool fresh = false;  // bytes arrived since the callback last ran
+    bool fresh = false;           // bytes arrived since the callback last ran
+    bool unflushedOutput = true;  // written to since the output queue was last flushed
 };
 
 class QtEventFilter;
@@ -123,7 +124,9 @@ struct QtProvider::Impl {
         auto it = ports.find(n);
         return it == ports.end() ? nullptr : it->second.get();
     }
-    void pull(QtPort& p);          // fetch what the device has, never runs the callback
+    // Fetches what the device has, never runs the callback; true when the device had
+    // bytes waiting.
+    bool pull(QtPort& p);
     void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
     void notify(QtPort& p);        // runs the receive callback when its count is reached
     void simStep(QtPort& p);

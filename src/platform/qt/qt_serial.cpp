@@ -17,15 +17,15 @@ namespace {
 const char kSimulatorDevice[] = "simulator";
 }
 
-void QtProvider::Impl::pull(QtPort& p) {
+bool QtProvider::Impl::pull(QtPort& p) {
     if (p.sim) {
         const bool was = p.pulling;
         p.pulling = true;
         simStep(p);
         p.pulling = was;
-        return;
+        return false;
     }
-    if (!p.serial || !p.serial->isOpen()) return;
+    if (!p.serial || !p.serial->isOpen()) return false;
     bool osHasData = true;
 #ifdef Q_OS_UNIX
     int waiting = 0;
@@ -40,6 +40,7 @@ void QtProvider::Impl::pull(QtPort& p) {
     }
     // readyRead is not emitted while its own slot runs, so take Qt's buffer directly.
     takeBuffered(p);
+    return osHasData;
 }
 
 void QtProvider::Impl::takeBuffered(QtPort& p) {
@@ -246,6 +247,7 @@ int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
         d_->simSchedule(*p);
         return count;
     }
+    p->unflushedOutput = true;
     qint64 n = p->serial->write(reinterpret_cast<const char*>(data), count);
     if (n < 0) return kComErrUnknownSystemError;
     p->serial->flush();  // hand the bytes to the driver now, not at the next event pass
@@ -283,9 +285,12 @@ int QtProvider::ComRd(int port, uint8_t* data, int count) {
 int QtProvider::FlushInQ(int port) {
     QtPort* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    d_->pull(*p);
+    // When the device had nothing waiting, taking Qt's buffer and dropping it empties
+    // every queue as of now, without the system call of a driver flush (a loop flushes
+    // twice a sample). Bytes that were waiting may be more than one read takes.
+    const bool waited = d_->pull(*p);
     if (p->serial) {
-        p->serial->clear(QSerialPort::Input);
+        if (waited) p->serial->clear(QSerialPort::Input);
         p->serial->clearError();
     }
     p->inq.clear();
@@ -296,9 +301,12 @@ int QtProvider::FlushInQ(int port) {
 int QtProvider::FlushOutQ(int port) {
     QtPort* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    if (p->serial) {
+    // Nothing written since the last flush: nothing to drop. The loops flush both queues
+    // twice between two requests; the second is then free.
+    if (p->serial && p->unflushedOutput) {
         p->serial->clear(QSerialPort::Output);
         p->serial->clearError();
+        p->unflushedOutput = false;
     }
     return 0;
 }

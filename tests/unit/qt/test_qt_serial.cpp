@@ -168,6 +168,27 @@ TEST_F(QtSerialTest, WrittenBytesReachTheLineAndFlushEmptiesTheInput) {
     EXPECT_EQ(GetInQLen(1), 0);
 }
 
+TEST_F(QtSerialTest, FlushDropsEverythingReceivedAndKeepsWhatComesAfter) {
+    // A few bytes, and a flood larger than the terminal's read buffer, part of which is
+    // still on its way into the port when the flush comes.
+    for (int count : {12, 10000}) {
+        SCOPED_TRACE(count);
+        Send(Bytes(count));
+        Delay(0.05);
+        EXPECT_EQ(FlushInQ(1), 0);
+        Delay(0.05);
+        PumpUntil([] { return false; }, 0.05);
+        EXPECT_EQ(GetInQLen(1), 0);
+
+        Send(Bytes(5, 7));
+        PumpUntil([] { return GetInQLen(1) >= 5; }, 1.0);
+        uint8_t got[8] = {};
+        ASSERT_EQ(ComRd(1, got, 5), 5);
+        EXPECT_EQ(got[0], 7);
+        EXPECT_EQ(GetInQLen(1), 0);
+    }
+}
+
 TEST_F(QtSerialTest, ClosedOrMissingPortsReportErrors) {
     uint8_t b[4];
     EXPECT_EQ(ComRd(2, b, 4), kComErrPortNotOpen);
