@@ -77,20 +77,20 @@ GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent
 int GraphWidget::addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
                        int lineStyle, int color) {
     const int h = model_.addXY(x, y, count, plotStyle, pointStyle, lineStyle, color, activeYAxis_);
-    if (h >= 0) update();
+    if (h >= 0) updatePlot();
     return h;
 }
 
 int GraphWidget::addRectangle(double x1, double y1, double x2, double y2, int color,
                               int fillColor) {
     const int h = model_.addRectangle(x1, y1, x2, y2, color, fillColor, activeYAxis_);
-    update();
+    updatePlot();
     return h;
 }
 
 bool GraphWidget::deletePlot(int handle) {
     if (!model_.deletePlot(handle)) return false;
-    update();
+    updatePlot();
     return true;
 }
 
@@ -214,12 +214,12 @@ void GraphWidget::appendStrip(const double* values, int count) {
         q.push_back(values[i]);
         if (static_cast<int>(q.size()) > pointsPerScreen_) q.pop_front();
     }
-    update();
+    updatePlot();
 }
 
 void GraphWidget::clearStrip() {
     for (auto& t : traces_) t.values.clear();
-    update();
+    updatePlot();
 }
 
 bool GraphWidget::setTraceColor(int index, int color) {
@@ -458,8 +458,24 @@ void GraphWidget::paintEvent(QPaintEvent*) {
             drawPoint(p, QPointF(mapX(cur.x), mapY(cur.y, VAL_LEFT_YAXIS)), cur.pointStyle,
                       rgb(cur.color));
     }
+    // The plot's outline, as a 1-pixel pen would draw it around `area`, in four fills:
+    // stroking it costs more than the rest of a bar graph's repaint.
     p.setClipping(false);
-    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(area);
+    const QColor outline(0x60, 0x60, 0x60);
+    const int l = area.left(), t = area.top(), w = area.width(), h = area.height();
+    p.fillRect(QRect(l, t, w + 1, 1), outline);
+    p.fillRect(QRect(l, t + h, w + 1, 1), outline);
+    p.fillRect(QRect(l, t, 1, h + 1), outline);
+    p.fillRect(QRect(l + w, t, 1, h + 1), outline);
+}
+
+void GraphWidget::updatePlot() {
+    // New data repaints only the plot and its outline, unless the scales follow it. The
+    // plot area follows from what the key holds, so the last one stands while the rest
+    // of the key is unchanged (measuring the scale numbers again would cost more).
+    const QRect area = frameKey_.area;
+    if (!frame_.isNull() && frameKey(area) == frameKey_)
+        update(area.adjusted(0, 0, 1, 1));
+    else
+        update();
 }

@@ -90,6 +90,7 @@ private:
         bool operator==(const FrameKey& o) const;
     };
     FrameKey frameKey(const QRect& area) const;
+    void updatePlot();  // after a change of the plotted data only
     void paintFrame(QPainter& p, const FrameKey& k) const;
 
     QRect plotArea() const;

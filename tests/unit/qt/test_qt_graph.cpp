@@ -1,7 +1,12 @@
 // Graph and strip-chart controls: what they keep, and what a screenshot shows.
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <functional>
 
 #include "platform/layout.h"
 #include "platform/qt/graph_widget.h"
@@ -207,15 +212,25 @@ TEST_F(QtProviderTest, StationResourcePanelsRenderToPng) {
     }
 }
 
-// The background, scales and names are drawn once and reused; every change to them must
-// show exactly as on a graph that had it from the start.
-TEST_F(QtProviderTest, ScaleAndNameChangesShowAsOnAFreshGraph) {
+namespace {
+
+// A graph with scales and axis names, like the video graphs.
+ControlDef VideoLikeGraph() {
     ControlDef def;
     def.kind = CtrlKind::Graph;
     def.graph.xmax = 100;
     def.graph.ymax = 256;
     def.graph.xname = "pixel";
     def.graph.yname = "ADC";
+    return def;
+}
+
+}  // namespace
+
+// The background, scales and names are drawn once and reused; every change to them must
+// show exactly as on a graph that had it from the start.
+TEST_F(QtProviderTest, ScaleAndNameChangesShowAsOnAFreshGraph) {
+    const ControlDef def = VideoLikeGraph();
     const double x[] = {0, 50, 100}, y[] = {10, 200, 30};
 
     struct Change {
@@ -249,5 +264,65 @@ TEST_F(QtProviderTest, ScaleAndNameChangesShowAsOnAFreshGraph) {
         const QImage after = seen.grab().toImage();
         EXPECT_TRUE(after != before) << "the change shows nothing";
         EXPECT_TRUE(after == fresh.grab().toImage()) << "the old scales are still shown";
+    }
+}
+
+// New data repaints the plot alone while the scales stay; when they follow the data the
+// whole graph is repainted. Either way the screen then shows what a fresh graph shows.
+TEST_F(QtProviderTest, NewDataRepaintsOnlyThePlotUnlessTheScalesFollowIt) {
+    struct PaintLog : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    };
+    const ControlDef def = VideoLikeGraph();
+    const double x[] = {0, 50, 100}, low[] = {10, 200, 30}, high[] = {10, 900, 30};
+    struct Case {
+        const char* name;
+        int mode;
+        const double* next;
+        bool whole;
+    } cases[] = {
+        {"manual scales", VAL_MANUAL, high, false},
+        {"autoscaled, the same extent", VAL_AUTOSCALE, low, false},
+        {"autoscaled, a wider extent", VAL_AUTOSCALE, high, true},
+    };
+    auto pump = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphWidget shown(def, false, nullptr), fresh(def, false, nullptr);
+        for (GraphWidget* g : {&shown, &fresh}) {
+            g->resize(300, 200);
+            g->setAxis(VAL_LEFT_YAXIS, c.mode, 0, 256);
+            g->addXY(x, low, 3, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, VAL_RED);
+        }
+        PaintLog log;
+        shown.installEventFilter(&log);
+        shown.show();
+        pump([&] { return !log.region.isEmpty(); });
+        ASSERT_FALSE(log.region.isEmpty()) << "never painted";
+        pump([] { return false; });
+        log.region = QRegion();
+
+        shown.addXY(x, c.next, 3, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, VAL_BLACK);
+        fresh.addXY(x, c.next, 3, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, VAL_BLACK);
+        pump([&] { return !log.region.isEmpty(); });
+        ASSERT_FALSE(log.region.isEmpty()) << "the new plot was not painted";
+        EXPECT_EQ(log.region.contains(QPoint(1, 1)), c.whole)
+            << "painted " << log.region.rectCount() << " rects";
+
+        const QImage screen = shown.screen()
+                                  ->grabWindow(shown.winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage expected = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(screen == expected) << "the screen differs from a fresh graph";
     }
 }
