@@ -52,13 +52,13 @@ void PushRUN() {
 
     int strays = StrayFrames();
     for (;;) {
+        bool taken = false;
         if (graph_flag == 1) {
             // The receive path lets only the reply to the current request through.
             CopyPPtoRAWVars(code);
-            PlotRAWGraph();
-            PlotVIDEOBarGraph();
             graph_flag = 0;
             FlushBoth(rs232port);
+            taken = true;
         }
         // A frame that answered none of our requests is not shown, but the loop does not
         // sit out the silence limit for it: the same request goes again at once (the
@@ -73,6 +73,12 @@ void PushRUN() {
             rx_flag = 0;
             sent = Timer();
             ComWrt(rs232port, szWriteBuf, kFrameLen);
+        }
+        // The taken values are drawn while the next reply is on its way: the screen shows
+        // them at the coming event pass either way, and the line need not wait for it.
+        if (taken) {
+            PlotRAWGraph();
+            PlotVIDEOBarGraph();
         }
         if (Timer() - sent > 2 * TIMEOUT) {
             StatusDesktop("Timeout RS232-Line!");
