@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -248,10 +249,22 @@ int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
         return count;
     }
     p->unflushedOutput = true;
-    qint64 n = p->serial->write(reinterpret_cast<const char*>(data), count);
-    if (n < 0) return kComErrUnknownSystemError;
+    int done = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver when Qt has nothing queued: through QSerialPort a request
+    // costs four more system calls (its write notifier armed, the event loop woken, the
+    // notifier disarmed), all between a reply and the next request. Whatever the driver
+    // does not take at once goes the usual way.
+    if (p->serial->bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(p->serial->handle()), data, count);
+        if (n > 0) done = static_cast<int>(n);
+        if (done == count) return count;
+    }
+#endif
+    qint64 n = p->serial->write(reinterpret_cast<const char*>(data) + done, count - done);
+    if (n < 0) return done > 0 ? done : kComErrUnknownSystemError;
     p->serial->flush();  // hand the bytes to the driver now, not at the next event pass
-    return static_cast<int>(n);
+    return done + static_cast<int>(n);
 }
 
 int QtProvider::ComRd(int port, uint8_t* data, int count) {
