@@ -5,11 +5,14 @@
 //
 // A measuring program, run by hand (never a test): every figure is a ratio taken in
 // this one run, printed with its goal. Options: --seconds S (length of each measured
-// loop, default 3), --only a,b (sections: startup, paced, unpaced, video, stop, flash, draw),
-// --sim-per-byte (the sensor program writes each reply byte on its own, for comparison).
+// loop, default 3), --only a,b (sections: startup, paced, stress, unpaced, video, stop,
+// flash, draw), --sim-per-byte (the sensor program writes each reply byte on its own, for
+// comparison), --json (one JSON object a line per measure on stdout: name, value, unit,
+// ratio, goal, met; the readable table goes to stderr).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,9 +21,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,8 +33,11 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/records.h"
@@ -96,7 +104,10 @@ public:
         const int n = QtProvider::ComRd(port, data, count);
         if (n == kFrameBytes) {
             const int cmd = (data[2] << 8) | data[3];
-            if (cmd == 8 || cmd == 18) ++measReplies;
+            if (cmd == 8 || cmd == 18) {
+                ++measReplies;
+                replyTakenAt = Mono();
+            }
         } else if (n == kBlockBytes) {
             ++blocks;
         }
@@ -108,14 +119,35 @@ public:
     }
     int ProcessSystemEvents() override {
         ++polls;
-        return QtProvider::ProcessSystemEvents();
+        const int r = QtProvider::ProcessSystemEvents();
+        if (replyTakenAt > 0 && passEndedAt == 0) passEndedAt = Mono();
+        return r;
+    }
+    int ComWrt(int port, const uint8_t* data, int count) override {
+        ++writes;
+        if (replyTakenAt > 0) {
+            const double now = Mono();
+            inside.push_back(now - replyTakenAt);
+            if (passEndedAt > 0) afterPass.push_back(now - passEndedAt);
+        }
+        replyTakenAt = passEndedAt = 0;
+        return QtProvider::ComWrt(port, data, count);
     }
     void reset() {
+        inside.clear();
+        afterPass.clear();
+        replyTakenAt = passEndedAt = 0;
         measReplies = blocks = polls = 0;
         pauses = 0;
     }
 
     long measReplies = 0, blocks = 0, polls = 0;
+    long writes = 0;  // every request written since the start
+    // From a measurement reply taken by the receive callback to the next request
+    // written: the station's own part of the turnaround, in seconds.
+    std::vector<double> inside;
+    std::vector<double> afterPass;  // of which after the event pass that took the reply
+    double replyTakenAt = 0, passEndedAt = 0;
     double pauses = 0;
 };
 
@@ -138,6 +170,9 @@ std::string g_device;  // where port numbers lead
 
 // ---- report ---------------------------------------------------------------------------------
 
+bool g_json = false;
+FILE* g_table = stdout;  // the readable table; stderr when stdout carries JSON
+
 struct Row {
     std::string name, value, ratio, goal, verdict;
 };
@@ -152,9 +187,32 @@ std::string Fmt(const char* f, double v) {
 void AddRow(const std::string& name, const std::string& value, const std::string& ratio = "",
             const std::string& goal = "", int met = -1) {
     g_rows.push_back({name, value, ratio, goal, met < 0 ? "" : (met ? "met" : "MISSED")});
-    std::printf("  %-44s %-22s %-18s %-14s %s\n", name.c_str(), value.c_str(), ratio.c_str(),
-                goal.c_str(), g_rows.back().verdict.c_str());
+    std::fprintf(g_table, "  %-44s %-22s %-18s %-14s %s\n", name.c_str(), value.c_str(),
+                 ratio.c_str(), goal.c_str(), g_rows.back().verdict.c_str());
+    std::fflush(g_table);
+}
+
+// One machine-readable measure: a JSON object on its own line. `ratio` is the figure the
+// goal is about (NaN when there is none); `met` is -1 when the measure has no goal.
+void Measure(const std::string& name, double value, const char* unit, double ratio,
+             const std::string& goal = "", int met = -1) {
+    if (!g_json) return;
+    auto num = [](double v) { return std::isfinite(v) ? Fmt("%.6g", v) : std::string("null"); };
+    std::printf(
+        "{\"name\": \"%s\", \"value\": %s, \"unit\": \"%s\", \"ratio\": %s, "
+        "\"goal\": \"%s\", \"met\": %s}\n",
+        name.c_str(), num(value).c_str(), unit, num(ratio).c_str(), goal.c_str(),
+        met < 0 ? "null" : (met ? "true" : "false"));
     std::fflush(stdout);
+}
+
+constexpr double kNoRatio = std::numeric_limits<double>::quiet_NaN();
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return kNoRatio;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
+    return v[i];
 }
 
 // ---- station helpers ----------------------------------------------------------------------
@@ -188,11 +246,12 @@ struct LoopResult {
     // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
+    std::vector<double> inside, afterPass;  // see BenchProvider
     bool stoppedByUs = false;
 };
 
 // One RUN or VIDEO loop, ended after `seconds` by setting stop_flag as STOP does.
-LoopResult RunLoop(void (*loop)(), double seconds) {
+LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& after = {}) {
     g_provider->reset();
     g_paint->updates = g_paint->paints = 0;
     static bool timedOut;
@@ -215,6 +274,7 @@ LoopResult RunLoop(void (*loop)(), double seconds) {
     window.start(500);
     loop();
     window.stop();
+    if (after) after();
     LoopResult r;
     r.wall = Mono() - t0;
     r.cpu = CpuSeconds() - c0;
@@ -224,6 +284,8 @@ LoopResult RunLoop(void (*loop)(), double seconds) {
         r.cpuMedianWindow = n % 2 ? windows[n / 2] : (windows[n / 2 - 1] + windows[n / 2]) / 2;
     }
     r.replies = g_provider->measReplies;
+    r.inside = g_provider->inside;
+    r.afterPass = g_provider->afterPass;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
     r.updates = g_paint->updates;
@@ -237,34 +299,294 @@ LoopResult RunLoop(void (*loop)(), double seconds) {
 
 // ---- the figures ----------------------------------------------------------------------------
 
+void Section(const char* title) { std::fprintf(g_table, "\n%s\n", title); }
+
+// Round trips of a plain QSerialPort client on `path`: a 36-byte request, then its
+// 36-byte reply, as fast as they come. The processor share is of this whole process,
+// which does nothing else meanwhile.
+struct BareResult {
+    double rate = 0, cpu = 0;  // round trips a second; processor share of a core
+};
+BareResult BareQtRoundTrips(const std::string& path, double seconds) {
+    QSerialPort port;
+    port.setPortName(QString::fromStdString(path));
+    if (!port.open(QIODevice::ReadWrite)) return {};
+    port.clear();
+    QByteArray req(kFrameBytes, '\0');
+    req[1] = 0x55;
+    req[3] = 8;
+    char reply[256];
+    long n = 0;
+    const double c0 = CpuSeconds(), t0 = Mono();
+    double t = t0;
+    while (t - t0 < seconds) {
+        port.write(req);
+        port.flush();
+        qint64 got = 0;
+        while (got < kFrameBytes && port.waitForReadyRead(2000)) {
+            const qint64 k = port.read(reply, sizeof reply);
+            if (k > 0) got += k;
+        }
+        if (got < kFrameBytes) break;
+        ++n;
+        t = Mono();
+    }
+    BareResult r;
+    r.rate = n / (t - t0);
+    r.cpu = (CpuSeconds() - c0) / (t - t0);
+    return r;
+}
+
+// The sensor program's own RUN cycle: the request and the reply on the wire, and its
+// answer delay between them.
+double SimRunCycle(long baud) { return 2 * kFrameBytes * kBitsPerByte / baud + kSimProcessing; }
+
+std::vector<double> ReadTurnarounds(const std::string& file, size_t skip) {
+    std::vector<double> v;
+    std::ifstream f(file);
+    double us = 0;
+    for (size_t i = 0; f >> us; ++i)
+        if (i >= skip) v.push_back(us * 1e-3);
+    return v;
+}
+
 void PacedRun(SimProcess& sim, double seconds) {
-    std::printf("\nRUN against the paced sensor program (wire limit: baud / 720 per sample)\n");
+    Section("RUN against the paced sensor program (both directions at the line's rate)");
+    const std::string turnFile = "/tmp/bench_station_turnaround." + std::to_string(getpid());
     for (int idx = 0; idx < 5; ++idx) {
         const long baud = kBauds[idx];
-        if (!Reconnect(sim, {"--baud-index", std::to_string(idx)}, idx)) {
-            AddRow("RUN " + std::to_string(baud), "no line to the sensor program");
+        const std::string b = std::to_string(baud);
+        BareResult bare;
+        std::vector<double> bareTurn;
+        if (baud == 19200) {
+            // The bare client on the same line-paced terminal, for the processor share;
+            // first, so that its exchanges are not among the loop's turnarounds.
+            CloseCom(rs232port);
+            g_device =
+                sim.start({"--baud-index", std::to_string(idx), "--turnaround-file", turnFile});
+            bare = BareQtRoundTrips(g_device, seconds);
+            sim.stop();
+            bareTurn = ReadTurnarounds(turnFile, 0);
+            std::remove(turnFile.c_str());
+        }
+        const long writesAtStart = g_provider->writes;
+        if (!Reconnect(sim, {"--baud-index", std::to_string(idx), "--turnaround-file", turnFile},
+                       idx)) {
+            AddRow("RUN " + b, "no line to the sensor program");
             continue;
         }
+        const long writesBefore = g_provider->writes;
         LoopResult r = RunLoop(&PushRUN, seconds);
+        sim.stop();  // writes the turnaround file
+        // The first request of the loop follows the set-up, not a reply of the loop.
+        const auto turn =
+            ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
+        std::remove(turnFile.c_str());
         const double rate = r.replies / r.wall;
         const double wire = baud / (2.0 * kFrameBytes * kBitsPerByte);
-        // The terminal carries the request at once; the program paces only its reply.
-        const double sim = 1.0 / (kSimProcessing + kFrameBytes * kBitsPerByte / baud);
-        const double turnaround = 1.0 / rate - 1.0 / sim;
-        const std::string name = "RUN " + std::to_string(baud) + " Bd samples/s";
-        AddRow(name, Fmt("%.1f", rate), Fmt("%.1f %% of wire", 100 * rate / wire),
-               baud == 115200 ? ">= 97 %" : "", baud == 115200 ? rate >= 0.97 * wire : -1);
-        AddRow("  of the program's own cycle", Fmt("%.1f /s", sim),
-               Fmt("%.1f %%", 100 * rate / sim));
-        AddRow("  station turnaround per sample", Fmt("%.3f ms", 1000 * turnaround));
-        AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * r.cpu / r.wall),
-               "", baud == 19200 ? "<= 5 %" : "", baud == 19200 ? r.cpu <= 0.05 * r.wall : -1);
+        const double cycle = 1.0 / SimRunCycle(baud);
+        const double ofCycle = rate / cycle;
+        const double med = Percentile(turn, 0.5), p99 = Percentile(turn, 0.99);
+        AddRow("RUN " + b + " Bd samples/s", Fmt("%.1f", rate),
+               Fmt("%.1f %% of the cycle", 100 * ofCycle), ">= 98 %", ofCycle >= 0.98);
+        Measure("run_" + b + "_samples_per_s", rate, "1/s", ofCycle, ">= 0.98 of the line's cycle",
+                ofCycle >= 0.98);
+        AddRow("  the line's cycle (wire + answer delay)", Fmt("%.1f /s", cycle),
+               Fmt("wire alone %.1f /s", wire));
+        AddRow("  turnaround median / 99th percentile", Fmt("%.3f", med) + Fmt(" / %.3f ms", p99),
+               Fmt("%.0f gaps", double(turn.size())), "median <= 0.2 ms", med <= 0.2);
+        Measure("run_" + b + "_turnaround_median_ms", med, "ms", med / 0.2, "<= 0.2 ms",
+                med <= 0.2);
+        Measure("run_" + b + "_turnaround_p99_ms", p99, "ms", kNoRatio);
+        AddRow("    of which reply taken to request written",
+               Fmt("%.3f", 1000 * Percentile(r.inside, 0.5)) +
+                   Fmt(" / %.3f ms", 1000 * Percentile(r.inside, 0.99)));
+        AddRow("      of which the loop's own work",
+               Fmt("%.3f", 1000 * Percentile(r.afterPass, 0.5)) +
+                   Fmt(" / %.3f ms", 1000 * Percentile(r.afterPass, 0.99)));
+        const double cpu = r.cpu / r.wall;
+        AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * cpu), "",
+               baud == 19200 ? "<= 2.5 %" : "", baud == 19200 ? cpu <= 0.025 : -1);
+        Measure("run_" + b + "_cpu_share", cpu, "of a core", kNoRatio,
+                baud == 19200 ? "<= 0.025" : "", baud == 19200 ? cpu <= 0.025 : -1);
         AddRow("    median of the half-second windows",
                Fmt("%.2f %% of a core", 100 * r.cpuMedianWindow));
+        if (baud == 19200 && bare.rate > 0) {
+            const double ratio = cpu / bare.cpu;
+            AddRow("  bare QSerialPort client, same line", Fmt("%.1f /s", bare.rate),
+                   Fmt("%.2f %% of a core", 100 * bare.cpu));
+            AddRow("  station CPU / bare client CPU", Fmt("%.2f", ratio), "", "<= 2.5",
+                   ratio <= 2.5);
+            Measure("run_19200_cpu_vs_bare_client", ratio, "ratio", ratio, "<= 2.5", ratio <= 2.5);
+            Measure("bare_client_19200_cpu_share", bare.cpu, "of a core", kNoRatio);
+            // What the terminal and the sensor program's wake-up leave for any client.
+            const double bmed = Percentile(bareTurn, 0.5);
+            AddRow("  bare client turnaround median / 99th pct",
+                   Fmt("%.3f", bmed) + Fmt(" / %.3f ms", Percentile(bareTurn, 0.99)));
+            Measure("bare_client_19200_turnaround_median_ms", bmed, "ms", kNoRatio);
+        }
         AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
         AddRow("  event passes per sample", Fmt("%.1f", double(r.polls) / std::max(1L, r.replies)));
         if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
     }
+}
+
+// ---- a responder that answers each request at once -------------------------------------------
+
+// A pseudo-terminal served by a child process that answers every 36-byte request at
+// once with its echo under the reply mark (0x00AA, the request's command): no line
+// rate, no answer delay, nothing of the sensor program's own cost.
+class ZeroDelayResponder {
+public:
+    ~ZeroDelayResponder() { stop(); }
+    std::string start() {
+        stop();
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+        const std::string path = ptsname(master);
+        const int keep = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        termios tio{};
+        if (keep < 0 || tcgetattr(keep, &tio) != 0) return {};
+        cfmakeraw(&tio);
+        tcsetattr(keep, TCSANOW, &tio);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(0);
+            Serve(master);
+        }
+        ::close(master);
+        ::close(keep);
+        return pid_ > 0 ? path : std::string();
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    [[noreturn]] static void Serve(int fd) {
+        uint8_t buf[4096];
+        std::vector<uint8_t> rx, tx;
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && errno == EIO) {  // no reader at the moment
+                    usleep(1000);
+                    continue;
+                }
+                _exit(0);
+            }
+            rx.insert(rx.end(), buf, buf + n);
+            tx.clear();
+            size_t at = 0;
+            while (rx.size() - at >= kFrameBytes) {
+                if (rx[at] != 0x00 || rx[at + 1] != 0x55) {
+                    ++at;  // hunt for the sync word
+                    continue;
+                }
+                const size_t first = tx.size();
+                tx.insert(tx.end(), rx.begin() + at, rx.begin() + at + kFrameBytes);
+                tx[first + 1] = 0xAA;
+                at += kFrameBytes;
+            }
+            rx.erase(rx.begin(), rx.begin() + at);
+            size_t done = 0;
+            while (done < tx.size()) {
+                const ssize_t k = ::write(fd, tx.data() + done, tx.size() - done);
+                if (k > 0) {
+                    done += static_cast<size_t>(k);
+                } else if (!(k < 0 && errno == EINTR)) {
+                    break;
+                }
+            }
+        }
+    }
+    pid_t pid_ = -1;
+};
+
+// Posts an event to the station's thread from another thread every 5 ms and keeps how
+// long each waited to be handled: whether the window stays responsive.
+class ResponsivenessProbe : public QObject {
+public:
+    void start() {
+        latencies.clear();
+        run_ = true;
+        thread_ = std::thread([this] {
+            while (run_) {
+                QCoreApplication::postEvent(this, new Posted(Mono()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void stop() {
+        run_ = false;
+        if (thread_.joinable()) thread_.join();
+        QCoreApplication::sendPostedEvents(this);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != kType) return QObject::event(e);
+        latencies.push_back(Mono() - static_cast<Posted*>(e)->at);
+        return true;
+    }
+    std::vector<double> latencies;  // seconds
+
+private:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 7);
+    struct Posted : QEvent {
+        explicit Posted(double t) : QEvent(kType), at(t) {}
+        double at;
+    };
+    std::atomic<bool> run_{false};
+    std::thread thread_;
+};
+
+void StressRun(double seconds) {
+    Section("RUN flat out against a responder that answers at once");
+    ZeroDelayResponder responder;
+    CloseCom(rs232port);
+    g_device = responder.start();
+    if (g_device.empty()) {
+        AddRow("stress RUN", "no responder");
+        return;
+    }
+    const BareResult bare = BareQtRoundTrips(g_device, seconds);
+    if (InitRS232(rs232port, 4) < 0 || CheckComLine(rs232port) != 1) {
+        AddRow("stress RUN", "no line to the responder");
+        return;
+    }
+    ResponsivenessProbe probe;
+    probe.start();
+    LoopResult r = RunLoop(&PushRUN, seconds, [&probe] { probe.stop(); });
+    const double rate = r.replies / r.wall;
+    const double ratio = rate / bare.rate;
+    const double p99 = Percentile(probe.latencies, 0.99);
+    AddRow("bare QSerialPort round trips/s", Fmt("%.0f", bare.rate),
+           Fmt("%.1f %% of a core", 100 * bare.cpu));
+    Measure("bare_client_round_trips_per_s", bare.rate, "1/s", kNoRatio);
+    AddRow("RUN samples/s", Fmt("%.0f", rate), Fmt("%.1f %% of bare", 100 * ratio), ">= 50 %",
+           ratio >= 0.5);
+    Measure("stress_run_samples_per_s", rate, "1/s", ratio, ">= 0.5 of the bare client",
+            ratio >= 0.5);
+    AddRow("  posted event handled, median / 99th pct",
+           Fmt("%.2f", 1000 * Percentile(probe.latencies, 0.5)) + Fmt(" / %.2f ms", 1000 * p99),
+           Fmt("%.0f events", double(probe.latencies.size())), "p99 <= 50 ms", p99 <= 0.05);
+    Measure("stress_posted_event_p99_ms", 1000 * p99, "ms", p99 / 0.05, "<= 50 ms", p99 <= 0.05);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double hz = screen ? screen->refreshRate() : 60.0;
+    AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall),
+           Fmt("screen %.0f Hz", hz), "<= frame rate", r.updates / r.wall <= hz * 1.05);
+    Measure("stress_repaints_per_s", r.updates / r.wall, "1/s", r.updates / r.wall / hz,
+            "<= the screen's frame rate", r.updates / r.wall <= hz * 1.05);
+    AddRow("  strip-chart paints /s", Fmt("%.1f", r.paints / r.wall));
+    AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
+    AddRow("  event passes per sample", Fmt("%.2f", double(r.polls) / std::max(1L, r.replies)));
+    CloseCom(rs232port);
+    responder.stop();
 }
 
 // A plain loop on the same terminal: 36-byte request, 36-byte reply, POSIX read/write.
@@ -301,7 +623,7 @@ double BareRoundTrips(const std::string& path, double seconds) {
 }
 
 void UnpacedRun(SimProcess& sim, double seconds) {
-    std::printf("\nRUN against the unpaced sensor program\n");
+    Section("RUN against the unpaced sensor program (its answer delay kept)");
     if (!Reconnect(sim, {"--unpaced"}, 4)) {
         AddRow("RUN unpaced", "no line to the sensor program");
         return;
@@ -311,19 +633,13 @@ void UnpacedRun(SimProcess& sim, double seconds) {
     if (InitRS232(rs232port, 4) < 0) return;
     LoopResult r = RunLoop(&PushRUN, seconds);
     const double rate = r.replies / r.wall;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double hz = screen ? screen->refreshRate() : 60.0;
     AddRow("bare pty round trips/s", Fmt("%.0f", bare));
-    AddRow("RUN unpaced samples/s", Fmt("%.0f", rate), Fmt("%.1f %% of bare", 100 * rate / bare),
-           ">= 25 %", rate >= 0.25 * bare);
-    AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall),
-           Fmt("screen %.0f Hz", hz), "<= frame rate", r.updates / r.wall <= hz * 1.05);
-    AddRow("  strip-chart paints /s", Fmt("%.1f", r.paints / r.wall));
+    AddRow("RUN unpaced samples/s", Fmt("%.0f", rate), Fmt("%.1f %% of bare", 100 * rate / bare));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
 }
 
 void Video(SimProcess& sim, double seconds) {
-    std::printf("\nVIDEO at 115200 Bd (one cycle: %d bytes on the wire)\n", kVideoCycleBytes);
+    Section("VIDEO at 115200 Bd (one cycle: 728 bytes on the wire, five answer delays)");
     if (!Reconnect(sim, {"--baud-index", "4"}, 4)) {
         AddRow("VIDEO", "no line to the sensor program");
         return;
@@ -331,12 +647,14 @@ void Video(SimProcess& sim, double seconds) {
     LoopResult r = RunLoop(&PushVIDEO, seconds);
     const double cycles = (r.blocks / 4) / r.wall;
     const double wire = 115200.0 / (kVideoCycleBytes * kBitsPerByte);
-    const double simCycle =
-        5 * kSimProcessing + (kFrameBytes + 4 * kBlockBytes) * kBitsPerByte / 115200.0;
+    const double simCycle = 5 * kSimProcessing + kVideoCycleBytes * kBitsPerByte / 115200.0;
+    const double ofCycle = cycles * simCycle;
     AddRow("VIDEO 115200 Bd cycles/s", Fmt("%.2f", cycles),
-           Fmt("%.1f %% of wire", 100 * cycles / wire), ">= 95 %", cycles >= 0.95 * wire);
-    AddRow("  of the program's own cycle", Fmt("%.2f /s", 1 / simCycle),
-           Fmt("%.1f %%", 100 * cycles * simCycle));
+           Fmt("%.1f %% of the cycle", 100 * ofCycle), ">= 98 %", ofCycle >= 0.98);
+    Measure("video_115200_cycles_per_s", cycles, "1/s", ofCycle, ">= 0.98 of the line's cycle",
+            ofCycle >= 0.98);
+    AddRow("  the line's cycle (wire + answer delays)", Fmt("%.2f /s", 1 / simCycle),
+           Fmt("wire alone %.2f /s", wire));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
 }
@@ -344,7 +662,7 @@ void Video(SimProcess& sim, double seconds) {
 // STOP as its callback does it: stop_flag set inside a dispatch, at varying phases of
 // the loop; the figure is the time until the loop's handler returns.
 void StopLatency(SimProcess& sim) {
-    std::printf("\nSTOP to loop end (stop_flag set inside a dispatch, 115200 Bd)\n");
+    Section("STOP to loop end (stop_flag set inside a dispatch, 115200 Bd)");
     if (!Reconnect(sim, {"--baud-index", "4"}, 4)) return;
     struct Case {
         const char* name;
@@ -393,7 +711,7 @@ void StopLatency(SimProcess& sim) {
 }
 
 void Flash(SimProcess& sim) {
-    std::printf("\nFlash download, master table (8 erases + 256 writes)\n");
+    Section("Flash download, master table (8 erases + 256 writes)");
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -409,9 +727,18 @@ void Flash(SimProcess& sim) {
         AddRow(name, Fmt("%.2f s", total) + Fmt(" / %.2f s", g_provider->pauses),
                failed ? Fmt("%.0f frames failed", failed) : "all acknowledged");
         if (c.args.size() == 2) {
+            // Both directions on the wire, and the sensor program's answer delay per frame,
+            // which is the sensor's time and not the station's.
             const double wire = kFlashBytes * kBitsPerByte / 115200.0;
+            const double delays = kFlashFrames * kSimProcessing;
+            const double station = total - delays;
+            const double ratio = station / (wire + g_provider->pauses);
             AddRow("  without the pauses", Fmt("%.2f s", net),
-                   Fmt("wire %.2f s", wire) + Fmt(" = %.1f %%", 100 * wire / net));
+                   Fmt("wire %.2f s", wire) + Fmt(" + delays %.2f s", delays));
+            AddRow("  total less delays / (wire + pauses)", Fmt("%.3f", ratio), "", "<= 1.0",
+                   ratio <= 1.0);
+            Measure("flash_115200_s", total, "s", ratio,
+                    "<= 1.0 x (wire + pauses), answer delays not counted", ratio <= 1.0);
         } else {
             AddRow("  without the pauses", Fmt("%.3f s", net),
                    Fmt("%.2f ms a frame", 1000 * net / kFlashFrames));
@@ -423,7 +750,7 @@ void Flash(SimProcess& sim) {
 // and the repaint they cause (served at once, the frame pacer taken off), with no line
 // traffic.
 void DrawCost() {
-    std::printf("\nDrawing cost of one RUN sample (no line traffic, repaint not held back)\n");
+    Section("Drawing cost of one RUN sample (no line traffic, repaint not held back)");
     for (int c : {PA_STRIPCHART, PA_GRAPH_A, PA_GRAPH_B}) SetCtrlAttribute(pPA, c, ATTR_VISIBLE, 1);
     for (int c : {PA_GRAPHVIDEOMASTER, PA_GRAPHVIDEOSLAVE})
         SetCtrlAttribute(pPA, c, ATTR_VISIBLE, 0);
@@ -497,7 +824,7 @@ int StartupChild(const std::string& device, double forkedAt) {
 }
 
 void StartupTime(const char* self, SimProcess& sim) {
-    std::printf("\nStart-up of the station (child process, offscreen, 115200 Bd sensor program)\n");
+    Section("Start-up of the station (child process, offscreen, 115200 Bd sensor program)");
     sim.stop();
     const std::string device = sim.start({"--baud-index", "4"});
     int out[2];
@@ -538,12 +865,14 @@ void StartupTime(const char* self, SimProcess& sim) {
            connected == 1 ? "line check good" : Fmt("line check %.0f", connected));
     AddRow("  to main panel painted", Fmt("%.3f s", shown));
     AddRow("  of which specified pauses", Fmt("%.3f s", pauses));
-    AddRow("start-up without the pauses", Fmt("%.3f s", shown - pauses), "", "<= 1.0 s",
-           shown - pauses <= 1.0);
-    AddRow("peak RSS after start-up", Fmt("%.1f MB", rss0 / 1024.0), "", "< 80 MB",
-           rss0 < 80 * 1024);
-    AddRow("peak RSS after 1 s RUN + 1 s VIDEO", Fmt("%.1f MB", rss1 / 1024.0), "", "< 80 MB",
-           rss1 < 80 * 1024);
+    const double beyond = shown - pauses;
+    AddRow("start-up without the pauses", Fmt("%.3f s", beyond), "", "<= 0.2 s", beyond <= 0.2);
+    Measure("startup_beyond_pauses_s", beyond, "s", beyond / 0.2, "<= 0.2 s", beyond <= 0.2);
+    AddRow("peak RSS after start-up", Fmt("%.1f MB", rss0 / 1024.0), "", "<= 40 MB",
+           rss0 <= 40 * 1024);
+    AddRow("peak RSS after 1 s RUN + 1 s VIDEO", Fmt("%.1f MB", rss1 / 1024.0), "", "<= 40 MB",
+           rss1 <= 40 * 1024);
+    Measure("peak_rss_mb", rss1 / 1024.0, "MB", rss1 / 1024.0 / 40, "<= 40 MB", rss1 <= 40 * 1024);
 }
 
 std::string CpuModel() {
@@ -576,10 +905,13 @@ int main(int argc, char** argv) {
             only = std::string(",") + argv[++i] + ",";
         } else if (std::strcmp(argv[i], "--sim-per-byte") == 0) {
             g_simPerByte = true;
+        } else if (std::strcmp(argv[i], "--json") == 0) {
+            g_json = true;
+            g_table = stderr;
         } else {
             std::fprintf(stderr,
-                         "usage: bench_station [--seconds S] [--only startup,paced,unpaced,"
-                         "video,stop,flash,draw] [--sim-per-byte]\n");
+                         "usage: bench_station [--seconds S] [--only startup,paced,stress,"
+                         "unpaced,video,stop,flash,draw] [--sim-per-byte] [--json]\n");
             return 2;
         }
     }
@@ -592,9 +924,9 @@ int main(int argc, char** argv) {
     const time_t now = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("bench_station %s, %ld cores (%s), build %s, %.1f s per loop, load %s\n", date,
-                sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str(), KVEX_BUILD_TYPE, seconds,
-                LoadAverage().c_str());
+    std::fprintf(g_table, "bench_station %s, %ld cores (%s), build %s, %.1f s per loop, load %s\n",
+                 date, sysconf(_SC_NPROCESSORS_ONLN), CpuModel().c_str(), KVEX_BUILD_TYPE, seconds,
+                 LoadAverage().c_str());
 
     SimProcess sim;
     // First, before this process holds any Qt state of its own.
@@ -627,14 +959,15 @@ int main(int argc, char** argv) {
     if (paint.watched) paint.watched->installEventFilter(&paint);
 
     if (want("paced")) PacedRun(sim, seconds);
+    if (want("stress")) StressRun(seconds);
     if (want("unpaced")) UnpacedRun(sim, seconds);
     if (want("video")) Video(sim, seconds);
     if (want("stop")) StopLatency(sim);
     if (want("flash")) Flash(sim);
     if (want("draw")) DrawCost();
 
-    std::printf("\npeak RSS of this process: %.1f MB; load at the end %s\n", PeakRssKb() / 1024.0,
-                LoadAverage().c_str());
+    std::fprintf(g_table, "\npeak RSS of this process: %.1f MB; load at the end %s\n",
+                 PeakRssKb() / 1024.0, LoadAverage().c_str());
     EndStation();
     InstallPlatformProvider(nullptr);
     sim.stop();
