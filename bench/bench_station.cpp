@@ -103,6 +103,7 @@ public:
     int ComRd(int port, uint8_t* data, int count) override {
         const int n = QtProvider::ComRd(port, data, count);
         if (n == kFrameBytes) {
+            ++frames;
             const int cmd = (data[2] << 8) | data[3];
             if (cmd == 8 || cmd == 18) {
                 ++measReplies;
@@ -143,6 +144,7 @@ public:
 
     long measReplies = 0, blocks = 0, polls = 0;
     long writes = 0;  // every request written since the start
+    long frames = 0;  // every 36-byte reply read since the start
     // From a measurement reply taken by the receive callback to the next request
     // written: the station's own part of the turnaround, in seconds.
     std::vector<double> inside;
@@ -804,6 +806,7 @@ int StartupChild(const std::string& device, double forkedAt) {
     const double painted = Mono();
     const long rssStart = PeakRssKb();
     const double pauses = provider.pauses;
+    const long requests = provider.frames;  // exchanges with a reply
 
     // Then some work, for the peak of a working station.
     PaintCounter none;
@@ -814,9 +817,9 @@ int StartupChild(const std::string& device, double forkedAt) {
 
     std::printf(
         "exec %.6f app %.6f start %.6f shown %.6f pauses %.6f connected %d rss0 %ld "
-        "rss1 %ld\n",
+        "rss1 %ld requests %ld\n",
         entered - forkedAt, appReady - forkedAt, started - forkedAt, painted - forkedAt, pauses,
-        connected, rssStart, rssWork);
+        connected, rssStart, rssWork, requests);
     std::fflush(stdout);
     EndStation();
     InstallPlatformProvider(nullptr);
@@ -849,13 +852,14 @@ void StartupTime(const char* self, SimProcess& sim) {
     waitpid(pid, &status, 0);
     double exec = 0, app = 0, start = 0, shown = 0, pauses = 0;
     int connected = 0;
-    long rss0 = 0, rss1 = 0;
+    long rss0 = 0, rss1 = 0, requests = 0;
     const size_t at = line.find("exec ");
     if (at == std::string::npos ||
-        std::sscanf(
-            line.c_str() + at,
-            "exec %lf app %lf start %lf shown %lf pauses %lf connected %d rss0 %ld rss1 %ld", &exec,
-            &app, &start, &shown, &pauses, &connected, &rss0, &rss1) != 8) {
+        std::sscanf(line.c_str() + at,
+                    "exec %lf app %lf start %lf shown %lf pauses %lf connected %d rss0 %ld rss1 "
+                    "%ld requests %ld",
+                    &exec, &app, &start, &shown, &pauses, &connected, &rss0, &rss1,
+                    &requests) != 9) {
         AddRow("start-up", "child failed: " + line);
         return;
     }
@@ -868,6 +872,12 @@ void StartupTime(const char* self, SimProcess& sim) {
     const double beyond = shown - pauses;
     AddRow("start-up without the pauses", Fmt("%.3f s", beyond), "", "<= 0.2 s", beyond <= 0.2);
     Measure("startup_beyond_pauses_s", beyond, "s", beyond / 0.2, "<= 0.2 s", beyond <= 0.2);
+    // Each exchange of the connection sequence is at least a frame each way and the
+    // sensor program's answer delay: the line's share, not the station's.
+    const double onLine = requests * SimRunCycle(115200);
+    AddRow("  of which the line, at least", Fmt("%.3f s", onLine),
+           Fmt("%.0f exchanges", static_cast<double>(requests)));
+    Measure("startup_beyond_pauses_and_line_s", beyond - onLine, "s", kNoRatio);
     AddRow("peak RSS after start-up", Fmt("%.1f MB", rss0 / 1024.0), "", "<= 40 MB",
            rss0 <= 40 * 1024);
     AddRow("peak RSS after 1 s RUN + 1 s VIDEO", Fmt("%.1f MB", rss1 / 1024.0), "", "<= 40 MB",
