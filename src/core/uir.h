@@ -198,6 +198,8 @@ constexpr int CONN_BTNTRYCONNECT = 6;
 constexpr int CONN_BTNACCEPTCOM = 7;
 constexpr int CONN_BTNDISCARDCOM = 8;
 constexpr int CONN_BTNCHANGEBAUDRATE = 9;
+constexpr int CONN_TEXTDEVICE = 10;  // the device the port number reaches
+constexpr int CONN_BTNPORTS = 11;
 
 // ---- pTSD: touch panel --------------------------------------------------------------
 constexpr int TSD_BTNRUN = 2;
@@ -383,3 +385,5 @@ constexpr int TCONN_BTNTRYCONNECT = 6;
 constexpr int TCONN_BTNACCEPTCOM = 7;
 constexpr int TCONN_BTNDISCARDCOM = 8;
 constexpr int TCONN_BTNCHANGEBAUDRATE = 9;
+constexpr int TCONN_TEXTDEVICE = 10;
+constexpr int TCONN_BTNPORTS = 11;

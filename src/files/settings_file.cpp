@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/records.h"
@@ -203,4 +204,26 @@ std::string SettingsKeyboardProgram() {
 int SettingsServiceCode() {
     int code = 0;
     return LastSettings().GetInt(kStation, "Service code", &code) ? code : 7315;
+}
+
+int WriteSettingsPortDevice(const std::string& path, int port, const std::string& device) {
+    IniText ini;
+    // A file that is there but cannot be read is not replaced by one holding [PORTS] only.
+    if (!ini.ReadFromFile(path) && GetFileInfo(path, nullptr) == 1) return 0;
+    const std::string key = "COM" + std::to_string(port);
+    ini.PutString(kPorts, key, device);
+    if (!WriteWholeFileAtomically(path, ini.ToText())) return 0;
+    LastSettings().PutString(kPorts, key, device);
+    return 1;
+}
+
+std::string SettingsFileShownName(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (dir.empty() || dir == GetProgramDir()) return path.substr(slash + 1);
+    const char* home = std::getenv("HOME");
+    const std::string h = home ? home : "";
+    if (!h.empty() && h != "/" && path.compare(0, h.size() + 1, h + "/") == 0)
+        return "~" + path.substr(h.size());
+    return path;
 }

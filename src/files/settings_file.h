@@ -26,6 +26,12 @@ int WriteAppVarToIniFile(const std::string& path, std::string* problem = nullptr
 // the on-screen keyboard program ([STATION] Keyboard, default "onboard") and the service
 // code ([STATION] Service code, default 7315).
 std::string SettingsPortDevice(int port);
+// Sets [PORTS] COM<n> in the file now, keeping the rest of it, and in the settings last
+// read, so the next open of the port reaches the device. 1 when written, 0 otherwise.
+int WriteSettingsPortDevice(const std::string& path, int port, const std::string& device);
+// The settings file as the status line names it: the bare name in the program's folder,
+// else the whole path with the home folder as "~".
+std::string SettingsFileShownName(const std::string& path);
 std::string SettingsKeyboardProgram();
 int SettingsServiceCode();
 

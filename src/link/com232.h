@@ -9,6 +9,8 @@ long BaudRateOf(int index);
 
 // Status text for the result of opening the port.
 const char* ComErrorText(int result);
+// The status of a failed open: that text first, then the system's reason after " - ".
+std::string ComOpenStatus(int result, const std::string& reason);
 
 // Opens and configures the port, installs the receive callback. Returns the result of
 // OpenComConfig (0 or more on success).

@@ -51,6 +51,12 @@ const char* ComErrorText(int result) {
     }
 }
 
+std::string ComOpenStatus(int result, const std::string& reason) {
+    std::string text = ComErrorText(result);
+    if (result < 0 && !reason.empty()) text += " - " + reason;
+    return text;
+}
+
 int OpenBaudIndex() { return g_openBaudIndex; }
 
 // ---- status lines -----------------------------------------------------------------------
@@ -80,7 +86,7 @@ int OpenAndConfigurePort(int port, int baudIndex) {
                                kQueueSize, kQueueSize);
     if (result < 0) {
         g_openBaudIndex = -1;
-        SetStatus(ComErrorText(result));
+        SetStatus(ComOpenStatus(result, ComErrorDetail(port)));
         return result;
     }
     // The index the port really runs at; anything outside the table is 19200.

@@ -19,6 +19,9 @@ using nlohmann::json;
 #ifndef KVEX_RESOURCE_DATA_DIR
 #define KVEX_RESOURCE_DATA_DIR ""
 #endif
+#ifndef KVEX_RESOURCE_BUILD_DIR
+#define KVEX_RESOURCE_BUILD_DIR ""
+#endif
 
 const ControlDef* PanelDef::find(int id) const {
     for (const auto& c : controls)
@@ -369,12 +372,22 @@ std::string FindResourceFile(const std::string& fileName) {
     if (fileName.empty()) return std::string();
     if (fileName.find('/') != std::string::npos) return fileName;  // a path is taken as it is
     std::vector<std::string> dirs;
-    std::string exe = exeDir();
-    if (!exe.empty()) dirs.push_back(exe);
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd)) dirs.push_back(cwd);
-    if (*KVEX_RESOURCE_DATA_DIR) dirs.push_back(KVEX_RESOURCE_DATA_DIR);
-    if (*KVEX_RESOURCE_SOURCE_DIR) dirs.push_back(KVEX_RESOURCE_SOURCE_DIR);
+    const std::string exe = exeDir();
+    if (!exe.empty()) {
+        dirs.push_back(exe);
+        // Installed: the data folder relative to the program, so an unpacked or moved
+        // tree finds its own files and never another installation's.
+        if (*KVEX_RESOURCE_DATA_DIR) dirs.push_back(MakePathname(exe, KVEX_RESOURCE_DATA_DIR));
+    }
+    // The working directory and the source tree serve programs of the build tree only
+    // (tests); an installed program must not pick up a layout from wherever it starts.
+    const std::string build = KVEX_RESOURCE_BUILD_DIR;
+    if (!build.empty() && exe.compare(0, build.size(), build) == 0 &&
+        (exe.size() == build.size() || exe[build.size()] == '/')) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) dirs.push_back(cwd);
+        if (*KVEX_RESOURCE_SOURCE_DIR) dirs.push_back(KVEX_RESOURCE_SOURCE_DIR);
+    }
     for (const auto& d : dirs) {
         std::string p = MakePathname(d, fileName);
         if (GetFileInfo(p, nullptr) == 1) return p;

@@ -109,9 +109,10 @@ struct LayoutResource {
 bool LoadLayoutResource(const std::string& path, LayoutResource* out, std::string* error);
 bool ParseLayoutResource(const std::string& jsonText, LayoutResource* out, std::string* error);
 
-// Where the program finds its resource: beside the executable, the current directory,
-// the installed data directory, then the source tree's resources/. A name containing
-// '/' is returned as it is. Empty when the file is nowhere.
+// Where the program finds its resource: beside the executable, then the data directory
+// of its installation (share/kvex-zr-ms-scope beside its bin/); a program of the build
+// tree also looks in the current directory and the source tree's resources/. A name
+// containing '/' is returned as it is. Empty when the file is nowhere.
 std::string FindResourceFile(const std::string& fileName);
 // The program's own resource file name.
 inline const char* kLayoutResourceName = "K-VEX-ZR-MS-ScopeV314-TSD.uir";

@@ -207,8 +207,14 @@ int InstallComCallback(int port, int mask, int notify, int ch, ComCallbackPtr cb
     return FWD(InstallComCallback(port, mask, notify, ch, cb, data), -1);
 }
 std::string ComDeviceName(int port) { return FWD(ComDeviceName(port), std::string()); }
+std::string ComErrorDetail(int port) { return FWD(ComErrorDetail(port), std::string()); }
+std::vector<ComDeviceInfo> ListComDevices() {
+    return FWD(ListComDevices(), std::vector<ComDeviceInfo>());
+}
+int ComPortsPopup(int* port, std::string* device) { return FWD(ComPortsPopup(port, device), 0); }
 
 std::string GetProjectDir() { return FWD(GetProjectDir(), std::string(".")); }
+std::string GetProgramDir() { return FWD(GetProgramDir(), std::string(".")); }
 int LaunchExecutableEx(const std::string& program, int windowState, int* handle) {
     return FWD(LaunchExecutableEx(program, windowState, handle), -1);
 }

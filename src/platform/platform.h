@@ -124,15 +124,26 @@ enum : int {
 enum : int { CTRL_TEXT_MSG = 1 };
 
 // ---- serial port ----------------------------------------------------------------
-// Error codes of OpenComConfig and friends (negative means failure).
+// Error codes of OpenComConfig and friends (negative means failure). Each has its own
+// status text in the station, so a refused port never reads like a missing one.
 enum : int {
     kComErrUnknownSystemError = -1,
-    kComErrNonexistentPort = -2,
+    kComErrInvalidPortNumber = -2,  // outside 1..255
     kComErrPortNotOpen = -3,
-    kComErrNoMemory = -4,
-    kComErrNoDriver = -5,  // port could not be opened (busy, permission)
-    kComErrInvalidParameter = -6,
+    kComErrUnknownIOError = -4,
+    kComErrNoSerialPortFound = -6,  // nothing behind the device name
+    kComErrCannotOpenPort = -7,     // there, but refused: permission, busy, not a serial device
+    kComErrInvalidParameter = -13,
     kComErrTimeout = -99,
+};
+
+// A serial device present on this machine, as the port dialog lists it.
+struct ComDeviceInfo {
+    std::string device;       // system location, e.g. /dev/ttyUSB0
+    std::string stableName;   // a name that survives a replug (/dev/serial/by-id/...), or empty
+    std::string description;  // maker and product as the device reports them, or empty
+    int vendorId = -1;        // USB ids, -1 when unknown
+    int productId = -1;
 };
 
 enum : int {
@@ -243,9 +254,27 @@ public:
                                    ComCallbackPtr cb, void* data) = 0;
     // Device a port number maps to (shown in the connect pop-up).
     virtual std::string ComDeviceName(int port) = 0;
+    // Why the last OpenComConfig of the port failed, in a few words for the operator
+    // ("no such device", ...); empty when it did not fail or the reason is unknown.
+    virtual std::string ComErrorDetail(int port) {
+        (void)port;
+        return {};
+    }
+    // The serial devices present now.
+    virtual std::vector<ComDeviceInfo> ListComDevices() { return {}; }
+    // Lets the operator pick a present device for a port number, starting at *port.
+    // 1 with the choice in *port and *device, 0 when closed without one.
+    virtual int ComPortsPopup(int* port, std::string* device) {
+        (void)port;
+        (void)device;
+        return 0;
+    }
 
     // files and processes
     virtual std::string GetProjectDir() = 0;
+    // The folder of the program itself; GetProjectDir differs from it when that folder
+    // cannot take the program's files.
+    virtual std::string GetProgramDir() { return GetProjectDir(); }
     virtual int LaunchExecutableEx(const std::string& program, int windowState, int* handle) = 0;
     virtual int TerminateExecutable(int handle) = 0;
 };
@@ -334,8 +363,12 @@ int GetInQLen(int port);
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar, ComCallbackPtr cb,
                        void* data);
 std::string ComDeviceName(int port);
+std::string ComErrorDetail(int port);
+std::vector<ComDeviceInfo> ListComDevices();
+int ComPortsPopup(int* port, std::string* device);
 
 std::string GetProjectDir();
+std::string GetProgramDir();
 std::string MakePathname(const std::string& directory, const std::string& file);
 // The suffix a file dialog gives a typed name that has none: "ini" for the filter
 // "*.ini"; empty unless the filter is one "*.ext" pattern.

@@ -32,6 +32,7 @@ const CtrlEntry kCtrlCallbacks[] = {
     {"CC_BTNRun", CC_BTNRun},
     {"CC_BTNSend", CC_BTNSend},
     {"CC_BTNStop", CC_BTNStop},
+    {"CC_BTNPorts", CC_BTNPorts},
     {"CC_BTNTryConnect", CC_BTNTryConnect},
     {"CC_BTNVideo", CC_BTNVideo},
     {"CC_BTNWriteCalibXF", CC_BTNWriteCalibXF},

@@ -40,6 +40,8 @@ int CC_BTNVideo(int panel, int control, int event, void* callbackData, int event
                 int eventData2);
 int CC_BTNSend(int panel, int control, int event, void* callbackData, int eventData1,
                int eventData2);
+int CC_BTNPorts(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
 int CC_BTNTryConnect(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2);
 int CC_ButtonReset(int panel, int control, int event, void* callbackData, int eventData1,

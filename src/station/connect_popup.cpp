@@ -39,6 +39,31 @@ ConnPopup TouchConnPopup() {
 
 ConnPopup ActiveConnPopup() { return tsd_flag ? TouchConnPopup() : DesktopConnPopup(); }
 
+std::string PortEntryText(int port) {
+    const std::string dev = ComDeviceName(port);
+    const std::string head = "COM " + std::to_string(port) + " - ";
+    if (dev == "simulator") return head + dev + " (simulated sensor pair)";
+    for (const ComDeviceInfo& d : ListComDevices()) {
+        if (dev != d.device && dev != d.stableName) continue;
+        std::string note = d.description;
+        if (!d.stableName.empty()) {
+            const std::string byId = d.stableName.substr(d.stableName.rfind('/') + 1);
+            note += (note.empty() ? "by-id " : ", by-id ") + byId;
+        }
+        return head + d.device + (note.empty() ? "" : " (" + note + ")");
+    }
+    if (GetFileInfo(dev, nullptr) != 1) return head + dev + " (not present)";
+    return head + dev;
+}
+
+void ShowPortDevices() {
+    int port = 1;
+    GetCtrlVal(pConn, CONN_NUMCOMPORT, &port);
+    const std::string text = PortEntryText(port);
+    SetCtrlVal(pConn, CONN_TEXTDEVICE, text);
+    SetCtrlVal(pTConn, TCONN_TEXTDEVICE, text);
+}
+
 static void DimAcceptButtons(int dimmed) {
     SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, dimmed);
     SetCtrlAttribute(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED, dimmed);
@@ -92,6 +117,7 @@ void DiscardComSettings() {
     ConnPopup popup = ActiveConnPopup();
     SetCtrlVal(popup.panel, popup.port, rs232port);
     SetCtrlVal(popup.panel, popup.baud, rs232baudrate);
+    ShowPortDevices();
     SetCtrlAttribute(popup.panel, popup.accept, ATTR_DIMMED, 1);
     if (tsd_flag) {
         SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 0);
@@ -107,6 +133,7 @@ void MirrorPortEntry(int panel, int control) {
     GetCtrlVal(panel, control, &port);
     SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
     SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+    ShowPortDevices();
 }
 
 void ChangeBaudRate() {

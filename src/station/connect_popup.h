@@ -2,6 +2,8 @@
 // accepting or discarding the settings, the baud-rate change.
 #pragma once
 
+#include <string>
+
 // The pop-up of the active face (pConn or pTConn) and its control ids.
 struct ConnPopup {
     int panel;
@@ -16,3 +18,8 @@ void AcceptComSettings();
 void DiscardComSettings();
 void ChangeBaudRate();
 void MirrorPortEntry(int panel, int control);
+// "COM 3 - /dev/ttyUSB0 (FTDI FT232R, by-id usb-FTDI_...)": the device a port number
+// reaches, what it is, or that it is not there.
+std::string PortEntryText(int port);
+// Shows it for the pop-ups' port field beside the field of both pop-ups.
+void ShowPortDevices();

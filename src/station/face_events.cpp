@@ -87,6 +87,7 @@ public:
         if (state == LinkState::PortOpening) {
             SetCtrlVal(pPA, PA_NUMPORT, port);
             SetCtrlVal(pTSD, TSD_NUMPORT, port);
+            ShowPortDevices();
         } else {
             OpenConnectPopups();
         }

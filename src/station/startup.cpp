@@ -80,6 +80,14 @@ void CloseStation() {
     QuitUserInterface(0);
 }
 
+// Settings kept away from the program (its folder is read-only) are named, so that the
+// operator knows which file the station reads and writes.
+void ShowSettingsLocation() {
+    if (dir_name == GetProgramDir()) return;
+    SetCtrlToolTipAttribute(pPA, PA_STATUS, "Settings file: " + appini_pathname);
+    StatusActive("Settings: " + SettingsFileShownName(appini_pathname));
+}
+
 void ResetMainPanelGeometry() {
     SetPanelSize(pPA, kMainHeight, kMainWidth);
     SetPanelPos(pPA, VAL_AUTO_CENTER, VAL_AUTO_CENTER);
@@ -101,6 +109,7 @@ void InitVars() {
     dir_name = GetProjectDir();
     appini_pathname = MakePathname(dir_name, "ZR-MS-Scope.ini");
     ReadAppVarFromIniFile(appini_pathname);
+    ShowSettingsLocation();
 
     SetPanelValues();
 

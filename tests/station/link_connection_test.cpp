@@ -1,5 +1,9 @@
 // Connecting to the sensor pair: the start-up sequence, a failed line check, faults of
 // the line check, and the connect pop-up.
+#include <fstream>
+#include <iterator>
+
+#include "files/settings_file.h"
 #include "link_station_fixture.h"
 
 namespace {
@@ -125,7 +129,7 @@ TEST_F(LinkStation, TryConnectOnAMissingPortDimsAcceptAndDiscardRestores) {
     DisplayPanel(pConn);
     ASSERT_TRUE(hp.press(pConn, CONN_BTNTRYCONNECT));
     EXPECT_EQ(rs232port, 7);
-    EXPECT_EQ(szStatus, ComErrorText(kComErrNonexistentPort));
+    EXPECT_EQ(szStatus, "No serial port found - no such device");
     EXPECT_EQ(hp.attr(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED), 1);
     EXPECT_TRUE(Commands().empty());
 
@@ -135,6 +139,35 @@ TEST_F(LinkStation, TryConnectOnAMissingPortDimsAcceptAndDiscardRestores) {
     EXPECT_EQ(hp.value(pConn, CONN_NUMCOMPORT), 1);
     EXPECT_EQ(hp.value(pConn, CONN_RINGBAUDRATE), 1);
     EXPECT_FALSE(hp.panelVisible(pConn));
+}
+
+// A port that is there but refused keeps its own lead text, with the system's reason after
+// it, in every status line; it never reads like a missing port or a generic failure.
+TEST_F(LinkStation, RefusedPortShowsCannotOpenWithTheReasonInAllStatusLines) {
+    struct Case {
+        int code;
+        const char* reason;
+        const char* status;
+    } cases[] = {
+        {kComErrCannotOpenPort, "permission denied, the user needs the dialout group",
+         "Cannot open port - permission denied, the user needs the dialout group"},
+        {kComErrCannotOpenPort, "in use by another program",
+         "Cannot open port - in use by another program"},
+        {kComErrCannotOpenPort, "not a serial device", "Cannot open port - not a serial device"},
+        {kComErrUnknownSystemError, "", "Unknown system error"},
+    };
+    for (const Case& c : cases) {
+        hp.setPortOpenError(5, c.code, c.reason);
+        SetCtrlVal(pConn, CONN_NUMCOMPORT, 5);
+        ASSERT_TRUE(hp.press(pConn, CONN_BTNTRYCONNECT));
+        EXPECT_EQ(szStatus, c.status);
+        for (auto [panel, ctrl] : {std::pair{pPA, PA_STATUS},
+                                   {pTSD, TSD_STATUS},
+                                   {pConn, CONN_STATUS},
+                                   {pTConn, TCONN_STATUS}})
+            EXPECT_EQ(hp.text(panel, ctrl), c.status) << c.reason;
+        EXPECT_EQ(hp.attr(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED), 1);
+    }
 }
 
 TEST_F(LinkStation, PortEntryOnEitherPopupShowsInBoth) {
@@ -175,6 +208,63 @@ TEST_F(LinkStation, HelpNoteOfTheTryButtonTogglesOnRightClicks) {
     EXPECT_EQ(hp.text(pConn, CONN_HELPTEXT3).rfind("TRY TO CONNECT BUTTON:\n", 0), 0u);
     ASSERT_TRUE(hp.rightClick(pConn, CONN_BTNTRYCONNECT));
     EXPECT_EQ(hp.attr(pConn, CONN_HELPTEXT3, ATTR_VISIBLE), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The line beside the port field says which device the number reaches and what it is.
+TEST_F(LinkStation, PortFieldShowsTheDeviceItReachesInBothPopups) {
+    hp.setComDevices({{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0",
+                       "FTDI FT232R USB UART", 0x0403, 0x6001}});
+    hp.setDeviceName(3, "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0");
+    hp.setDeviceName(5, "/dev/ttyUSB0");
+    struct Case {
+        int port;
+        const char* text;
+    } cases[] = {
+        {3, "COM 3 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id "
+            "usb-FTDI_FT232R_A50285BI-if00-port0)"},
+        {5, "COM 5 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id "
+            "usb-FTDI_FT232R_A50285BI-if00-port0)"},
+        {200, "COM 200 - /dev/ttyS199 (not present)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(hp.enterValue(pTConn, TCONN_NUMCOMPORT, c.port));
+        EXPECT_EQ(hp.text(pConn, CONN_TEXTDEVICE), c.text);
+        EXPECT_EQ(hp.text(pTConn, TCONN_TEXTDEVICE), c.text);
+    }
+    // Discard puts the old number back, and its device with it.
+    ASSERT_TRUE(hp.press(pTConn, TCONN_BTNDISCARDCOM));
+    EXPECT_EQ(hp.text(pTConn, TCONN_TEXTDEVICE), "COM 1 - simulator (simulated sensor pair)");
+}
+
+TEST_F(LinkStation, PortsButtonKeepsTheChosenDeviceInTheSettingsFile) {
+    RegisterCtrlCallback("CC_BTNPorts", CC_BTNPorts);
+    appini_pathname = MakePathname(GetProjectDir(), "ZR-MS-Scope.ini");
+    {
+        std::ofstream out(appini_pathname, std::ios::binary);
+        out << "[CONNECTION]\r\nCOM Port = 1\r\n\r\n[PORTS]\r\nCOM1 = simulator\r\n";
+    }
+    // Closed without a choice: nothing is written.
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNPORTS));
+    EXPECT_EQ(hp.portsPopupCalls(), 1);
+    EXPECT_EQ(SettingsPortDevice(4), "");
+
+    const std::string byId = "/dev/serial/by-id/usb-Prolific_PL2303-if00-port0";
+    hp.answerPortsPopup(4, byId);
+    ASSERT_TRUE(hp.press(pTConn, TCONN_BTNPORTS));
+    std::ifstream in(appini_pathname, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("COM4 = " + byId), std::string::npos) << text;
+    EXPECT_NE(text.find("COM1 = simulator"), std::string::npos) << text;
+    EXPECT_NE(text.find("COM Port = 1"), std::string::npos) << text;
+    EXPECT_EQ(SettingsPortDevice(4), byId);  // the next open of port 4 goes there
+    EXPECT_EQ(hp.value(pConn, CONN_NUMCOMPORT), 4);
+    EXPECT_EQ(hp.value(pTConn, TCONN_NUMCOMPORT), 4);
+    EXPECT_EQ(szStatus, "COM 4 assigned, saved in ZR-MS-Scope.ini");
+    EXPECT_EQ(hp.text(pTConn, TCONN_STATUS), szStatus);
 }
 
 }  // namespace

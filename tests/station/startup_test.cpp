@@ -49,6 +49,27 @@ TEST(StartupRun, CloseWritesTheSettingsReleasesThePortAndEndsWithZero) {
     for (int p : hp.panels()) EXPECT_FALSE(hp.panelExists(p)) << p;
 }
 
+TEST(StartupRun, SettingsAwayFromTheProgramAreNamedInTheStatusLine) {
+    kvexsim::SensorPair pair;
+    HeadlessProvider hp;
+    hp.install();
+    RegisterStationCallbacks();
+    hp.attachSensorPair(1, &pair);
+    hp.setProgramDir("/opt/kvex/bin");  // read-only: the settings live elsewhere
+    const std::string ini = GetProjectDir() + "/ZR-MS-Scope.ini";
+    ASSERT_EQ(StartStation(kLayoutResourceName), 0);
+    EXPECT_EQ(hp.toolTip(pPA, PA_STATUS), "Settings file: " + ini);
+    InitVars();
+    EXPECT_EQ(szStatus, ("Settings: " + ini).substr(0, 72));
+    EXPECT_EQ(hp.text(pPA, PA_STATUS), szStatus);
+
+    hp.setProgramDir("");  // beside the program: nothing to say
+    SetCtrlVal(pPA, PA_STATUS, "");
+    InitVars();
+    EXPECT_EQ(hp.text(pPA, PA_STATUS), "");
+    EndStation();
+}
+
 // ---- a started station ---------------------------------------------------------------------
 
 using Startup = PanelStation;

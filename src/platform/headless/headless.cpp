@@ -126,6 +126,8 @@ struct HeadlessProvider::Panel {
 struct HeadlessProvider::Port {
     bool exists = false;
     int openError = 0;
+    std::string openErrorDetail;
+    std::string lastOpenDetail;  // why the last open failed
     bool open = false;
     long baud = 0;
     double timeout = 5.0;
@@ -1237,7 +1239,10 @@ void HeadlessProvider::attachSilentLine(int n) {
     p.simulator = false;
 }
 
-void HeadlessProvider::setPortOpenError(int n, int code) { port(n).openError = code; }
+void HeadlessProvider::setPortOpenError(int n, int code, const std::string& detail) {
+    port(n).openError = code;
+    port(n).openErrorDetail = detail;
+}
 void HeadlessProvider::setDeviceName(int n, const std::string& d) { port(n).device = d; }
 
 void HeadlessProvider::queueIncoming(int n, double t, const std::vector<uint8_t>& bytes) {
@@ -1285,10 +1290,17 @@ int HeadlessProvider::comEventChar(int n) const {
 
 int HeadlessProvider::OpenComConfig(int n, const std::string&, long baud, int, int, int,
                                     int inQueue, int) {
-    if (n < 1) return kComErrNonexistentPort;
+    if (n < 1 || n > 255) return kComErrInvalidPortNumber;
     Port& p = port(n);
-    if (p.openError) return p.openError;
-    if (!p.exists) return kComErrNonexistentPort;
+    p.lastOpenDetail.clear();
+    if (p.openError) {
+        p.lastOpenDetail = p.openErrorDetail;
+        return p.openError;
+    }
+    if (!p.exists) {
+        p.lastOpenDetail = "no such device";
+        return kComErrNoSerialPortFound;
+    }
     if (baud <= 0) return kComErrInvalidParameter;
     p.open = true;
     p.baud = baud;
@@ -1388,6 +1400,11 @@ int HeadlessProvider::InstallComCallback(int n, int mask, int notifyCount, int e
     p.eventChar = eventChar;
     p.armed = cb != nullptr;  // bytes already waiting count as news
     return 0;
+}
+
+std::string HeadlessProvider::ComErrorDetail(int n) {
+    const Port* p = findPort(n);
+    return p ? p->lastOpenDetail : std::string();
 }
 
 std::string HeadlessProvider::ComDeviceName(int n) {

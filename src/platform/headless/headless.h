@@ -64,6 +64,8 @@ public:
     void setQuantum(double seconds);
     void setTimeLimit(double virtualSeconds);  // default 3600 s
     void setProjectDir(const std::string& dir);
+    // The program's own folder, when it is not the project directory (read-only install).
+    void setProgramDir(const std::string& dir) { programDir_ = dir; }
     void setScreenSize(int width, int height);  // for centred panels (default 1280 x 1024)
     std::string lastError() const { return lastError_; }
 
@@ -178,7 +180,7 @@ public:
     const std::vector<PopupCall>& popups() const { return popups_; }
 
     // ---- test API: serial ports -----------------------------------------------------------
-    // Without any of these a port does not exist (kComErrNonexistentPort).
+    // Without any of these a port does not exist (kComErrNoSerialPortFound).
     void attachSensorPair(int port, kvexsim::SensorPair* pair);  // not owned
     // `onWrite` sees each ComWrt's bytes at the time they are written; it answers with
     // queueIncoming.
@@ -186,8 +188,16 @@ public:
     void attachScriptedPeer(int port, WriteHandler onWrite);
     void attachPeer(int port, SerialPeer* peer);  // not owned
     void attachSilentLine(int port);              // the port exists, nobody answers
-    void setPortOpenError(int port, int code);    // e.g. kComErrNoDriver for a busy port
+    // e.g. kComErrCannotOpenPort with "in use by another program" for a busy port
+    void setPortOpenError(int port, int code, const std::string& detail = std::string());
     void setDeviceName(int port, const std::string& device);
+    // What ListComDevices reports; the next ComPortsPopup answers with a choice once,
+    // and without one it is closed without a choice.
+    void setComDevices(std::vector<ComDeviceInfo> devices) { comDevices_ = std::move(devices); }
+    void answerPortsPopup(int port, const std::string& device) {
+        portsAnswer_ = {true, port, device};
+    }
+    int portsPopupCalls() const { return portsPopupCalls_; }
     // Bytes that reach `port` at virtual time t (any peer).
     void queueIncoming(int port, double t, const std::vector<uint8_t>& bytes);
 
@@ -288,7 +298,21 @@ public:
     int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
                            ComCallbackPtr cb, void* data) override;
     std::string ComDeviceName(int port) override;
+    std::string ComErrorDetail(int port) override;
+    std::vector<ComDeviceInfo> ListComDevices() override { return comDevices_; }
+    int ComPortsPopup(int* port, std::string* device) override {
+        ++portsPopupCalls_;
+        const PortsAnswer a = portsAnswer_;
+        portsAnswer_ = PortsAnswer();
+        if (!a.given) return 0;
+        if (port) *port = a.port;
+        if (device) *device = a.device;
+        return 1;
+    }
 
+    std::string GetProgramDir() override {
+        return programDir_.empty() ? GetProjectDir() : programDir_;
+    }
     std::string GetProjectDir() override;
     int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
     int TerminateExecutable(int handle) override;
@@ -312,6 +336,14 @@ private:
     void pumpSerial();
     void checkLimit() const;
 
+    struct PortsAnswer {
+        bool given = false;
+        int port = 0;
+        std::string device;
+    };
+    std::vector<ComDeviceInfo> comDevices_;
+    PortsAnswer portsAnswer_;
+    int portsPopupCalls_ = 0;
     double now_ = 0;
     double quantum_ = 0.001;
     double limit_ = 3600;
@@ -339,6 +371,7 @@ private:
     std::map<int, std::unique_ptr<Port>> ports_;
     std::vector<Launch> launches_;
     std::string projectDir_;
+    std::string programDir_;
     bool ownProjectDir_ = false;
     bool installed_ = false;
 };

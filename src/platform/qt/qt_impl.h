@@ -91,6 +91,8 @@ struct QtProvider::Impl {
     std::map<int, std::string> portMap;
     std::function<std::string(int)> portResolver;
     std::map<int, std::unique_ptr<QtPort>> ports;
+    std::map<int, std::string> openErrorDetail;  // why the last open of a port failed
+    std::function<std::string()> serialByIdDir;
 
     std::map<int, std::unique_ptr<QProcess>> processes;
     int nextProcess = 1;

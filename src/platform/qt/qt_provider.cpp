@@ -325,6 +325,10 @@ void QtProvider::setPortResolver(std::function<std::string(int)> resolver) {
     d_->portResolver = std::move(resolver);
 }
 
+void QtProvider::setSerialByIdDir(std::function<std::string()> dir) {
+    d_->serialByIdDir = std::move(dir);
+}
+
 void QtProvider::setProjectDir(std::string dir) { d_->projectDir = std::move(dir); }
 
 QWidget* QtProvider::panelWidget(int panel) const {

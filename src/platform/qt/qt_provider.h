@@ -25,6 +25,9 @@ public:
     void setPortMap(std::map<int, std::string> map);
     // Asked first, at every open; an empty answer falls back to the map.
     void setPortResolver(std::function<std::string(int)> resolver);
+    // Folder of the stable device names ListComDevices reports, asked at every listing;
+    // without a source, or with an empty answer, /dev/serial/by-id.
+    void setSerialByIdDir(std::function<std::string()> dir);
     // The program directory GetProjectDir reports instead of the program's own; empty
     // restores the usual answer. For runs in a scratch directory.
     void setProjectDir(std::string dir);
@@ -107,8 +110,12 @@ public:
     int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
                            ComCallbackPtr cb, void* data) override;
     std::string ComDeviceName(int port) override;
+    std::string ComErrorDetail(int port) override;
+    std::vector<ComDeviceInfo> ListComDevices() override;
+    int ComPortsPopup(int* port, std::string* device) override;
 
     std::string GetProjectDir() override;
+    std::string GetProgramDir() override;
     int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
     int TerminateExecutable(int handle) override;
 

@@ -1,22 +1,83 @@
 // Serial ports: QSerialPort, or the simulated sensor pair for the device "simulator".
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/qt/qt_impl.h"
 #include "sensor/sensor_pair.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 const char kSimulatorDevice[] = "simulator";
+const char kDefaultByIdDir[] = "/dev/serial/by-id";
+
+struct OpenFailure {
+    int code;
+    std::string reason;
+};
+
+// QSerialPort folds a missing node, a refused one and a busy one into few error kinds;
+// look at the device ourselves so the operator learns which it is.
+OpenFailure DiagnoseOpenFailure(const std::string& dev, QSerialPort::SerialPortError qtError,
+                                const QString& qtText) {
+    const OpenFailure permission{kComErrCannotOpenPort,
+                                 "permission denied, the user needs the dialout group"};
+    const OpenFailure busy{kComErrCannotOpenPort, "in use by another program"};
+    const OpenFailure notSerial{kComErrCannotOpenPort, "not a serial device"};
+    const OpenFailure missing{kComErrNoSerialPortFound, "no such device"};
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(dev.c_str(), &st) != 0) {
+        if (errno == EACCES) return permission;
+        return missing;
+    }
+    if (!S_ISCHR(st.st_mode)) return notSerial;
+    if (::access(dev.c_str(), R_OK | W_OK) != 0 && errno == EACCES) return permission;
+    if (qtError == QSerialPort::DeviceNotFoundError) return missing;  // node left by an unplug
+    // Allowed to open it, yet refused: another program holds its lock or exclusive mode.
+    if (qtError == QSerialPort::PermissionError) return busy;
+    // A device that opens but has no terminal settings is no serial port (/dev/null, ...).
+    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        const bool tty = ::isatty(fd) != 0;
+        ::close(fd);
+        if (!tty) return notSerial;
+    } else if (errno == EBUSY) {
+        return busy;
+    }
+#else
+    switch (qtError) {
+        case QSerialPort::DeviceNotFoundError:
+            return missing;
+        case QSerialPort::PermissionError:
+            return {kComErrCannotOpenPort, "access denied or in use by another program"};
+        default:
+            break;
+    }
+#endif
+    return {kComErrUnknownSystemError, fromQ(qtText.toLower())};
 }
+
+std::string CanonicalPath(const QString& path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return fromQ(c.isEmpty() ? path : c);
+}
+
+}  // namespace
 
 bool QtProvider::Impl::pull(QtPort& p) {
     if (p.sim) {
@@ -124,7 +185,8 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
                               int dataBits, int stopBits, int inQueue, int outQueue) {
     (void)inQueue;
     (void)outQueue;
-    if (port < 1 || port > 255) return kComErrNonexistentPort;
+    if (port < 1 || port > 255) return kComErrInvalidPortNumber;
+    d_->openErrorDetail.erase(port);
     if (baud <= 0 || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
         stopBits > 2)
         return kComErrInvalidParameter;
@@ -159,15 +221,9 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
     auto s = std::make_unique<QSerialPort>();
     s->setPortName(toQ(dev));
     if (!s->open(QIODevice::ReadWrite)) {
-        switch (s->error()) {
-            case QSerialPort::DeviceNotFoundError:
-                return kComErrNonexistentPort;
-            case QSerialPort::PermissionError:
-            case QSerialPort::OpenError:
-                return kComErrNoDriver;
-            default:
-                return kComErrUnknownSystemError;
-        }
+        const OpenFailure f = DiagnoseOpenFailure(dev, s->error(), s->errorString());
+        d_->openErrorDetail[port] = f.reason;
+        return f.code;
     }
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
@@ -343,4 +399,57 @@ int QtProvider::InstallComCallback(int port, int eventMask, int notifyCount, int
     p->notify = notifyCount;
     p->fresh = cb != nullptr && !p->inq.isEmpty();
     return 0;
+}
+
+std::string QtProvider::ComErrorDetail(int port) {
+    auto it = d_->openErrorDetail.find(port);
+    return it == d_->openErrorDetail.end() ? std::string() : it->second;
+}
+
+std::vector<ComDeviceInfo> QtProvider::ListComDevices() {
+    QString byIdDir = kDefaultByIdDir;
+    if (d_->serialByIdDir) {
+        const std::string dir = d_->serialByIdDir();
+        if (!dir.empty()) byIdDir = toQ(dir);
+    }
+    // Stable names by the device they point at; a replug renumbers ttyUSB*, not these.
+    std::map<std::string, std::string> stable;
+    const QFileInfoList links = QDir(byIdDir).entryInfoList(QDir::System | QDir::Files, QDir::Name);
+    for (const QFileInfo& fi : links) {
+        if (!fi.isSymLink()) continue;
+        const std::string target = CanonicalPath(fi.absoluteFilePath());
+        if (!stable.count(target)) stable[target] = fromQ(fi.absoluteFilePath());
+    }
+
+    std::vector<ComDeviceInfo> out;
+    std::set<std::string> seen;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        ComDeviceInfo d;
+        d.device = fromQ(info.systemLocation());
+        const std::string canonical = CanonicalPath(info.systemLocation());
+        if (auto it = stable.find(canonical); it != stable.end()) d.stableName = it->second;
+        QString text = info.manufacturer();
+        if (!info.description().isEmpty() && info.description() != text)
+            text += (text.isEmpty() ? "" : " ") + info.description();
+        d.description = fromQ(text.trimmed());
+        if (info.hasVendorIdentifier()) d.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) d.productId = info.productIdentifier();
+        seen.insert(canonical);
+        out.push_back(std::move(d));
+    }
+    // Devices only a stable name tells of (adapters the enumeration misses).
+    for (const auto& [target, name] : stable) {
+        if (seen.count(target) || !QFileInfo::exists(toQ(target))) continue;
+        ComDeviceInfo d;
+        d.device = target;
+        d.stableName = name;
+        QSerialPortInfo info(toQ(target));
+        if (info.hasVendorIdentifier()) d.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) d.productId = info.productIdentifier();
+        d.description = fromQ((info.manufacturer() + " " + info.description()).trimmed());
+        out.push_back(std::move(d));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ComDeviceInfo& a, const ComDeviceInfo& b) { return a.device < b.device; });
+    return out;
 }

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <cmath>
 
+#include "platform/program_dir.h"
 #include "platform/qt/qt_impl.h"
 #include "sensor/sensor_pair.h"
 
@@ -133,12 +134,11 @@ std::string QtProvider::GetProjectDir() {
     if (!d_->projectDir.empty()) return d_->projectDir;
     // A portable install or a build tree keeps its files beside the program; an
     // installed, read-only one keeps them in the user's configuration directory.
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.isEmpty() && QFileInfo(dir).isWritable()) return fromQ(QDir::toNativeSeparators(dir));
-    QString conf = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (conf.isEmpty()) conf = QDir::homePath();
-    QDir().mkpath(conf);
-    return fromQ(QDir::toNativeSeparators(conf));
+    return ChooseProjectDir(GetProgramDir(), PerUserConfigDir(), {kSettingsFileName}).dir;
+}
+
+std::string QtProvider::GetProgramDir() {
+    return fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
 int QtProvider::LaunchExecutableEx(const std::string& program, int windowState, int* handle) {

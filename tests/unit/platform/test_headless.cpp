@@ -398,11 +398,15 @@ std::vector<std::pair<int, int>> g_comEvents;  // (port, event word)
 void ComCb(int port, int eventWord, void*) { g_comEvents.emplace_back(port, eventWord); }
 
 TEST_F(Headless, PortsThatAreNotThereOrBusyFailToOpen) {
-    EXPECT_EQ(OpenComConfig(1, "", 19200, 0, 8, 1, 512, 512), kComErrNonexistentPort);
+    EXPECT_EQ(OpenComConfig(1, "", 19200, 0, 8, 1, 512, 512), kComErrNoSerialPortFound);
+    EXPECT_EQ(ComErrorDetail(1), "no such device");
+    EXPECT_EQ(OpenComConfig(256, "", 19200, 0, 8, 1, 512, 512), kComErrInvalidPortNumber);
     hp.attachSilentLine(2);
-    hp.setPortOpenError(3, kComErrNoDriver);
+    hp.setPortOpenError(3, kComErrCannotOpenPort, "in use by another program");
     EXPECT_EQ(OpenComConfig(2, "", 19200, 0, 8, 1, 512, 512), 0);
-    EXPECT_EQ(OpenComConfig(3, "", 19200, 0, 8, 1, 512, 512), kComErrNoDriver);
+    EXPECT_EQ(ComErrorDetail(2), "");
+    EXPECT_EQ(OpenComConfig(3, "", 19200, 0, 8, 1, 512, 512), kComErrCannotOpenPort);
+    EXPECT_EQ(ComErrorDetail(3), "in use by another program");
     EXPECT_EQ(ComWrt(3, "x", 1), kComErrPortNotOpen);
     EXPECT_EQ(hp.portBaud(2), 19200);
     EXPECT_EQ(ComDeviceName(2), "/dev/ttyS1");

@@ -1,0 +1,107 @@
+// The port dialog: the serial devices present now, with their stable names, and the
+// choice of one of them for a port number.
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/qt/qt_impl.h"
+
+namespace {
+
+enum Column { kColCom, kColDevice, kColStable, kColDescription, kColUsb, kColumns };
+
+QString UsbIds(const ComDeviceInfo& d) {
+    if (d.vendorId < 0 || d.productId < 0) return {};
+    return QStringLiteral("%1:%2")
+        .arg(d.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(d.productId, 4, 16, QLatin1Char('0'));
+}
+
+QString Canonical(const std::string& path) { return QFileInfo(toQ(path)).canonicalFilePath(); }
+
+}  // namespace
+
+int QtProvider::ComPortsPopup(int* port, std::string* device) {
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("portsDialog"));
+    dlg.setWindowTitle(QStringLiteral("Serial ports"));
+    dlg.resize(720, 300);
+
+    auto* table = new QTableWidget(0, kColumns, &dlg);
+    table->setObjectName(QStringLiteral("portsTable"));
+    table->setHorizontalHeaderLabels({QStringLiteral("COM"), QStringLiteral("Device"),
+                                      QStringLiteral("Stable name"), QStringLiteral("Description"),
+                                      QStringLiteral("USB id")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    auto* number = new QSpinBox(&dlg);
+    number->setObjectName(QStringLiteral("portsNumber"));
+    number->setRange(1, 255);
+    number->setPrefix(QStringLiteral("COM "));
+    number->setValue(port && *port >= 1 && *port <= 255 ? *port : 1);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), &dlg);
+    refresh->setObjectName(QStringLiteral("portsRefresh"));
+    auto* assign = new QPushButton(QStringLiteral("Assign"), &dlg);
+    assign->setObjectName(QStringLiteral("portsAssign"));
+    assign->setEnabled(false);
+    auto* close = new QPushButton(QStringLiteral("Close"), &dlg);
+
+    std::vector<ComDeviceInfo> devices;
+    auto fill = [&] {
+        devices = ListComDevices();
+        // Port numbers that reach each device now, by its resolved path.
+        std::map<QString, QStringList> numbers;
+        for (int n = 1; n <= 255; ++n) {
+            const QString c = Canonical(ComDeviceName(n));
+            if (!c.isEmpty()) numbers[c] << QString::number(n);
+        }
+        table->clearSelection();
+        table->setRowCount(static_cast<int>(devices.size()));
+        for (int r = 0; r < static_cast<int>(devices.size()); ++r) {
+            const ComDeviceInfo& d = devices[static_cast<size_t>(r)];
+            const QString cells[kColumns] = {
+                numbers[Canonical(d.device)].join(QStringLiteral(", ")), toQ(d.device),
+                toQ(d.stableName), toQ(d.description), UsbIds(d)};
+            for (int c = 0; c < kColumns; ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
+        }
+        table->resizeColumnsToContents();
+        assign->setEnabled(false);
+    };
+    QObject::connect(refresh, &QPushButton::clicked, &dlg, fill);
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, &dlg,
+                     [&] { assign->setEnabled(!table->selectedItems().isEmpty()); });
+    QObject::connect(assign, &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QLabel(QStringLiteral("Assign the selected device to"), &dlg));
+    buttons->addWidget(number);
+    buttons->addWidget(assign);
+    buttons->addStretch(1);
+    buttons->addWidget(refresh);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(table);
+    layout->addLayout(buttons);
+
+    fill();  // devices come and go: list them as they are when the dialog opens
+    if (dlg.exec() != QDialog::Accepted) return 0;
+    const int row = table->currentRow();
+    if (row < 0 || row >= static_cast<int>(devices.size())) return 0;
+    const ComDeviceInfo& d = devices[static_cast<size_t>(row)];
+    if (port) *port = number->value();
+    // The stable name still reaches the adapter after a replug renumbers it.
+    if (device) *device = d.stableName.empty() ? d.device : d.stableName;
+    return 1;
+}
