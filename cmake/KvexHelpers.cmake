@@ -27,6 +27,12 @@ function(kvex_layer target)
   endif()
 endfunction()
 
+# kvex_install_program(<target>): a program of the package, installed into bin/ (the
+# station, and the command-line tool once it is built).
+function(kvex_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
 # kvex_add_test(<name> SOURCES ... LIBS ...): a GoogleTest binary whose tests
 # CTest lists one by one. It sees the headers of the libraries it links and tests/.
 function(kvex_add_test name)

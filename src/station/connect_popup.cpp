@@ -2,6 +2,7 @@
 // mirror the port entry, switch the sensor to another baud rate, and the help notes.
 #include "station/connect_popup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/records.h"
@@ -39,6 +40,20 @@ ConnPopup TouchConnPopup() {
 
 ConnPopup ActiveConnPopup() { return tsd_flag ? TouchConnPopup() : DesktopConnPopup(); }
 
+namespace {
+
+// The line beside the port field holds this much; the Ports dialog shows the rest.
+constexpr std::string::size_type kPortEntryWidth = 56;
+
+std::string WithNote(const std::string& text, std::string note) {
+    if (note.empty()) return text;
+    const std::string::size_type room = kPortEntryWidth - std::min(kPortEntryWidth, text.size());
+    if (note.size() + 3 > room) note = note.substr(0, room > 6 ? room - 6 : 0) + "...";
+    return text + " (" + note + ")";
+}
+
+}  // namespace
+
 std::string PortEntryText(int port) {
     const std::string dev = ComDeviceName(port);
     const std::string head = "COM " + std::to_string(port) + " - ";
@@ -50,7 +65,7 @@ std::string PortEntryText(int port) {
             const std::string byId = d.stableName.substr(d.stableName.rfind('/') + 1);
             note += (note.empty() ? "by-id " : ", by-id ") + byId;
         }
-        return head + d.device + (note.empty() ? "" : " (" + note + ")");
+        return WithNote(head + d.device, note);
     }
     if (GetFileInfo(dev, nullptr) != 1) return head + dev + " (not present)";
     return head + dev;

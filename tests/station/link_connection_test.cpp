@@ -217,17 +217,19 @@ namespace {
 // The line beside the port field says which device the number reaches and what it is.
 TEST_F(LinkStation, PortFieldShowsTheDeviceItReachesInBothPopups) {
     hp.setComDevices({{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0",
-                       "FTDI FT232R USB UART", 0x0403, 0x6001}});
+                       "FTDI FT232R USB UART", 0x0403, 0x6001},
+                      {"/dev/ttyACM0", "", "Arduino Uno", 0x2341, 0x0043}});
     hp.setDeviceName(3, "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0");
     hp.setDeviceName(5, "/dev/ttyUSB0");
+    hp.setDeviceName(6, "/dev/ttyACM0");
     struct Case {
         int port;
         const char* text;
     } cases[] = {
-        {3, "COM 3 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id "
-            "usb-FTDI_FT232R_A50285BI-if00-port0)"},
-        {5, "COM 5 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id "
-            "usb-FTDI_FT232R_A50285BI-if00-port0)"},
+        // By its stable name or its system name: the same adapter, the note cut to fit.
+        {3, "COM 3 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id us...)"},
+        {5, "COM 5 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id us...)"},
+        {6, "COM 6 - /dev/ttyACM0 (Arduino Uno)"},
         {200, "COM 200 - /dev/ttyS199 (not present)"},
     };
     for (const Case& c : cases) {

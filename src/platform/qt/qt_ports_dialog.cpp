@@ -32,7 +32,7 @@ int QtProvider::ComPortsPopup(int* port, std::string* device) {
     QDialog dlg(QApplication::activeWindow());
     dlg.setObjectName(QStringLiteral("portsDialog"));
     dlg.setWindowTitle(QStringLiteral("Serial ports"));
-    dlg.resize(720, 300);
+    dlg.resize(900, 300);
 
     auto* table = new QTableWidget(0, kColumns, &dlg);
     table->setObjectName(QStringLiteral("portsTable"));

@@ -180,8 +180,9 @@ TEST_F(PortsTest, AssigningADeviceWritesItsStableNameAndThePortReachesIt) {
     EXPECT_NE(text.find("COM Port = 1"), std::string::npos) << text;
 
     EXPECT_EQ(ComDeviceName(3), link);
-    EXPECT_EQ(PortEntryText(3),
-              "COM 3 - " + pty.slave + " (by-id usb-Kvex_Test_Adapter_0001-if00-port0)");
+    const std::string entry = PortEntryText(3);
+    EXPECT_EQ(entry.rfind("COM 3 - " + pty.slave + " (by-id usb-Kvex", 0), 0u) << entry;
+    EXPECT_LE(entry.size(), 56u) << entry;
     EXPECT_EQ(PortEntryText(200), "COM 200 - /dev/ttyS199 (not present)");
     ASSERT_EQ(OpenComConfig(3, "", 19200, 0, 8, 1, 512, 512), 0);
     const uint8_t hello[] = {0x00, 0x55};

@@ -3,7 +3,9 @@
 // face. Every panel state is saved as a PNG for a person to look at, and checked: each
 // control of the resource is a widget inside its panel, no two shown controls or
 // captions cover each other, and no shown text is cut off.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -306,6 +309,60 @@ TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
     Save(pPA, "pPA_pConn.png");
     CheckPanel(pConn);
     Click(pConn, CONN_BTNDISCARDCOM);
+}
+
+// A USB adapter stands in as a pseudo-terminal behind a stable name: the pop-up names
+// the device its port number reaches, and the Ports dialog lists it with that number.
+TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    QTemporaryDir byId(QStringLiteral("/tmp/kvex-by-id-XXXXXX"));
+    ASSERT_TRUE(byId.isValid());
+    const std::string dir = byId.path().toStdString();
+    const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    ASSERT_EQ(::symlink(slave.c_str(), link.c_str()), 0);
+    provider_->setSerialByIdDir([dir] { return dir; });
+    provider_->setPortResolver([link](int n) { return n == 3 ? link : std::string("simulator"); });
+
+    Click(pPA, PA_TOGGBTNCONNECT);
+    ASSERT_TRUE(provider_->panelWidget(pConn)->isVisible());
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 3);
+    CC_NUMComPort(pConn, CONN_NUMCOMPORT, EVENT_COMMIT, nullptr, 0, 0);
+    std::string shown;
+    GetCtrlVal(pConn, CONN_TEXTDEVICE, &shown);
+    EXPECT_EQ(shown.rfind("COM 3 - " + slave + " (by-id usb-FTDI", 0), 0u) << shown;
+    Save(pPA, "pPA_pConn_ports.png");
+    CheckPanel(pConn);
+
+    // The dialog lists the adapter with the number that reaches it; closed, nothing changes.
+    bool listed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "portsDialog" || !w->isVisible()) continue;
+            poll.stop();
+            auto* table = w->findChild<QTableWidget*>("portsTable");
+            for (int r = 0; table && r < table->rowCount(); ++r) {
+                if (table->item(r, 1)->text().toStdString() == slave)
+                    listed = table->item(r, 0)->text() == "3" &&
+                             table->item(r, 2)->text().toStdString() == link;
+            }
+            EXPECT_TRUE(w->grab().save(OutDir() + "/ports_dialog.png"));
+            w->close();
+            return;
+        }
+    });
+    poll.start();
+    Click(pConn, CONN_BTNPORTS);
+    EXPECT_TRUE(listed);
+
+    provider_->setPortResolver([](int) { return std::string("simulator"); });
+    Click(pConn, CONN_BTNDISCARDCOM);
+    ::close(master);
 }
 
 struct PageCase {
