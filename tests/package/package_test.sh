@@ -81,7 +81,10 @@ printf '[PORTS]\r\nCOM1 = simulator\r\n\r\n' >"$root/usr/bin/ZR-MS-Scope.ini"
 # Starts the unpacked station; echoes its exit code, or "running" after `secs` seconds.
 run_station() {
     local secs="$1"
+    # A sanitizer build must not turn the exit code into a leak report: leaks are the
+    # business of the other tests.
     (cd "$work/cwd" && HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
         exec "$root/usr/bin/kvex-zr-ms-scope") >"$work/station.log" 2>&1 &
     station_pid=$!
     local i
