@@ -212,7 +212,8 @@ int WriteSettingsPortDevice(const std::string& path, int port, const std::string
     if (!ini.ReadFromFile(path) && GetFileInfo(path, nullptr) == 1) return 0;
     const std::string key = "COM" + std::to_string(port);
     ini.PutString(kPorts, key, device);
-    if (!WriteWholeFileAtomically(path, ini.ToText())) return 0;
+    // The same writer as at close, so a linked settings file stays a link.
+    if (ReplaceFileContents(path, ini.ToText()) != 0) return 0;
     LastSettings().PutString(kPorts, key, device);
     return 1;
 }

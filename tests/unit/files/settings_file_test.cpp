@@ -287,6 +287,19 @@ TEST_F(SettingsFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
     }
 }
 
+TEST_F(SettingsFileTest, AssigningAPortDeviceWritesThroughASymbolicLink) {
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string target = dir.File("real/settings.ini");
+    dir.Write("real/settings.ini", "[PORTS]\r\nCOM1 = /dev/ttyUSB0\r\n\r\n");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_EQ(WriteSettingsPortDevice(path, 3, "/dev/serial/by-id/usb-x"), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    const std::string text = TempDir::Read(target);
+    EXPECT_NE(text.find("COM3 = /dev/serial/by-id/usb-x"), std::string::npos) << text;
+    EXPECT_NE(text.find("COM1 = /dev/ttyUSB0"), std::string::npos) << text;
+}
+
 TEST_F(SettingsFileTest, AFileThatCouldNotBeReadIsNeverOverwritten) {
     // Over the size cap, with a port mapping the station could not see.
     const std::string big =
