@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Where a status text belongs. The link names the audience; the observer decides how
 // it shows the text.
@@ -43,15 +44,43 @@ public:
     virtual void TransferControlsDimmed(bool /*dimmed*/) {}
     // Set 0, 1 or 2 of `parameter` was read (or its read was tried).
     virtual void ParameterSetRead(int /*set*/) {}
+    // The three sets were sent to the sensors' RAM or EEPROM.
+    virtual void ParameterSetsSent() {}
     virtual void DeviceIdentified(const DeviceIdentity& /*identity*/) {}
     // One line of the calibration information changed outside an identification.
     virtual void DeviceInfoLine(int /*line*/, const std::string& /*text*/) {}
     // A measurement reply (8, 18 or 19) was taken into the records.
     virtual void SampleReceived(int /*command*/) {}
+    // A measurement request went unanswered: the line or the sensor pair is gone.
+    virtual void MeasurementTimedOut() {}
     // The four video blocks of a cycle arrived.
     virtual void VideoCycleReceived() {}
     // A flash page of calibration set 1 (master) or 2 (slave) was written up to `address`.
     virtual void TransferProgress(int /*set*/, unsigned /*address*/) {}
+};
+
+// Hands every report to each observer added, in the order they were added, so the
+// faces and any other watcher (a publisher, a tool) can listen at once.
+class LinkEventsFanOut : public LinkEvents {
+public:
+    void Add(LinkEvents* observer);
+    void Remove(LinkEvents* observer);
+
+    void StatusText(StatusScope scope, const std::string& text) override;
+    void StatusAlarm() override;
+    void ConnectionState(LinkState state, int port) override;
+    void TransferControlsDimmed(bool dimmed) override;
+    void ParameterSetRead(int set) override;
+    void ParameterSetsSent() override;
+    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceInfoLine(int line, const std::string& text) override;
+    void SampleReceived(int command) override;
+    void MeasurementTimedOut() override;
+    void VideoCycleReceived() override;
+    void TransferProgress(int set, unsigned address) override;
+
+private:
+    std::vector<LinkEvents*> observers_;
 };
 
 // The observer the link reports to; nullptr (the default) leaves nobody listening.

@@ -83,6 +83,7 @@ int PushGETRAW(int command) {
             SetStatus("Timeout RS232-Line!");
             ShowStatusBothFaces();
             stop_flag = 1;
+            Events().MeasurementTimedOut();
             return 0;
         }
     }

@@ -144,6 +144,7 @@ void SendParameters() {
             }
             Delay(0.1);
         }
+        Events().ParameterSetsSent();
     }
 }
 

@@ -1,0 +1,44 @@
+// Several observers of the link at once: each report reaches every one, in order.
+#include "link/link_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorder : LinkEvents {
+    Recorder(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    void StatusText(StatusScope, const std::string& text) override { Note("status " + text); }
+    void SampleReceived(int command) override { Note("sample " + std::to_string(command)); }
+    void ParameterSetsSent() override { Note("sent"); }
+    void MeasurementTimedOut() override { Note("timeout"); }
+    void Note(const std::string& what) { log->push_back(name + ": " + what); }
+    std::vector<std::string>* log;
+    std::string name;
+};
+
+TEST(LinkEventsFanOut, EveryObserverHearsEachReportInTheOrderAdded) {
+    std::vector<std::string> log;
+    Recorder faces(&log, "faces"), publisher(&log, "publisher");
+    LinkEventsFanOut fan;
+    fan.Add(&faces);
+    fan.Add(&publisher);
+    fan.Add(&faces);  // once is enough
+    SetLinkEvents(&fan);
+    Events().StatusText(StatusScope::All, "Line Ok!");
+    Events().SampleReceived(18);
+    Events().ParameterSetsSent();
+    Events().MeasurementTimedOut();
+    fan.Remove(&faces);
+    Events().SampleReceived(8);
+    SetLinkEvents(nullptr);
+    Events().SampleReceived(8);  // nobody listening: nothing happens
+    EXPECT_EQ(log, (std::vector<std::string>{"faces: status Line Ok!", "publisher: status Line Ok!",
+                                             "faces: sample 18", "publisher: sample 18",
+                                             "faces: sent", "publisher: sent", "faces: timeout",
+                                             "publisher: timeout", "publisher: sample 8"}));
+}
+
+}  // namespace
