@@ -1,6 +1,8 @@
 // The two faces as the shared callbacks see them, and the one that is in use.
 #pragma once
 
+#include <string>
+
 struct Face {
     void (*runPress)();    // RUN's left click
     void (*run)();         // RUN's commit: the measured-value loop
@@ -16,3 +18,9 @@ const Face& ActiveFace();
 
 // Connects both faces to the link's reports (status lines, dimming, panel fills).
 void ConnectFacesToLink();
+
+class LinkEventsFanOut;
+// Everyone the station lets observe the link: the faces and, when enabled, the publisher.
+LinkEventsFanOut& StationObservers();
+// A status text of the station's own (not the link's) on both faces' status lines.
+void ShowOnBothFaces(const std::string& text);

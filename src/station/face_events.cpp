@@ -155,4 +155,16 @@ FaceEvents g_faceEvents;
 
 }  // namespace
 
-void ConnectFacesToLink() { SetLinkEvents(&g_faceEvents); }
+LinkEventsFanOut& StationObservers() {
+    static LinkEventsFanOut observers;
+    return observers;
+}
+
+void ShowOnBothFaces(const std::string& text) {
+    g_faceEvents.StatusText(StatusScope::BothFaces, text);
+}
+
+void ConnectFacesToLink() {
+    StationObservers().Add(&g_faceEvents);
+    SetLinkEvents(&StationObservers());
+}

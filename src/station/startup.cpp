@@ -159,6 +159,8 @@ int StartStation(const std::string& resourceFile, int* connectResult) {
     proj_dir = GetProjectDir();
 
     InitVars();
+    // Before the connection, so the identification reaches the broker too.
+    StartPlantPublisher();
 
     // A provider may report success with any non-negative value.
     int connected = InitRS232(rs232port, rs232baudrate);
@@ -189,6 +191,7 @@ int StartStation(const std::string& resourceFile, int* connectResult) {
 }
 
 void EndStation() {
+    StopPlantPublisher();
     CloseCom(rs232port);
     for (int* h : kDiscardOrder) DiscardPanel(*h);
 }

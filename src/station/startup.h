@@ -17,6 +17,14 @@ int StartStation(const std::string& resourceFile, int* connectResult = nullptr);
 // The steps after the event loop: closes the port and discards the panels.
 void EndStation();
 
+class PlantPublisher;
+// Starts the plant publisher when the settings file's [MQTT] section enables it; it never
+// waits for the broker. Stop sends "offline" and takes it down again.
+void StartPlantPublisher();
+void StopPlantPublisher();
+// The running publisher, nullptr when publishing is off.
+PlantPublisher* ActivePlantPublisher();
+
 // Start values, identity texts, logo, settings file and the first panel fill.
 void InitVars();
 // Mode-dependent dimming and labels, touch idle colours, tool tips (desktop face only).

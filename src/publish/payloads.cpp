@@ -1,0 +1,128 @@
+#include "publish/payloads.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "files/ini.h"
+#include "files/parameter_file.h"
+
+using nlohmann::json;
+
+namespace {
+
+double Mm(int32_t um) { return static_cast<double>(um) / 1000.0; }
+
+}  // namespace
+
+std::string IsoTimeUtc(int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    const int millis = static_cast<int>(ms - static_cast<int64_t>(seconds) * 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    return text;
+}
+
+int64_t NowMsUtc() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string EvalModeName(uint16_t mode) {
+    static const char* const kNames[] = {"SLAVE", "MASTER", "WIDTH", "CENTER", "DIFF"};
+    return mode < 5 ? kNames[mode] : std::to_string(mode);
+}
+
+std::string MeasurementJson(const SampleValues& s) {
+    const json j = {{"schema", kPayloadSchema},
+                    {"time", IsoTimeUtc(s.timeMs)},
+                    {"seq", s.sequence},
+                    {"value_mm", Mm(s.umValue)},
+                    {"eval_mode", EvalModeName(s.evalMode)},
+                    {"setpoint_mm", Mm(s.umSetpoint)},
+                    {"lower_mm", Mm(s.umLower)},
+                    {"upper_mm", Mm(s.umUpper)},
+                    {"in_tolerance", s.inTolerance},
+                    {"master_mm", Mm(s.umMaster)},
+                    {"slave_mm", Mm(s.umSlave)}};
+    return j.dump();
+}
+
+std::string AlarmJson(AlarmKind kind, const SampleValues& s) {
+    json j = {{"schema", kPayloadSchema}, {"time", IsoTimeUtc(s.timeMs)}};
+    switch (kind) {
+        case AlarmKind::OutOfTolerance:
+        case AlarmKind::BackInTolerance:
+            j["event"] = kind == AlarmKind::OutOfTolerance ? "out of tolerance" : "in tolerance";
+            j["in_tolerance"] = kind == AlarmKind::BackInTolerance;
+            j["seq"] = s.sequence;
+            j["value_mm"] = Mm(s.umValue);
+            j["eval_mode"] = EvalModeName(s.evalMode);
+            j["lower_mm"] = Mm(s.umLower);
+            j["upper_mm"] = Mm(s.umUpper);
+            break;
+        case AlarmKind::LinkLost:
+            j["event"] = "link lost";
+            break;
+    }
+    return j.dump();
+}
+
+std::string IdentityJson(const IdentityValues& id) {
+    auto sensor = [](const std::string& model, uint16_t hardware) {
+        return json{{"model", model.empty() ? json(nullptr) : json(model)}, {"hardware", hardware}};
+    };
+    const json j = {{"schema", kPayloadSchema},
+                    {"station", id.station},
+                    {"version", id.version},
+                    {"port", id.port},
+                    {"baud", id.baud},
+                    {"ccd_type", id.ccdType},
+                    {"pcb_type", id.pcbType},
+                    {"firmware", id.firmware},
+                    {"virtual_pixels", id.virtualPixels},
+                    {"master", sensor(id.masterModel, id.masterHardware)},
+                    {"slave", sensor(id.slaveModel, id.slaveHardware)}};
+    return j.dump();
+}
+
+std::string ParamsJson(const ParameterRecord& record) {
+    // The parameter file's own writer names the fields, so the keys cannot drift apart.
+    IniText ini;
+    ini.Parse(ParameterFileText(record));
+    json j = {{"schema", kPayloadSchema}};
+    for (const IniText::Section& section : ini.Sections()) {
+        json set = json::object();
+        for (const IniText::Item& item : section.items) {
+            int value = 0;
+            if (ini.GetInt(section.name, item.key, &value))
+                set[item.key] = value;
+            else
+                set[item.key] = item.value;
+        }
+        j[section.name] = set;
+    }
+    return j.dump();
+}
+
+std::string LinkJson(const LinkHealth& h) {
+    const json j = {{"schema", kPayloadSchema},
+                    {"time", IsoTimeUtc(h.timeMs)},
+                    {"interval_s", h.intervalSeconds},
+                    {"samples", h.samples},
+                    {"samples_per_s", h.samplesPerSecond},
+                    {"measurement_timeouts", h.measurementTimeouts},
+                    {"video_timeouts", h.videoTimeouts},
+                    // Not counted by the link yet: sent as null until it does.
+                    {"frames_sent", nullptr},
+                    {"frames_received", nullptr},
+                    {"bad_frames", nullptr},
+                    {"latency_ms", {{"median", nullptr}, {"p99", nullptr}}},
+                    {"published", h.published},
+                    {"unpublished", h.unpublished}};
+    return j.dump();
+}

@@ -1,0 +1,427 @@
+#include "publish/plant_publisher.h"
+
+#include <mqtt/async_client.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include "core/records.h"
+#include "display/thresholds.h"
+#include "display/units.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(3);
+constexpr auto kKeepAlive = std::chrono::seconds(5);
+constexpr auto kFirstRetry = std::chrono::milliseconds(250);
+constexpr auto kLongestRetry = std::chrono::seconds(5);
+constexpr auto kIdleWait = std::chrono::milliseconds(100);
+constexpr auto kGoodbyeWait = std::chrono::seconds(1);
+
+constexpr long kBaudOfIndex[] = {9600, 19200, 38400, 57600, 115200};
+
+// MQTT 3.1.1 CONNACK codes for a refused login.
+constexpr int kBadUserOrPassword = 4;
+constexpr int kNotAuthorised = 5;
+
+void LogLine(const std::string& text) { std::fprintf(stderr, "kvex mqtt: %s\n", text.c_str()); }
+
+std::string AfterPrefix(const std::string& line, const std::string& prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
+}
+
+}  // namespace
+
+PlantPublisher::PlantPublisher(MqttSettings settings, Options options)
+    : settings_(std::move(settings)), options_(std::move(options)) {}
+
+PlantPublisher::~PlantPublisher() { Stop(); }
+
+std::string PlantPublisher::Topic(const std::string& leaf) const {
+    return settings_.topicPrefix + "/" + settings_.clientId + "/" + leaf;
+}
+
+void PlantPublisher::Start() {
+    if (worker_.joinable()) return;
+    for (const std::string& problem : settings_.problems) LogLine("setting ignored: " + problem);
+    if (!settings_.problems.empty()) SetState("MQTT: bad setting: " + settings_.problems.front());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = false;
+    }
+    worker_ = std::thread([this] { Run(); });
+}
+
+void PlantPublisher::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::string PlantPublisher::StateText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+void PlantPublisher::SetState(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == text) return;
+        state_ = text;
+        ++stateGeneration_;
+    }
+    LogLine(text);
+}
+
+void PlantPublisher::SetStateListener(std::function<void(const std::string&)> listener) {
+    listener_ = std::move(listener);
+}
+
+void PlantPublisher::DeliverState() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stateGeneration_ == deliveredGeneration_) return;
+        deliveredGeneration_ = stateGeneration_;
+        text = state_;
+    }
+    if (listener_) listener_(text.substr(0, kStatusMax));
+}
+
+// ---- station thread ------------------------------------------------------------------------
+
+void PlantPublisher::Enqueue(const std::string& leaf, std::string payload) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (options_.queueLimit == 0) {
+            ++unpublished_;
+            return;
+        }
+        // The newest values matter most: a full queue lets the oldest go.
+        if (queue_.size() >= options_.queueLimit) {
+            queue_.pop_front();
+            ++unpublished_;
+        }
+        queue_.push_back({Topic(leaf), std::move(payload)});
+    }
+    wake_.notify_one();
+}
+
+void PlantPublisher::SetRetained(const std::string& leaf, std::string payload) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        retained_[Topic(leaf)] = std::move(payload);
+        retainedDirty_ = true;
+    }
+    wake_.notify_one();
+}
+
+void PlantPublisher::StatusText(StatusScope, const std::string&) { DeliverState(); }
+
+void PlantPublisher::StatusAlarm() {
+    ++videoTimeouts_;
+    DeliverState();
+}
+
+void PlantPublisher::ConnectionState(LinkState, int) { DeliverState(); }
+
+void PlantPublisher::ParameterSetRead(int set) {
+    // The three sets are read in a row; publish once the last is in.
+    if (set == 2) PublishParams(parameter);
+    DeliverState();
+}
+
+void PlantPublisher::ParameterSetsSent() {
+    PublishParams(parameter);
+    DeliverState();
+}
+
+void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
+    IdentityValues id;
+    id.station = options_.station;
+    id.version = options_.version;
+    id.port = rs232port;
+    id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? kBaudOfIndex[rs232baudrate] : 0;
+    id.masterModel = AfterPrefix(identity.infoLines[2], "MASTER: ");
+    id.slaveModel = AfterPrefix(identity.infoLines[3], "SLAVE: ");
+    id.masterHardware = hwtypeA;
+    id.slaveHardware = hwtypeB;
+    id.ccdType = ccdtype;
+    id.pcbType = pcbtype;
+    id.firmware = softversion;
+    id.virtualPixels = ccdvirtpixel;
+    PublishIdentity(id);
+    DeliverState();
+}
+
+void PlantPublisher::SampleReceived(int) {
+    const uint16_t mode = parameter.PARA0.EvalMode;
+    // The same rules the displays colour by, computed without touching a panel.
+    const ThresholdResult t = ComputeThresholds(CurrentThresholdInput(mode));
+    SampleValues s;
+    s.timeMs = NowMsUtc();
+    s.evalMode = mode;
+    s.umValue = umValue;
+    s.umSetpoint = t.umTeach;
+    s.umLower = t.umloTHD;
+    s.umUpper = t.umupTHD;
+    s.umMaster = umValA;
+    s.umSlave = umValB;
+    s.inTolerance = !IsOutOfTolerance(umValue, t.umupTHD, t.umloTHD);
+    PublishSample(s);
+    DeliverState();
+}
+
+void PlantPublisher::MeasurementTimedOut() {
+    ++measurementTimeouts_;
+    PublishLinkLost();
+    DeliverState();
+}
+
+void PlantPublisher::PublishIdentity(const IdentityValues& id) {
+    SetRetained("identity", IdentityJson(id));
+}
+
+void PlantPublisher::PublishParams(const ParameterRecord& record) {
+    SetRetained("params", ParamsJson(record));
+}
+
+void PlantPublisher::PublishSample(SampleValues s) {
+    s.sequence = ++samples_;
+    const bool transition = lastInTolerance_ ? *lastInTolerance_ != s.inTolerance : !s.inTolerance;
+    lastInTolerance_ = s.inTolerance;
+    if (transition)
+        Enqueue(
+            "alarm",
+            AlarmJson(s.inTolerance ? AlarmKind::BackInTolerance : AlarmKind::OutOfTolerance, s));
+
+    if (settings_.sampleInterval > 0) {
+        const double now = Timer();
+        if (now - lastSampleTime_ < settings_.sampleInterval) return;
+        lastSampleTime_ = now;
+    }
+    Enqueue("measurement", MeasurementJson(s));
+}
+
+void PlantPublisher::PublishLinkLost() {
+    SampleValues s;
+    s.timeMs = NowMsUtc();
+    Enqueue("alarm", AlarmJson(AlarmKind::LinkLost, s));
+    // Whatever comes after the line is back is reported afresh.
+    lastInTolerance_.reset();
+}
+
+// ---- client thread -------------------------------------------------------------------------
+
+LinkHealth PlantPublisher::Health(double seconds, uint64_t samplesBefore) const {
+    LinkHealth h;
+    h.timeMs = NowMsUtc();
+    h.intervalSeconds = seconds;
+    h.samples = samples_;
+    h.samplesPerSecond = seconds > 0 ? static_cast<double>(h.samples - samplesBefore) / seconds : 0;
+    h.measurementTimeouts = measurementTimeouts_;
+    h.videoTimeouts = videoTimeouts_;
+    h.published = published_;
+    h.unpublished = unpublished_;
+    return h;
+}
+
+void PlantPublisher::Run() {
+    std::string password;
+    if (!settings_.passwordFile.empty() && !ReadPasswordFile(settings_.passwordFile, &password)) {
+        SetState("MQTT: password file cannot be read");
+        return;
+    }
+    if (!settings_.caFile.empty() && !std::ifstream(settings_.caFile)) {
+        SetState("MQTT: CA file cannot be read");
+        return;
+    }
+    const bool tls = !settings_.caFile.empty();
+    const std::string where = settings_.host + ":" + std::to_string(settings_.port);
+    const std::string uri = (tls ? "ssl://" : "tcp://") + where;
+    const int qos = settings_.qos;
+
+    std::unique_ptr<mqtt::async_client> client;
+    mqtt::connect_options options;
+    try {
+        client = std::make_unique<mqtt::async_client>(
+            uri, settings_.clientId, static_cast<mqtt::iclient_persistence*>(nullptr));
+        auto builder = mqtt::connect_options_builder()
+                           .mqtt_version(MQTTVERSION_3_1_1)
+                           .clean_session(true)
+                           .keep_alive_interval(kKeepAlive)
+                           .connect_timeout(kConnectTimeout)
+                           .will(mqtt::message(Topic("status"), "offline", qos, true));
+        if (!settings_.username.empty()) builder.user_name(settings_.username);
+        if (!password.empty()) builder.password(password);
+        if (tls) {
+            builder.ssl(mqtt::ssl_options_builder()
+                            .trust_store(settings_.caFile)
+                            .enable_server_cert_auth(true)
+                            .verify(true)
+                            .finalize());
+        }
+        options = builder.finalize();
+    } catch (const std::exception& e) {
+        SetState("MQTT: bad broker address " + where);
+        LogLine(e.what());
+        return;
+    }
+    password.assign(password.size(), '\0');
+
+    auto publish = [&](const std::string& topic, const std::string& payload, bool retained) {
+        client->publish(topic, payload.data(), payload.size(), qos, retained);
+        ++published_;
+    };
+
+    mqtt::token_ptr connecting;
+    auto retry = kFirstRetry;
+    Clock::time_point nextTry = Clock::now();
+    bool wasOnline = false;
+    Clock::time_point lastHealth = Clock::now();
+    uint64_t samplesAtHealth = samples_;
+    const auto healthPeriod = std::chrono::duration<double>(options_.linkPeriodSeconds);
+
+    auto sendHealth = [&] {
+        const double seconds = std::chrono::duration<double>(Clock::now() - lastHealth).count();
+        const uint64_t before = samplesAtHealth;
+        lastHealth = Clock::now();
+        samplesAtHealth = samples_;
+        publish(Topic("link"), LinkJson(Health(seconds, before)), false);
+    };
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        const bool connected = client->is_connected();
+        if (!connected && wasOnline) {
+            wasOnline = false;
+            online_ = false;
+            SetState("MQTT: broker " + where + " lost, retrying");
+            nextTry = Clock::now() + kFirstRetry;
+        }
+        if (!connected && connecting && connecting->is_complete()) {
+            // The attempt is over; wait() tells how it ended.
+            try {
+                connecting->wait();
+            } catch (const mqtt::exception& e) {
+                const int code = e.get_reason_code() ? e.get_reason_code() : e.get_return_code();
+                if (code == kBadUserOrPassword || code == kNotAuthorised)
+                    SetState("MQTT: broker refused user or password");
+                else if (tls)
+                    SetState("MQTT: no TLS connection to " + where);
+                else
+                    SetState("MQTT: broker " + where + " unreachable");
+                LogLine(e.what());
+            }
+            connecting.reset();
+            nextTry = Clock::now() + retry;
+            retry = std::min<std::chrono::milliseconds>(retry * 2, kLongestRetry);
+        }
+        if (!connected && !connecting && Clock::now() >= nextTry) {
+            try {
+                connecting = client->connect(options);
+            } catch (const mqtt::exception& e) {
+                SetState("MQTT: broker " + where + " unreachable");
+                LogLine(e.what());
+                nextTry = Clock::now() + retry;
+            }
+        }
+
+        if (connected) {
+            try {
+                if (!wasOnline) {
+                    // A restarted broker may have lost its retained messages: send them again.
+                    connecting.reset();
+                    retry = kFirstRetry;
+                    publish(Topic("status"), "online", true);
+                    {
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        retainedDirty_ = true;
+                    }
+                    wasOnline = true;
+                    online_ = true;
+                    SetState("MQTT: broker " + where + " online");
+                    // The drop count goes out as soon as the broker is back.
+                    sendHealth();
+                }
+                std::map<std::string, std::string> retained;
+                {
+                    std::lock_guard<std::mutex> hold(mutex_);
+                    if (retainedDirty_) retained = retained_;
+                    retainedDirty_ = false;
+                }
+                for (const auto& [topic, payload] : retained) publish(topic, payload, true);
+                for (;;) {
+                    Message m;
+                    {
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        if (queue_.empty()) break;
+                        m = std::move(queue_.front());
+                        queue_.pop_front();
+                    }
+                    try {
+                        publish(m.topic, m.payload, false);
+                    } catch (...) {
+                        // Not taken: it goes back to the head of the line for the next try.
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        queue_.push_front(std::move(m));
+                        throw;
+                    }
+                }
+                if (Clock::now() - lastHealth >= healthPeriod) sendHealth();
+            } catch (const mqtt::exception& e) {
+                // Mostly a broker that went away a moment ago; the next pass notices.
+                LogLine(e.what());
+                std::lock_guard<std::mutex> hold(mutex_);
+                retainedDirty_ = true;
+            }
+        }
+
+        lock.lock();
+        if (stopping_) break;
+        wake_.wait_for(lock, kIdleWait, [this] {
+            return stopping_ || ((retainedDirty_ || !queue_.empty()) && online_);
+        });
+    }
+    lock.unlock();
+
+    if (client->is_connected()) {
+        try {
+            for (;;) {
+                Message m;
+                {
+                    std::lock_guard<std::mutex> hold(mutex_);
+                    if (queue_.empty()) break;
+                    m = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                publish(m.topic, m.payload, false);
+            }
+            client->publish(Topic("status"), "offline", 7, qos, true)->wait_for(kGoodbyeWait);
+            client->disconnect(kGoodbyeWait)->wait_for(kGoodbyeWait * 2);
+        } catch (const mqtt::exception& e) {
+            LogLine(e.what());
+        }
+    }
+    online_ = false;
+    SetState("MQTT: off");
+}
+
+std::unique_ptr<PlantPublisher> OpenPlantPublisher(const std::string& settingsPath, int comPort,
+                                                   PlantPublisher::Options options) {
+    MqttSettings settings = ReadMqttSettings(settingsPath, LocalHostName(), comPort);
+    if (!settings.enabled) return nullptr;
+    auto publisher = std::make_unique<PlantPublisher>(std::move(settings), std::move(options));
+    publisher->Start();
+    return publisher;
+}

@@ -1,0 +1,124 @@
+// The plant publisher: observes the link on the station's thread and hands JSON
+// payloads to an MQTT client running on a thread of its own. The station never waits
+// on the network: a sample costs one short lock, and when the broker is away the queue
+// keeps the newest messages and counts the ones it had to let go.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "link/link_events.h"
+#include "publish/mqtt_settings.h"
+#include "publish/payloads.h"
+
+class PlantPublisher : public LinkEvents {
+public:
+    static constexpr std::size_t kDefaultQueueLimit = 2000;
+    static constexpr double kLinkPeriodSeconds = 5.0;
+
+    struct Options {
+        std::string station = "K-VEX-ZR-MS-Scope";
+        std::string version;
+        std::size_t queueLimit = kDefaultQueueLimit;
+        double linkPeriodSeconds = kLinkPeriodSeconds;
+    };
+
+    PlantPublisher(MqttSettings settings, Options options);
+    ~PlantPublisher() override;
+    PlantPublisher(const PlantPublisher&) = delete;
+    PlantPublisher& operator=(const PlantPublisher&) = delete;
+
+    // Starts the client thread and returns at once; connecting happens there.
+    void Start();
+    // Sends "offline", disconnects and ends the client thread. Waits at most a few
+    // seconds, also when the broker is gone.
+    void Stop();
+
+    // "<prefix>/<client id>/<leaf>".
+    std::string Topic(const std::string& leaf) const;
+
+    // The broker state as the status line shows it; thread-safe.
+    std::string StateText() const;
+    bool Online() const { return online_; }
+    // Messages that could not be published (queue full while the broker was away).
+    uint64_t Unpublished() const { return unpublished_; }
+    uint64_t Published() const { return published_; }
+    uint64_t SamplesSeen() const { return samples_; }
+
+    // Called on the station's thread, from within the link's reports, with the new
+    // state text whenever it changed (the station shows it in its status line).
+    void SetStateListener(std::function<void(const std::string&)> listener);
+    void DeliverState();
+
+    // ---- the link's reports (station thread) ----
+    void StatusText(StatusScope scope, const std::string& text) override;
+    void StatusAlarm() override;
+    void ConnectionState(LinkState state, int port) override;
+    void ParameterSetRead(int set) override;
+    void ParameterSetsSent() override;
+    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void SampleReceived(int command) override;
+    void MeasurementTimedOut() override;
+
+    // The same work for callers that do not go through the link's reports.
+    void PublishIdentity(const IdentityValues& id);
+    void PublishParams(const ParameterRecord& record);
+    void PublishSample(SampleValues sample);
+    void PublishLinkLost();
+
+private:
+    struct Message {
+        std::string topic;
+        std::string payload;
+    };
+
+    void Enqueue(const std::string& leaf, std::string payload);
+    void SetRetained(const std::string& leaf, std::string payload);
+    void SetState(const std::string& text);
+    void Run();
+    LinkHealth Health(double seconds, uint64_t samplesBefore) const;
+
+    const MqttSettings settings_;
+    const Options options_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Message> queue_;
+    std::map<std::string, std::string> retained_;  // topic -> latest payload
+    bool retainedDirty_ = false;
+    bool stopping_ = false;
+    std::string state_ = "MQTT: connecting...";
+    uint64_t stateGeneration_ = 1;
+
+    std::atomic<bool> online_{false};
+    std::atomic<uint64_t> unpublished_{0};
+    std::atomic<uint64_t> published_{0};
+    std::atomic<uint64_t> samples_{0};
+    std::atomic<uint64_t> measurementTimeouts_{0};
+    std::atomic<uint64_t> videoTimeouts_{0};
+
+    // Station thread only.
+    std::function<void(const std::string&)> listener_;
+    uint64_t deliveredGeneration_ = 0;
+    std::optional<bool> lastInTolerance_;
+    double lastSampleTime_ = -1e300;
+    std::string masterModel_, slaveModel_;
+
+    std::thread worker_;
+};
+
+// What the station and the command-line tool call: reads the [MQTT] section of the
+// settings file and, when it enables publishing, returns a started publisher (the
+// caller adds it to the link's observers). nullptr when publishing is off.
+std::unique_ptr<PlantPublisher> OpenPlantPublisher(const std::string& settingsPath, int comPort,
+                                                   PlantPublisher::Options options);
