@@ -3,7 +3,6 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <mqtt/async_client.h>
 #include <netinet/in.h>
 #include <signal.h>
