@@ -222,6 +222,26 @@ void PlantPublisher::PublishLinkLost() {
 
 // ---- client thread -------------------------------------------------------------------------
 
+void PlantPublisher::SendQueued(const std::function<void(const Message&)>& send) {
+    for (;;) {
+        Message m;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) return;
+            m = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            send(m);
+        } catch (...) {
+            // Not taken: it goes back to the head of the line for the next try.
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_front(std::move(m));
+            throw;
+        }
+    }
+}
+
 LinkHealth PlantPublisher::Health(double seconds, uint64_t samplesBefore) const {
     LinkHealth h;
     h.timeMs = NowMsUtc();
@@ -361,23 +381,7 @@ void PlantPublisher::Run() {
                     retainedDirty_ = false;
                 }
                 for (const auto& [topic, payload] : retained) publish(topic, payload, true);
-                for (;;) {
-                    Message m;
-                    {
-                        std::lock_guard<std::mutex> hold(mutex_);
-                        if (queue_.empty()) break;
-                        m = std::move(queue_.front());
-                        queue_.pop_front();
-                    }
-                    try {
-                        publish(m.topic, m.payload, false);
-                    } catch (...) {
-                        // Not taken: it goes back to the head of the line for the next try.
-                        std::lock_guard<std::mutex> hold(mutex_);
-                        queue_.push_front(std::move(m));
-                        throw;
-                    }
-                }
+                SendQueued([&](const Message& m) { publish(m.topic, m.payload, false); });
                 if (Clock::now() - lastHealth >= healthPeriod) sendHealth();
             } catch (const mqtt::exception& e) {
                 // Mostly a broker that went away a moment ago; the next pass notices.
@@ -397,16 +401,7 @@ void PlantPublisher::Run() {
 
     if (client->is_connected()) {
         try {
-            for (;;) {
-                Message m;
-                {
-                    std::lock_guard<std::mutex> hold(mutex_);
-                    if (queue_.empty()) break;
-                    m = std::move(queue_.front());
-                    queue_.pop_front();
-                }
-                publish(m.topic, m.payload, false);
-            }
+            SendQueued([&](const Message& m) { publish(m.topic, m.payload, false); });
             client->publish(Topic("status"), "offline", 7, qos, true)->wait_for(kGoodbyeWait);
             client->disconnect(kGoodbyeWait)->wait_for(kGoodbyeWait * 2);
         } catch (const mqtt::exception& e) {

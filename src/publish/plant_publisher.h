@@ -85,6 +85,9 @@ private:
     void Enqueue(const std::string& leaf, std::string payload);
     void SetRetained(const std::string& leaf, std::string payload);
     void SetState(const std::string& text);
+    // Publishes the queue from its head until it is empty; a message `send` throws on
+    // stays at the head.
+    void SendQueued(const std::function<void(const Message&)>& send);
     void Run();
     LinkHealth Health(double seconds, uint64_t samplesBefore) const;
 
