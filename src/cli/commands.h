@@ -1,0 +1,41 @@
+// The sub-commands. Each opens the session itself (after checking its own input), writes
+// data to `out` and returns an exit code or throws KvexFailure.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "cli/session.h"
+
+int CmdPorts(const GlobalOptions& options, std::ostream& out);
+int CmdIdentify(Session& session, std::ostream& out);
+
+struct GetOptions {
+    std::string from = "ram";  // ram | eeprom
+    std::string output;        // empty: standard output
+    std::string format = "ini";
+};
+int CmdGet(Session& session, const GetOptions& options, std::ostream& out);
+
+struct SendOptions {
+    std::string file;
+    std::string to = "ram";
+    bool dryRun = false;
+};
+int CmdSend(Session& session, const SendOptions& options, std::ostream& out);
+
+struct RecordOptions {
+    long samples = 0;     // 0: no count limit
+    double duration = 0;  // seconds; 0: no time limit
+    double interval = 0;  // seconds between requests; 0: as fast as the line allows
+    std::string format = "csv";
+    std::string output;
+};
+int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out);
+
+int CmdVideo(Session& session, const std::string& format, std::ostream& out);
+int CmdTeach(Session& session, std::ostream& out);
+int CmdReset(Session& session, std::ostream& out);
+int CmdBaud(Session& session, int index, std::ostream& out);
+int CmdFlashCalib(Session& session, const std::string& file, const std::string& sensor,
+                  std::ostream& out);

@@ -1,0 +1,160 @@
+// identify, video, teach, reset, baud and flash-calib.
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "cli/kvex.h"
+#include "core/records.h"
+#include "display/units.h"
+#include "files/calibration_file.h"
+#include "link/com232.h"
+#include "link/flash_transfer.h"
+#include "link/frame.h"
+#include "link/identification.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+bool SameCalib(const CalibSet& a, const CalibSet& b) {
+    return a.hwInfo == b.hwInfo && a.calWord1 == b.calWord1 && a.calWord2 == b.calWord2 &&
+           a.linLength == b.linLength && a.range == b.range && a.offset == b.offset;
+}
+
+}  // namespace
+
+int CmdIdentify(Session& session, std::ostream& out) {
+    session.Open();
+    session.Identify();
+    session.ReadCalibration();
+    Delay(0.05);
+    if (GetVERSIONInfo(session.port()) < 72)
+        throw KvexFailure(kExitNoReply, session.device() + ": Error reading firmware-info!");
+    const std::string firmware = TrimRight(szStatus);
+    for (const std::string& line : session.identity().infoLines) out << TrimRight(line) << '\n';
+    out << firmware << '\n' << std::flush;
+    return kExitOk;
+}
+
+int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
+    session.Open();
+    session.Identify();
+    stop_flag = 0;
+    const int ok = ReadVideoCycle(8);
+    InstallRxCallback();  // the cycle reads its blocks without it
+    if (ok != 1)
+        throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " (video cycle)");
+    if (format == "json") {
+        nlohmann::ordered_json j;
+        j["adc_full_scale"] = ADCMAX;
+        j["pixel"] = std::vector<double>(xArray8, xArray8 + MAXPOINT);
+        j["master"] = std::vector<uint16_t>(adcbufA, adcbufA + MAXPOINT);
+        j["slave"] = std::vector<uint16_t>(adcbufB, adcbufB + MAXPOINT);
+        out << j.dump() << '\n';
+    } else {
+        out << "sample,pixel,master,slave\n";
+        for (int i = 0; i < MAXPOINT; ++i)
+            out << i << ',' << xArray8[i] << ',' << adcbufA[i] << ',' << adcbufB[i] << '\n';
+    }
+    out.flush();
+    return kExitOk;
+}
+
+int CmdTeach(Session& session, std::ostream& out) {
+    session.Open();
+    session.ReadSets(1);  // teaching sends set 0 as it stands: the sensor's own
+    const std::string result = TeachSetpoint();
+    if (result != "New setpoint value teached!")
+        throw KvexFailure(kExitNoReply, session.device() + ": " + result);
+    session.err() << "kvex: " << result << '\n';
+    char mm[32];
+    std::snprintf(mm, sizeof mm, "%.3f", StoredUmToMm(parameter.PARA0.umSetpoint));
+    out << "setpoint_mm " << mm << '\n' << std::flush;
+    return kExitOk;
+}
+
+int CmdReset(Session& session, std::ostream&) {
+    session.Open();
+    stop_flag = 1;  // no loop runs that would want its turn back
+    ResetMaxMin();
+    if (timeout_flag) throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
+    session.err() << "kvex: " << szStatus << '\n';
+    return kExitOk;
+}
+
+int CmdBaud(Session& session, int index, std::ostream&) {
+    session.Open();
+    const int port = session.port();
+    FlushBoth(port);
+    rx_flag = 0;
+    parameter.command = 190;
+    std::fill(pp, pp + 16, 0);
+    FillTxBuf(190, static_cast<uint16_t>(index), pp);
+    ComWrt(port, szWriteBuf, kFrameLen);  // still at the old rate
+    if (!WaitForReply(1))
+        throw KvexFailure(kExitNoReply,
+                          session.device() + ": Timeout: changing RS-232-baudrate...");
+    FlushBoth(port);
+    CloseCom(port);
+    if (OpenAndConfigurePort(port, index) < 0)
+        throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + szStatus);
+    // The sensor switched: prove it answers at the new rate.
+    if (CheckComLine(port) != 1)
+        throw KvexFailure(kExitNoReply, session.device() + ": no reply at " +
+                                            std::to_string(BaudRateOf(index)) +
+                                            " baud: " + szStatus);
+    session.err() << "kvex: Baudrate-change OK! The sensor now runs at " << BaudRateOf(index)
+                  << " baud (use --baud " << BaudRateOf(index) << ").\n";
+    return kExitOk;
+}
+
+int CmdFlashCalib(Session& session, const std::string& file, const std::string& sensor,
+                  std::ostream& out) {
+    const int master = sensor == "master" ? 1 : 0;
+    const uint16_t sensorNo = master ? 1 : 2;
+    {
+        // A file the station would not take never opens the line.
+        static uint16_t scratch[kLinTableSize];
+        if (ReadCalibrationDataFromPath(file, scratch, sensorNo) != 1)
+            throw KvexFailure(kExitFile, file + ": " + szStatus);
+    }
+    session.Open();
+    session.Identify();
+    session.ReadCalibration();  // the other sensor's set travels unchanged
+    uint16_t* table = master ? linArrayA : linArrayB;
+    if (ReadCalibrationDataFromPath(file, table, sensorNo) != 1)
+        throw KvexFailure(kExitFile, file + ": " + szStatus);
+    const CalibSet written = master ? calibdata.master : calibdata.slave;
+
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const unsigned blocks = kXFTableWords / kXFWordsPerFrame;
+    unsigned done = 0;
+    session.onProgress = [&](int, unsigned) {
+        ++done;
+        if (showProgress)
+            session.err() << "\rkvex: flash " << sensor << ' ' << done << '/' << blocks
+                          << std::flush;
+    };
+    if (WriteXFCALIB(master) != 1)
+        throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
+    const int failed = WriteXFLinTable(master);
+    if (showProgress) session.err() << '\n';
+    session.onProgress = nullptr;
+    if (failed != 0) throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
+
+    // Read the words back: only what the flash holds counts.
+    Delay(0.1);
+    if (ReadXFCALIB(master ? 1 : 2) != 1 ||
+        !SameCalib(master ? calibdata.master : calibdata.slave, written))
+        throw KvexFailure(kExitNoReply, session.device() + ": calibration words read back differ");
+    out << sensor << " calibration written: " << done << " table blocks\n" << std::flush;
+    return kExitOk;
+}

@@ -1,0 +1,151 @@
+// get and send: the three parameter sets between the sensors and a parameter file.
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/kvex.h"
+#include "core/records.h"
+#include "files/parameter_file.h"
+#include "link/parameter_transfer.h"
+#include "platform/platform.h"
+
+namespace {
+
+int TargetOf(const std::string& where) { return where == "eeprom" ? 2 : 1; }
+
+nlohmann::ordered_json GeneralJson(const ParaGeneral& g) {
+    return {{"EvalMode", g.EvalMode},
+            {"TriggerMode", g.TriggerMode},
+            {"AnalogOutMode", g.AnalogOutMode},
+            {"HardwareMode", g.HardwareMode},
+            {"Average", g.Average},
+            {"Polarity", g.Polarity},
+            {"AnalogOutZoom", g.AnalogOutZoom},
+            {"MeasurementMode", g.MeasurementMode},
+            {"OperationMode", g.OperationMode},
+            {"umUpperTolerance", g.umUpperTolerance},
+            {"umLowerTolerance", g.umLowerTolerance},
+            {"umSetpoint", g.umSetpoint}};
+}
+
+nlohmann::ordered_json SensorJson(const ParaSensor& s) {
+    return {{"Power", s.Power},
+            {"PowerMode", s.PowerMode},
+            {"VideoThreshold", s.VideoThreshold},
+            {"TeachValue", s.TeachValue},
+            {"EvalBegin", s.EvalBegin},
+            {"EvalEnd", s.EvalEnd},
+            {"EdgeDetectionMode", s.EdgeDetectionMode},
+            {"CCDOPMode", s.CCDOPMode},
+            {"RS232Mode", s.RS232Mode},
+            {"RS232Baudrate", s.RS232Baudrate},
+            {"Para10", s.Para10},
+            {"Para11", s.Para11},
+            {"Para12", s.Para12},
+            {"umTeachValue", s.umTeachValue}};
+}
+
+std::string ParameterJsonText(const ParameterRecord& r) {
+    nlohmann::ordered_json j = {{"PARA0", GeneralJson(r.PARA0)},
+                                {"PARA1", SensorJson(r.PARA1)},
+                                {"PARA2", SensorJson(r.PARA2)}};
+    return j.dump(2) + "\n";
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    f.close();
+    return static_cast<bool>(f);
+}
+
+// "key = value" lines of a parameter file text, with their section.
+struct FileLine {
+    std::string section, key, value;
+};
+std::vector<FileLine> KeyLines(const std::string& text) {
+    std::vector<FileLine> lines;
+    std::istringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos)
+            lines.push_back({section, line.substr(0, eq), line.substr(eq + 3)});
+    }
+    return lines;
+}
+
+// The fields that differ, each as "PARA0 um-Setpoint: 50000 -> 51000". Both texts come
+// from the same writer, so their keys stand in the same order.
+std::vector<std::string> Changes(const ParameterRecord& from, const ParameterRecord& to) {
+    const std::vector<FileLine> a = KeyLines(ParameterFileText(from));
+    const std::vector<FileLine> b = KeyLines(ParameterFileText(to));
+    std::vector<std::string> out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].value != b[i].value)
+            out.push_back(a[i].section + " " + a[i].key + ": " + a[i].value + " -> " + b[i].value);
+    }
+    return out;
+}
+
+}  // namespace
+
+int CmdGet(Session& session, const GetOptions& options, std::ostream& out) {
+    session.Open();
+    session.ReadSets(TargetOf(options.from));
+    const ParameterRecord got = parameter;
+    const bool json = options.format == "json";
+    if (options.output.empty()) {
+        out << (json ? ParameterJsonText(got) : ParameterFileText(got)) << std::flush;
+        return out ? kExitOk : kExitFile;
+    }
+    // The station's own file writer, into a file that appears only when complete.
+    const bool written = ReplaceFile(options.output, [&](const std::string& tmp) {
+        return json ? WriteText(tmp, ParameterJsonText(got)) : SendParaToFile(got, tmp) == 1;
+    });
+    if (!written)
+        throw KvexFailure(kExitFile, options.output + ": Parameter saving to file failed!");
+    return kExitOk;
+}
+
+int CmdSend(Session& session, const SendOptions& options, std::ostream& out) {
+    // The file first: a file the station would not read never opens the line.
+    ParameterRecord probe;
+    if (ReadParaFromFile(probe, options.file) != 1)
+        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+
+    const int target = TargetOf(options.to);
+    session.Open();
+    session.ReadSets(target);
+    const ParameterRecord current = parameter;
+    // Keys the file lacks keep the sensor's values, as when the station reads the file.
+    ParameterRecord wanted = current;
+    if (ReadParaFromFile(wanted, options.file) != 1)
+        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+
+    const std::vector<std::string> changes = Changes(current, wanted);
+    for (const std::string& c : changes) out << c << '\n';
+    if (changes.empty()) out << "no changes\n";
+    out.flush();
+    if (options.dryRun) return kExitOk;
+
+    parameter = wanted;
+    ::target = target;
+    SendParameters();
+    // SEND has no reply of its own: read the sets back to see that they arrived.
+    session.ReadSets(target);
+    const std::vector<std::string> left = Changes(parameter, wanted);
+    if (!left.empty())
+        throw KvexFailure(kExitNoReply, session.device() + ": the sensor did not take " + left[0]);
+    session.err() << "kvex: " << changes.size() << " field(s) written to "
+                  << (target == 2 ? "EEPROM" : "RAM") << '\n';
+    return kExitOk;
+}

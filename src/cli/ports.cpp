@@ -1,0 +1,113 @@
+#include "cli/ports.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "cli/kvex.h"
+#include "files/ini.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+std::string RealPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+std::vector<SerialDevice> ListSerialDevices(const std::string& sysRoot,
+                                            const std::string& devRoot) {
+    // by-id links name the terminal they point to.
+    std::map<std::string, std::string> byId;
+    const std::string idDir = devRoot + "/serial/by-id";
+    for (const std::string& n : Entries(idDir)) {
+        const std::string target = RealPath(idDir + "/" + n);
+        if (!target.empty()) byId[BaseName(target)] = idDir + "/" + n;
+    }
+
+    std::vector<SerialDevice> found;
+    const std::string ttyDir = sysRoot + "/class/tty";
+    for (const std::string& name : Entries(ttyDir)) {
+        const std::string node = ttyDir + "/" + name;
+        if (!Exists(node + "/device")) continue;  // virtual terminals, ptys
+        // Legacy 8250 ports are listed whether or not a UART answers; type 0 is none.
+        if (name.rfind("ttyS", 0) == 0 && FirstLine(node + "/type") == "0") continue;
+        SerialDevice d;
+        d.path = devRoot + "/" + name;
+        if (auto it = byId.find(name); it != byId.end()) d.byId = it->second;
+        // Up from the interface to the USB device that carries the ids.
+        std::string dev = RealPath(node + "/device");
+        for (int up = 0; up < 4 && !dev.empty(); ++up) {
+            if (Exists(dev + "/idVendor")) {
+                d.usbId = FirstLine(dev + "/idVendor") + ":" + FirstLine(dev + "/idProduct");
+                d.description = FirstLine(dev + "/product");
+                break;
+            }
+            dev = dev.substr(0, dev.find_last_of('/'));
+        }
+        if (d.description.empty()) {
+            const std::string driver = RealPath(node + "/device/driver");
+            if (!driver.empty()) d.description = BaseName(driver);
+        }
+        found.push_back(d);
+    }
+    return found;
+}
+
+int CmdPorts(const GlobalOptions& options, std::ostream& out) {
+    auto field = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+    for (const SerialDevice& d : ListSerialDevices()) {
+        out << d.path << '\t' << field(d.byId) << '\t' << field(d.description) << '\t'
+            << field(d.usbId) << '\n';
+    }
+    out << "simulator\t-\tbuilt-in simulated sensor pair\t-\n";
+
+    std::string path = options.settings;
+    if (path.empty()) path = MakePathname(GetProjectDir(), "ZR-MS-Scope.ini");
+    IniText ini;
+    if (!ini.ReadFromFile(path)) {
+        if (!options.settings.empty())
+            throw KvexFailure(kExitFile, path + ": settings file cannot be read");
+        return 0;
+    }
+    for (const IniText::Section& s : ini.Sections()) {
+        if (!IniNamesMatch(s.name, "PORTS")) continue;
+        for (const IniText::Item& item : s.items) out << item.key << '\t' << item.value << '\n';
+    }
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,17 @@
+// Serial devices present on this machine, as `kvex ports` lists them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SerialDevice {
+    std::string path;         // /dev/ttyUSB0
+    std::string byId;         // /dev/serial/by-id/... (empty when none)
+    std::string description;  // the USB product or the driver's name
+    std::string usbId;        // vvvv:pppp (empty for non-USB ports)
+};
+
+// Terminals of sysRoot/class/tty that have a device behind them (ttyS ports only when
+// their type says a UART is there), with names from devRoot/serial/by-id. Sorted by path.
+std::vector<SerialDevice> ListSerialDevices(const std::string& sysRoot = "/sys",
+                                            const std::string& devRoot = "/dev");

@@ -1,0 +1,160 @@
+// record: measured values, one line per sample, flushed as it comes.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/kvex.h"
+#include "core/records.h"
+#include "display/thresholds.h"
+#include "display/units.h"
+#include "files/ini.h"
+#include "files/recorder_file.h"
+#include "link/frame.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t kRecordRequest = 19;  // the recorder's request: values and pixels at once
+
+const char* ModeName(uint16_t mode) {
+    static const char* const kNames[] = {"SLAVE", "MASTER", "WIDTH", "CENTER", "DIFF"};
+    return mode < 5 ? kNames[mode] : "UNKNOWN";
+}
+
+std::string Mm(int32_t um) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", UmToMm(um));
+    return buf;
+}
+
+std::string Seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", s);
+    return buf;
+}
+
+// One sample in the chosen text form, line end included.
+std::string SampleLine(const std::string& format, long n, double t, uint16_t mode,
+                       const ThresholdResult& r) {
+    const bool in = !IsOutOfTolerance(umValue, r.umupTHD, r.umloTHD);
+    if (format == "dat") {
+        const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
+        return RecorderDataLine(values);
+    }
+    std::ostringstream line;
+    if (format == "jsonl") {
+        line << "{\"sample\":" << n << ",\"time_s\":" << Seconds(t) << ",\"eval_mode\":\""
+             << ModeName(mode) << "\",\"value_mm\":" << Mm(umValue)
+             << ",\"master_mm\":" << Mm(umValA) << ",\"slave_mm\":" << Mm(umValB)
+             << ",\"setpoint_mm\":" << Mm(r.umTeach) << ",\"upper_mm\":" << Mm(r.umupTHD)
+             << ",\"lower_mm\":" << Mm(r.umloTHD) << ",\"in_tolerance\":" << (in ? "true" : "false")
+             << "}\n";
+    } else {
+        line << n << ',' << Seconds(t) << ',' << ModeName(mode) << ',' << Mm(umValue) << ','
+             << Mm(umValA) << ',' << Mm(umValB) << ',' << Mm(r.umTeach) << ',' << Mm(r.umupTHD)
+             << ',' << Mm(r.umloTHD) << ',' << (in ? 1 : 0) << '\n';
+    }
+    return line.str();
+}
+
+const char kCsvHeader[] =
+    "sample,time_s,eval_mode,value_mm,master_mm,slave_mm,setpoint_mm,upper_mm,lower_mm,"
+    "in_tolerance\n";
+
+// The recorder's header as its writer puts it into a file.
+bool HeaderText(double interval, uint16_t samples, std::string* text) {
+    std::string path = (std::filesystem::temp_directory_path() / "kvex-header-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    const bool ok = WriteRecorderHeaderTo(path, 0, false, interval, samples) == 1 &&
+                    ReadWholeFile(path, 4096, text);
+    std::remove(path.c_str());
+    return ok;
+}
+
+// Waits until `until`, ending early on a stop request.
+void PauseUntil(double until) {
+    for (double left = until - Timer(); left > 0 && !KvexStopRequested(); left = until - Timer())
+        Delay(std::min(left, 0.05));
+}
+
+}  // namespace
+
+int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out) {
+    session.Open();
+    session.Identify();
+    session.ReadCalibration();
+    session.ReadSets(1);
+    const uint16_t mode = parameter.PARA0.EvalMode;
+    SelectModeRanges(mode);
+
+    const bool toFile = !options.output.empty();
+    const bool dat = options.format == "dat";
+    std::ofstream file;
+    // Everything but the recorder's own file goes through one stream.
+    auto emit = [&](const std::string& text) {
+        if (toFile && dat) return AppendRecorderSample(options.output) == 1;
+        std::ostream& s = toFile ? static_cast<std::ostream&>(file) : out;
+        s << text << std::flush;
+        return static_cast<bool>(s);
+    };
+
+    // The header: the recorder's, with the count asked for (0 when open-ended).
+    const uint16_t headerSamples = static_cast<uint16_t>(std::min<long>(options.samples, 65535));
+    bool headerOk = true;
+    if (dat) {
+        if (toFile) {
+            std::remove(options.output.c_str());  // the recorder appends
+            headerOk = WriteRecorderHeaderTo(options.output, 0, false, options.interval,
+                                             headerSamples) == 1;
+        } else {
+            std::string text;
+            headerOk = HeaderText(options.interval, headerSamples, &text);
+            headerOk = headerOk && emit(text);
+        }
+    } else {
+        if (toFile) file.open(options.output, std::ios::binary | std::ios::trunc);
+        headerOk = (!toFile || file.is_open()) && (options.format != "csv" || emit(kCsvHeader));
+    }
+    if (!headerOk)
+        throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
+                                         ": Data-Recorder error - file write failed!");
+
+    const double start = Timer();
+    double due = start;
+    long count = 0;
+    while (!KvexStopRequested()) {
+        if (options.samples > 0 && count >= options.samples) break;
+        if (options.duration > 0 && Timer() - start >= options.duration) break;
+        if (options.interval > 0) {
+            PauseUntil(due);
+            if (KvexStopRequested()) break;
+            due += options.interval;
+        }
+        CopyVarsToPP(0);
+        if (!Transact(kRecordRequest, 0, pp, kRecordRequest)) {
+            throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
+                                                std::to_string(count) +
+                                                " samples (all of them written)");
+        }
+        CopyPPtoRAWVars(kRecordRequest);
+        const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
+        ++count;
+        if (!emit(SampleLine(options.format, count, Timer() - start, mode, r)))
+            throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
+                                             ": Data-Recorder error - file write failed!");
+    }
+    if (KvexStopRequested()) session.err() << "kvex: stopped after " << count << " samples\n";
+    return kExitOk;
+}

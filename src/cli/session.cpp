@@ -1,0 +1,161 @@
+#include "cli/session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/kvex.h"
+#include "core/records.h"
+#include "display/thresholds.h"
+#include "files/ini.h"
+#include "files/settings_file.h"
+#include "link/com232.h"
+#include "link/flash_transfer.h"
+#include "link/identification.h"
+#include "link/parameter_transfer.h"
+#include "platform/console/console_provider.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kSettingsFileName = "ZR-MS-Scope.ini";
+
+// "COM3" (any letter case) -> 3; 0 when the text is not a port number.
+int ComNumber(const std::string& text) {
+    if (text.size() < 4 || text.size() > 6) return 0;
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return 0;
+    int n = 0;
+    for (size_t i = 3; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n >= 1 && n <= 255 ? n : 0;
+}
+
+}  // namespace
+
+int ParseBaud(const std::string& text) {
+    static const char* const kRates[] = {"9600", "19200", "38400", "57600", "115200"};
+    for (int i = 0; i < 5; ++i)
+        if (text == kRates[i] || text == std::to_string(i)) return i;
+    return -1;
+}
+
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write) {
+    std::string tmp = path + ".part-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    if (!write(tmp) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+Session::Session(const GlobalOptions& options, ConsoleProvider& provider, std::ostream& err)
+    : options_(options), provider_(provider), err_(err) {}
+
+Session::~Session() {
+    if (open_) CloseCom(port_);
+    SetLinkEvents(nullptr);
+}
+
+void Session::StatusText(StatusScope, const std::string& text) {
+    if (options_.verbose) err_ << "kvex: " << text << '\n';
+}
+
+void Session::DeviceIdentified(const DeviceIdentity& identity) { identity_ = identity; }
+
+void Session::DeviceInfoLine(int line, const std::string& text) {
+    if (line >= 0 && line < 4) identity_.infoLines[line] = text;
+}
+
+void Session::TransferProgress(int set, unsigned address) {
+    if (onProgress) onProgress(set, address);
+}
+
+void Session::Open() {
+    InitRecordDefaults();
+    ResetEvaluationState();
+    SetLinkEvents(this);
+
+    std::string settings = options_.settings;
+    if (settings.empty()) {
+        settings = MakePathname(GetProjectDir(), kSettingsFileName);
+    } else {
+        IniText probe;
+        if (!probe.ReadFromFile(settings))
+            throw KvexFailure(kExitFile, settings + ": settings file cannot be read");
+    }
+    ReadAppVarFromIniFile(settings);
+
+    port_ = rs232port;
+    std::string chosen;  // a device named on the command line
+    if (!options_.port.empty()) {
+        if (int n = ComNumber(options_.port)) {
+            port_ = n;
+        } else {
+            chosen = options_.port;
+        }
+    }
+    provider_.setPortResolver([this, chosen](int n) {
+        if (n == port_ && !chosen.empty()) return chosen;
+        return SettingsPortDevice(n);
+    });
+    device_ = ComDeviceName(port_);
+
+    int baud = rs232baudrate;
+    if (!options_.baud.empty()) {
+        baud = ParseBaud(options_.baud);
+        if (baud < 0)
+            throw KvexFailure(kExitUsage, "--baud " + options_.baud +
+                                              ": not one of 9600, 19200, 38400, 57600, "
+                                              "115200 (or 0..4)");
+    }
+    rs232port = port_;
+    rs232baudrate = baud;
+
+    const int opened = OpenAndConfigurePort(port_, baud);
+    if (opened < 0) {
+        const std::string reason = provider_.lastOpenError();
+        throw KvexFailure(
+            kExitPort,
+            "cannot open " + (reason.empty() ? device_ + ": " + ComErrorText(opened) : reason));
+    }
+    open_ = true;
+    if (options_.timeout > 0) SetComTime(port_, options_.timeout);
+
+    if (CheckComLine(port_) != 1) throw KvexFailure(kExitNoReply, device_ + ": " + szStatus);
+}
+
+void Session::Identify() {
+    if (GetHARDWAREInfo(port_) != 1)
+        throw KvexFailure(kExitNoReply, device_ + ": Error reading HARDWARE-info!");
+}
+
+void Session::ReadCalibration() {
+    Delay(0.05);
+    int calib = ReadXFCALIB(1);
+    if (calib == 0) throw KvexFailure(kExitNoReply, device_ + ": Error reading MASTER-CALIB-data!");
+    if (calib == -1) identity_.infoLines[2] = "MASTER: No info avialable!";
+    Delay(0.1);
+    calib = ReadXFCALIB(2);
+    if (calib == 0) throw KvexFailure(kExitNoReply, device_ + ": Error reading SLAVE-CALIB-data!");
+    if (calib == -2) identity_.infoLines[3] = "SLAVE: No info avialable!";
+}
+
+void Session::ReadSets(int target) {
+    for (int set = 0; set < 3; ++set) {
+        Delay(0.05);
+        timeout_flag = 0;
+        PushGET(target, set);
+        if (timeout_flag)
+            throw KvexFailure(kExitNoReply, device_ + ": " + szStatus + " (parameter set " +
+                                                std::to_string(set) + ")");
+    }
+}

@@ -1,0 +1,69 @@
+// One run of a sub-command against the sensor pair: settings, port, line check and
+// the link's reports. Failures leave as KvexFailure with their exit code.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+
+#include "link/link_events.h"
+
+class ConsoleProvider;
+
+class KvexFailure : public std::runtime_error {
+public:
+    KvexFailure(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+    int code;
+};
+
+struct GlobalOptions {
+    std::string port;      // COMn, a device, "simulator"; empty: the settings file's port
+    std::string baud;      // a rate or an index 0..4; empty: the settings file's rate
+    double timeout = 0;    // read time-out of the port in seconds; 0 keeps the link's
+    std::string settings;  // settings file; empty: ZR-MS-Scope.ini in the program directory
+    bool verbose = false;  // the link's status texts on standard error
+};
+
+class Session : public LinkEvents {
+public:
+    Session(const GlobalOptions& options, ConsoleProvider& provider, std::ostream& err);
+    ~Session() override;
+
+    // Settings, port and line check. Throws on failure (5 port, 3 line check).
+    void Open();
+    // Hardware identification, then both calibration sets (records for thresholds and
+    // recorder headers).
+    void Identify();
+    void ReadCalibration();
+    // The three sets from RAM (1) or EEPROM (2) into `parameter`; throws on a time-out.
+    void ReadSets(int target);
+
+    int port() const { return port_; }
+    const std::string& device() const { return device_; }
+    const DeviceIdentity& identity() const { return identity_; }
+    std::ostream& err() { return err_; }
+    // Flash progress as the link reports it (set, address).
+    std::function<void(int, unsigned)> onProgress;
+
+    void StatusText(StatusScope scope, const std::string& text) override;
+    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceInfoLine(int line, const std::string& text) override;
+    void TransferProgress(int set, unsigned address) override;
+
+private:
+    GlobalOptions options_;
+    ConsoleProvider& provider_;
+    std::ostream& err_;
+    int port_ = 1;
+    std::string device_;
+    bool open_ = false;
+    DeviceIdentity identity_;
+};
+
+// Baud-rate index of "9600".."115200" or "0".."4"; -1 for anything else.
+int ParseBaud(const std::string& text);
+
+// Replaces `path` with what `write` puts into a temporary file beside it, so that a
+// failure leaves no partial file (and an existing file untouched). False on failure.
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write);

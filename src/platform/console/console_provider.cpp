@@ -1,0 +1,397 @@
+#include "platform/console/console_provider.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "sensor/sensor_pair.h"
+
+namespace {
+
+struct Port {
+    int fd = -1;
+    std::unique_ptr<kvexsim::SensorPair> sim;
+    std::vector<uint8_t> inq;
+    double timeout = 2.0;
+    ComCallbackPtr cb = nullptr;
+    void* cbData = nullptr;
+    int mask = 0;
+    int notify = 0;
+    bool inCallback = false;
+};
+
+bool SpeedOf(long baud, speed_t* speed) {
+    static const std::pair<long, speed_t> kSpeeds[] = {
+        {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+        {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+    };
+    for (const auto& s : kSpeeds) {
+        if (s.first == baud) {
+            *speed = s.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The operating system's reason with what the user can do about it.
+std::string OpenErrorText(const std::string& device, int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return device + ": permission denied: add the user to the dialout group";
+        case EBUSY:
+        case EWOULDBLOCK:
+            return device + ": device or resource busy: another program has the port open";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return device + ": no such device: is the adapter plugged in?";
+        case ENOTTY:
+            return device + ": not a serial device";
+        default:
+            return device + ": " + std::strerror(err);
+    }
+}
+
+int OpenErrorCode(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return kComErrNonexistentPort;
+        case EACCES:
+        case EPERM:
+        case EBUSY:
+        case EWOULDBLOCK:
+            return kComErrNoDriver;
+        case ENOTTY:
+            return kComErrInvalidParameter;
+        default:
+            return kComErrUnknownSystemError;
+    }
+}
+
+}  // namespace
+
+struct ConsoleProvider::Impl {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::map<int, Port> ports;
+    std::function<std::string(int)> resolver;
+    std::function<void(kvexsim::SensorPair&)> simHook;
+    std::string projectDir;
+    std::string openError;
+
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    Port* port(int n) {
+        auto it = ports.find(n);
+        return it == ports.end() ? nullptr : &it->second;
+    }
+
+    // Moves whatever has arrived into the port's queue. A terminal that went away
+    // (the adapter pulled, the far end of a pty closed) simply delivers nothing more.
+    void pull(Port& p) {
+        if (p.sim) {
+            const double t = now();
+            p.sim->advance(t);
+            p.sim->read(t, &p.inq);
+            return;
+        }
+        uint8_t buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(p.fd, buf, sizeof buf);
+            if (n > 0) {
+                p.inq.insert(p.inq.end(), buf, buf + n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+    }
+
+    // Sleeps until input may have arrived on a port (or `seconds` passed).
+    void wait(double seconds, int only = 0) {
+        if (seconds <= 0) return;
+        std::vector<pollfd> fds;
+        double next = now() + seconds;
+        for (auto& [n, p] : ports) {
+            if (only && n != only) continue;
+            if (p.fd >= 0) fds.push_back({p.fd, POLLIN, 0});
+            if (p.sim) next = std::min(next, p.sim->nextArrival());
+        }
+        const double left = std::max(0.0, next - now());
+        const int ms = static_cast<int>(std::ceil(left * 1000));
+        if (!fds.empty()) {
+            ::poll(fds.data(), fds.size(), ms);
+            // A hung-up terminal reports POLLHUP at once; do not spin on it.
+            for (const pollfd& f : fds)
+                if (f.revents & (POLLHUP | POLLERR))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else if (ms > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        }
+    }
+
+    bool ready(const Port& p) const {
+        return p.cb && !p.inCallback && (p.mask & LWRS_RECEIVE) &&
+               static_cast<int>(p.inq.size()) >= std::max(1, p.notify);
+    }
+};
+
+ConsoleProvider::ConsoleProvider() : d_(std::make_unique<Impl>()) {}
+
+ConsoleProvider::~ConsoleProvider() {
+    std::vector<int> open;
+    for (auto& [n, p] : d_->ports) open.push_back(n);
+    for (int n : open) CloseCom(n);
+}
+
+void ConsoleProvider::setPortResolver(std::function<std::string(int)> resolver) {
+    d_->resolver = std::move(resolver);
+}
+void ConsoleProvider::setSimulatorHook(std::function<void(kvexsim::SensorPair&)> hook) {
+    d_->simHook = std::move(hook);
+}
+void ConsoleProvider::setProjectDir(std::string dir) { d_->projectDir = std::move(dir); }
+const std::string& ConsoleProvider::lastOpenError() const { return d_->openError; }
+
+int ConsoleProvider::ProcessSystemEvents() {
+    bool any = false;
+    for (auto& [n, p] : d_->ports) {
+        d_->pull(p);
+        any = any || d_->ready(p);
+    }
+    if (!any) {
+        d_->wait(0.002);
+        for (auto& [n, p] : d_->ports) d_->pull(p);
+    }
+    std::vector<int> numbers;
+    for (auto& [n, p] : d_->ports) numbers.push_back(n);
+    for (int n : numbers) {
+        Port* p = d_->port(n);
+        if (!p || !d_->ready(*p)) continue;
+        p->inCallback = true;
+        p->cb(n, LWRS_RECEIVE, p->cbData);
+        if ((p = d_->port(n))) p->inCallback = false;  // the callback may close the port
+    }
+    return 0;
+}
+
+double ConsoleProvider::Timer() { return d_->now(); }
+
+void ConsoleProvider::Delay(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string ConsoleProvider::ComDeviceName(int port) {
+    if (d_->resolver) {
+        std::string dev = d_->resolver(port);
+        if (!dev.empty()) return dev;
+    }
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long baud, int parity,
+                                   int dataBits, int stopBits, int, int) {
+    d_->openError.clear();
+    if (port < 1 || port > 255) return kComErrNonexistentPort;
+    speed_t speed{};
+    if (!SpeedOf(baud, &speed) || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 ||
+        stopBits < 1 || stopBits > 2) {
+        d_->openError = "unsupported line settings";
+        return kComErrInvalidParameter;
+    }
+    if (d_->port(port)) CloseCom(port);
+    const std::string dev = deviceName.empty() ? ComDeviceName(port) : deviceName;
+    Port p;
+    if (dev == kConsoleSimulatorDevice) {
+        p.sim = std::make_unique<kvexsim::SensorPair>();
+        p.sim->setLineBaud(baud);
+        if (d_->simHook) d_->simHook(*p.sim);
+        d_->ports[port] = std::move(p);
+        return 0;
+    }
+
+    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    auto fail = [&](int err, int keepFd) {
+        d_->openError = OpenErrorText(dev, err);
+        if (keepFd >= 0) ::close(keepFd);
+        return OpenErrorCode(err);
+    };
+    if (fd < 0) return fail(errno, -1);
+    // One program per line: a second one would steal half of every reply.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno, fd);
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return fail(errno, fd);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[dataBits - 5];
+    if (parity == 1) tio.c_cflag |= PARENB | PARODD;
+    if (parity == 2) tio.c_cflag |= PARENB;
+    if (stopBits == 2) tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno, fd);
+    ::ioctl(fd, TIOCEXCL);
+    p.fd = fd;
+    d_->ports[port] = std::move(p);
+    return 0;
+}
+
+int ConsoleProvider::CloseCom(int port) {
+    auto it = d_->ports.find(port);
+    if (it == d_->ports.end()) return kComErrPortNotOpen;
+    if (it->second.fd >= 0) {
+        ::ioctl(it->second.fd, TIOCNXCL);
+        ::close(it->second.fd);
+    }
+    d_->ports.erase(it);
+    return 0;
+}
+
+int ConsoleProvider::SetComTime(int port, double seconds) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (!(seconds >= 0)) return kComErrInvalidParameter;
+    p->timeout = seconds;
+    return 0;
+}
+
+int ConsoleProvider::SetCTSMode(int port, int mode) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (p->fd >= 0) {
+        termios tio{};
+        if (::tcgetattr(p->fd, &tio) == 0) {
+            if (mode)
+                tio.c_cflag |= CRTSCTS;
+            else
+                tio.c_cflag &= ~CRTSCTS;
+            ::tcsetattr(p->fd, TCSANOW, &tio);
+        }
+    }
+    return 0;
+}
+
+int ConsoleProvider::ComWrt(int port, const uint8_t* data, int count) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (count <= 0) return 0;
+    if (!data) return kComErrInvalidParameter;
+    if (p->sim) {
+        p->sim->write(data, static_cast<size_t>(count), d_->now());
+        return count;
+    }
+    const double deadline = d_->now() + p->timeout;
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(p->fd, data + done, static_cast<size_t>(count - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) break;
+        const double left = deadline - d_->now();
+        if (left <= 0) break;
+        pollfd f{p->fd, POLLOUT, 0};
+        ::poll(&f, 1, static_cast<int>(std::ceil(std::min(left, 0.05) * 1000)));
+    }
+    if (done == 0) return kComErrTimeout;
+    return done;
+}
+
+int ConsoleProvider::ComRd(int port, uint8_t* data, int count) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (count <= 0) return 0;
+    if (!data) return kComErrInvalidParameter;
+    const double deadline = d_->now() + p->timeout;
+    for (;;) {
+        d_->pull(*p);
+        if (static_cast<int>(p->inq.size()) >= count) break;
+        const double left = deadline - d_->now();
+        if (left <= 0) break;
+        d_->wait(std::min(left, 0.01), port);
+    }
+    const int n = std::min(count, static_cast<int>(p->inq.size()));
+    std::copy(p->inq.begin(), p->inq.begin() + n, data);
+    p->inq.erase(p->inq.begin(), p->inq.begin() + n);
+    return n;
+}
+
+int ConsoleProvider::FlushInQ(int port) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    d_->pull(*p);
+    if (p->fd >= 0) ::tcflush(p->fd, TCIFLUSH);
+    p->inq.clear();
+    return 0;
+}
+
+int ConsoleProvider::FlushOutQ(int port) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (p->fd >= 0) ::tcflush(p->fd, TCOFLUSH);
+    return 0;
+}
+
+int ConsoleProvider::GetInQLen(int port) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    d_->pull(*p);
+    return static_cast<int>(p->inq.size());
+}
+
+int ConsoleProvider::InstallComCallback(int port, int eventMask, int notifyCount, int,
+                                        ComCallbackPtr cb, void* data) {
+    Port* p = d_->port(port);
+    if (!p) return kComErrPortNotOpen;
+    if (notifyCount < 0) return kComErrInvalidParameter;
+    p->cb = cb;
+    p->cbData = data;
+    p->mask = eventMask;
+    p->notify = notifyCount;
+    return 0;
+}
+
+std::string ConsoleProvider::GetProjectDir() {
+    if (!d_->projectDir.empty()) return d_->projectDir;
+    // As the station: beside the program when that is writable (a build tree, a
+    // portable install), else the user's configuration directory of the station.
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<size_t>(n));
+        dir = dir.substr(0, dir.find_last_of('/'));
+        if (!dir.empty() && ::access(dir.c_str(), W_OK) == 0) return dir;
+    }
+    std::string conf;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+        conf = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        conf = std::string(h) + "/.config";
+    } else {
+        return ".";
+    }
+    return conf + "/kvex-zr-ms-scope";
+}
