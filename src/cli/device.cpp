@@ -124,14 +124,14 @@ int CmdFlashCalib(Session& session, const std::string& file, const std::string& 
         // A file the station would not take never opens the line.
         static uint16_t scratch[kLinTableSize];
         if (ReadCalibrationDataFromPath(file, scratch, sensorNo) != 1)
-            throw KvexFailure(kExitFile, file + ": " + szStatus);
+            throw KvexFailure(kExitFile, file + ": not a complete calibration file");
     }
     session.Open();
     session.Identify();
     session.ReadCalibration();  // the other sensor's set travels unchanged
     uint16_t* table = master ? linArrayA : linArrayB;
     if (ReadCalibrationDataFromPath(file, table, sensorNo) != 1)
-        throw KvexFailure(kExitFile, file + ": " + szStatus);
+        throw KvexFailure(kExitFile, file + ": not a complete calibration file");
     const CalibSet written = master ? calibdata.master : calibdata.slave;
 
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;

@@ -22,7 +22,7 @@ namespace {
 
 struct Port {
     int fd = -1;
-    std::unique_ptr<kvexsim::SensorPair> sim;
+    kvexsim::SensorPair* sim = nullptr;  // owned by the provider, kept over a reopen
     std::vector<uint8_t> inq;
     double timeout = 2.0;
     ComCallbackPtr cb = nullptr;
@@ -89,6 +89,9 @@ int OpenErrorCode(int err) {
 struct ConsoleProvider::Impl {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::map<int, Port> ports;
+    // The simulated pair stays plugged to its port number: a rate change closes and
+    // reopens the port and must find the same pair, at the rate it switched to.
+    std::map<int, std::unique_ptr<kvexsim::SensorPair>> pairs;
     std::function<std::string(int)> resolver;
     std::function<void(kvexsim::SensorPair&)> simHook;
     std::string projectDir;
@@ -220,9 +223,19 @@ int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long
     const std::string dev = deviceName.empty() ? ComDeviceName(port) : deviceName;
     Port p;
     if (dev == kConsoleSimulatorDevice) {
-        p.sim = std::make_unique<kvexsim::SensorPair>();
+        auto& pair = d_->pairs[port];
+        if (!pair) {
+            // The pair starts at the rate it is first opened at, as a sensor set up
+            // for that line would; after that only its rate-change command moves it.
+            kvexsim::Options options;
+            const auto& rates = kvexsim::BaudTable();
+            const auto at = std::find(rates.begin(), rates.end(), baud);
+            if (at != rates.end()) options.baudIndex = static_cast<int>(at - rates.begin());
+            pair = std::make_unique<kvexsim::SensorPair>(options);
+            if (d_->simHook) d_->simHook(*pair);
+        }
+        p.sim = pair.get();
         p.sim->setLineBaud(baud);
-        if (d_->simHook) d_->simHook(*p.sim);
         d_->ports[port] = std::move(p);
         return 0;
     }

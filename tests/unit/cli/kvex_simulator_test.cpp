@@ -1,0 +1,441 @@
+// Every sub-command in-process against the simulated pair: output against the station's
+// own writers, the records the link filled, and each error exit with its message.
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/records.h"
+#include "display/thresholds.h"
+#include "display/units.h"
+#include "files/ini.h"
+#include "files/parameter_file.h"
+#include "files/recorder_file.h"
+#include "kvex_fixture.h"
+#include "link/flash_transfer.h"
+#include "text_file.h"
+
+namespace {
+
+using clitest::KvexTest;
+using clitest::Result;
+using testtext::Lines;
+using testtext::ReadFile;
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, sep)) out.push_back(field);
+    return out;
+}
+
+std::string Mm3(int32_t um) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", UmToMm(um));
+    return buf;
+}
+
+bool HasPartFile(const std::string& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().find(".part-") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(KvexTest, RecordCsvWritesAHeaderAndOneLinePerSampleWithTheLastSampleAsTheRecordsHoldIt) {
+    const Result r = Run({"record", "--samples", "100", "--format", "csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines[0],
+              "sample,time_s,eval_mode,value_mm,master_mm,slave_mm,setpoint_mm,upper_mm,lower_mm,"
+              "in_tolerance");
+    double lastTime = -1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const auto f = Split(lines[i], ',');
+        ASSERT_EQ(f.size(), 10u) << lines[i];
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_GE(std::stod(f[1]), lastTime) << "time runs forward";
+        lastTime = std::stod(f[1]);
+        EXPECT_EQ(f[2], "MASTER");
+    }
+    // The last line is the last sample the link took into the records.
+    const auto last = Split(lines.back(), ',');
+    EXPECT_EQ(last[3], Mm3(umValue));
+    EXPECT_EQ(last[4], Mm3(umValA));
+    EXPECT_EQ(last[5], Mm3(umValB));
+    const ThresholdResult t = ComputeThresholds(CurrentThresholdInput(parameter.PARA0.EvalMode));
+    EXPECT_EQ(last[6], Mm3(t.umTeach));
+    EXPECT_EQ(last[7], Mm3(t.umupTHD));
+    EXPECT_EQ(last[8], Mm3(t.umloTHD));
+    EXPECT_EQ(last[9], IsOutOfTolerance(umValue, t.umupTHD, t.umloTHD) ? "0" : "1");
+}
+
+TEST_F(KvexTest, RecordJsonlJudgesEachSampleByTheToleranceWindowOfTheSensorsSets) {
+    // A wide window from the parameter set: every sample inside, then a window
+    // beside the values: every sample outside.
+    struct Case {
+        int32_t setpointOffset;
+        bool inside;
+    };
+    ASSERT_EQ(Run({"record", "--samples", "1"}).code, 0);
+    const int32_t measured = umValA;
+    for (const Case c : {Case{0, true}, Case{-20000, false}}) {
+        ASSERT_EQ(Run({"get", "-o", Path("p.ini")}).code, 0);
+        ParameterRecord rec;
+        ASSERT_EQ(ReadParaFromFile(rec, Path("p.ini")), 1);
+        rec.PARA0.HardwareMode = 0;  // tolerances from the set, not the potentiometer
+        rec.PARA0.EvalMode = 1;
+        // The reference of the master mode: its teach value (or the setpoint, relative).
+        rec.PARA0.umSetpoint = measured + c.setpointOffset;
+        rec.PARA1.umTeachValue = measured + c.setpointOffset;
+        rec.PARA0.umUpperTolerance = 5000;
+        rec.PARA0.umLowerTolerance = 5000;
+        ASSERT_EQ(SendParaToFile(rec, Path("p.ini")), 1);
+        ASSERT_EQ(Run({"send", Path("p.ini"), "--to", "ram"}).code, 0);
+
+        const Result r = Run({"record", "--samples", "5", "--format", "jsonl"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 5u);
+        for (const std::string& line : lines) {
+            const auto j = nlohmann::json::parse(line);
+            EXPECT_EQ(j["eval_mode"], "MASTER");
+            EXPECT_EQ(j["in_tolerance"], c.inside) << line;
+            EXPECT_NEAR(j["upper_mm"].get<double>() - j["lower_mm"].get<double>(), 10.0, 1e-9);
+        }
+    }
+}
+
+TEST_F(KvexTest, RecordDatIsTheRecorderFileOfTheDesktopRecorder) {
+    const Result r = Run({"record", "--samples", "20", "--format", "dat", "-o", Path("r.dat")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    // The recorder's own writer with the records kvex read from the pair.
+    ASSERT_EQ(WriteRecorderHeaderTo(Path("expected.dat"), 0, false, 0.0, 20), 1);
+    ASSERT_EQ(AppendRecorderSample(Path("expected.dat")), 1);
+    const auto got = Lines(ReadFile(Path("r.dat")));
+    const auto want = Lines(ReadFile(Path("expected.dat")));
+    ASSERT_EQ(want.size(), 11u);
+    ASSERT_EQ(got.size(), 10u + 20u);
+    EXPECT_EQ(got[0].substr(0, 6), "Date:\t");
+    EXPECT_EQ(got[1].substr(0, 6), "Time:\t");
+    for (size_t i = 2; i < 10; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(got.back(), want.back());  // the last sample, as the recorder writes it
+    // CR LF throughout, as the recorder writes.
+    const std::string bytes = ReadFile(Path("r.dat"));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'),
+              std::count(bytes.begin(), bytes.end(), '\r'));
+
+    // On standard output the same bytes but the time of day.
+    const Result s = Run({"record", "--samples", "1", "--format", "dat"});
+    ASSERT_EQ(s.code, 0) << s.err;
+    const auto outLines = Lines(s.out);
+    ASSERT_EQ(outLines.size(), 11u);
+    for (size_t i = 2; i < 10; ++i) {
+        if (i != 3) {
+            EXPECT_EQ(outLines[i], want[i]) << i;
+        }
+    }
+    EXPECT_EQ(outLines[3], "Number of Samples:\t1");
+}
+
+TEST_F(KvexTest, RecordForADurationStopsInTimeAndKeepsTheInterval) {
+    const Result r = Run({"record", "--duration", "0.5", "--interval", "0.1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 1u + 4u);
+    ASSERT_LE(lines.size(), 1u + 6u);
+    const double t1 = std::stod(Split(lines[1], ',')[1]);
+    const double t2 = std::stod(Split(lines[2], ',')[1]);
+    EXPECT_NEAR(t2 - t1, 0.1, 0.03);
+}
+
+TEST_F(KvexTest, GetWritesTheFileTheStationsParameterWriterWrites) {
+    for (const std::string from : {"ram", "eeprom"}) {
+        const Result r = Run({"get", "--from", from, "-o", Path("got.ini")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(SendParaToFile(parameter, Path("station.ini")), 1);
+        EXPECT_EQ(ReadFile(Path("got.ini")), ReadFile(Path("station.ini"))) << from;
+        const Result s = Run({"get", "--from", from});
+        EXPECT_EQ(s.out, ReadFile(Path("station.ini"))) << from;
+    }
+    EXPECT_FALSE(HasPartFile(dir));
+}
+
+TEST_F(KvexTest, GetJsonCarriesEveryFieldByItsRecordName) {
+    const Result r = Run({"get", "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["PARA0"]["umSetpoint"], parameter.PARA0.umSetpoint);
+    EXPECT_EQ(j["PARA0"]["umUpperTolerance"], parameter.PARA0.umUpperTolerance);
+    EXPECT_EQ(j["PARA0"]["EvalMode"], parameter.PARA0.EvalMode);
+    EXPECT_EQ(j["PARA1"]["umTeachValue"], parameter.PARA1.umTeachValue);
+    EXPECT_EQ(j["PARA2"]["RS232Baudrate"], parameter.PARA2.RS232Baudrate);
+    EXPECT_EQ(j["PARA0"].size(), 12u);
+    EXPECT_EQ(j["PARA1"].size(), 14u);
+    EXPECT_EQ(j["PARA2"].size(), 14u);
+}
+
+TEST_F(KvexTest, GetThatFailsLeavesNoFileAndAnOldFileUntouched) {
+    onPair = [](kvexsim::SensorPair& p) {
+        kvexsim::FaultSpec f;
+        f.kind = kvexsim::Fault::NoReply;
+        f.command = 2;  // every set read, for both runs
+        p.injectFault(f);
+    };
+    Result r = Run({"get", "-o", Path("new.ini")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("Timeout-RS-232..."), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("new.ini")));
+
+    std::ofstream(Path("old.ini")) << "kept";
+    r = Run({"get", "-o", Path("old.ini")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(ReadFile(Path("old.ini")), "kept");
+    EXPECT_FALSE(HasPartFile(dir));
+}
+
+TEST_F(KvexTest, SendShowsEachChangeAndWritesOnlyWithoutDryRun) {
+    ASSERT_EQ(Run({"get", "-o", Path("p.ini")}).code, 0);
+    const int32_t before = parameter.PARA0.umSetpoint;
+    ParameterRecord rec;
+    ASSERT_EQ(ReadParaFromFile(rec, Path("p.ini")), 1);
+    rec.PARA0.umSetpoint = before + 1234;
+    rec.PARA2.Power = static_cast<uint16_t>(rec.PARA2.Power + 1);
+    ASSERT_EQ(SendParaToFile(rec, Path("p.ini")), 1);
+
+    const std::string setpointLine =
+        "PARA0 um-Setpoint: " + std::to_string(before) + " -> " + std::to_string(before + 1234);
+    Result r = Run({"send", Path("p.ini"), "--to", "ram", "--dry-run"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], setpointLine);
+    EXPECT_EQ(lines[1].substr(0, 12), "PARA2 Power:");
+    ASSERT_EQ(Run({"get"}).code, 0);
+    EXPECT_EQ(parameter.PARA0.umSetpoint, before) << "a dry run writes nothing";
+
+    r = Run({"send", Path("p.ini"), "--to", "ram"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), lines);
+    ASSERT_EQ(Run({"get", "--from", "ram"}).code, 0);
+    EXPECT_EQ(parameter.PARA0.umSetpoint, before + 1234);
+    ASSERT_EQ(Run({"get", "--from", "eeprom"}).code, 0);
+    EXPECT_EQ(parameter.PARA0.umSetpoint, before) << "RAM only";
+
+    r = Run({"send", Path("p.ini"), "--to", "ram"});
+    EXPECT_EQ(r.out, "no changes\n");
+}
+
+TEST_F(KvexTest, SendRejectsAFileTheStationRejectsWithItsReasonBeforeOpeningTheLine) {
+    std::ofstream(Path("huge.ini")) << std::string(IniText::kMaxFileSize + 1, ';');
+    std::filesystem::create_directory(Path("adir.ini"));
+    for (const std::string& file : {Path("missing.ini"), Path("huge.ini"), Path("adir.ini")}) {
+        // The port does not exist: the file is judged first.
+        const Result r = Run({"send", file, "--to", "eeprom"}, dir + "/no-such-tty");
+        EXPECT_EQ(r.code, 4) << file;
+        EXPECT_EQ(r.err, "kvex: " + file + ": Parameter not read from file!\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(KvexTest, IdentifyPrintsTheIdentificationTextsAndTheFirmwareLine) {
+    const Result r = Run({"identify"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "CCD-LINE-SENSOR");
+    EXPECT_EQ(lines[1], std::to_string(ccdvirtpixel) + "-subpixel");
+    EXPECT_EQ(lines[2].substr(0, 8), "MASTER: ");
+    EXPECT_EQ(lines[3].substr(0, 7), "SLAVE: ");
+    EXPECT_FALSE(lines[4].empty());
+    EXPECT_NE(lines[4].back(), ' ');
+}
+
+TEST_F(KvexTest, IdentifyOfAnEmptyCalibrationPageSaysNoInfo) {
+    onPair = [](kvexsim::SensorPair& p) {
+        kvexsim::FaultSpec f;
+        f.kind = kvexsim::Fault::EmptyCalibPage;
+        p.injectFault(f);
+    };
+    const Result r = Run({"identify"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "MASTER: No info avialable!");
+    EXPECT_EQ(lines[3], "SLAVE: No info avialable!");
+}
+
+TEST_F(KvexTest, VideoGivesBothSensorsSamplesOfOneCycle) {
+    Result r = Run({"video"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u + MAXPOINT);
+    EXPECT_EQ(lines[0], "sample,pixel,master,slave");
+    for (int i = 0; i < MAXPOINT; ++i) {
+        const auto f = Split(lines[1 + i], ',');
+        ASSERT_EQ(f.size(), 4u);
+        EXPECT_EQ(std::stoi(f[2]), adcbufA[i]) << i;
+        EXPECT_EQ(std::stoi(f[3]), adcbufB[i]) << i;
+    }
+    r = Run({"video", "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["master"].size(), static_cast<size_t>(MAXPOINT));
+    EXPECT_EQ(j["slave"][5], adcbufB[5]);
+    EXPECT_EQ(j["adc_full_scale"], ADCMAX);
+}
+
+TEST_F(KvexTest, TeachPrintsTheTaughtSetpointThatTheSensorNowHolds) {
+    const Result r = Run({"teach"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("New setpoint value teached!"), std::string::npos);
+    ASSERT_EQ(Run({"get"}).code, 0);
+    char want[64];
+    std::snprintf(want, sizeof want, "setpoint_mm %.3f\n",
+                  StoredUmToMm(parameter.PARA0.umSetpoint));
+    EXPECT_EQ(r.out, want);
+}
+
+TEST_F(KvexTest, BaudSwitchesTheSensorSoThatTheNextRunAtTheNewRateIsAnswered) {
+    Result r = Run({"baud", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Baudrate-change OK!"), std::string::npos);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->sensorBaudIndex(), 2);
+    r = RunRaw(
+        {"kvex", "--settings", settings, "--port", "simulator", "--baud", "38400", "identify"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run({"identify"});  // 115200: the sensor no longer listens there
+    EXPECT_EQ(r.code, 3);
+}
+
+TEST_F(KvexTest, FlashCalibWritesWordsAndTableAndChecksThemBack) {
+    const std::string file =
+        std::string(KVEX_SOURCE_DIR) + "/tests/fuzz/corpus/calibration_file/table-2048.dat";
+    Result r = Run({"flash-calib", file, "--sensor", "slave"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "slave calibration written: 256 table blocks\n");
+    const CalibSet written = calibdata.slave;
+    ASSERT_EQ(Run({"identify"}).code, 0);  // reads both calibration sets again
+    EXPECT_EQ(calibdata.slave.range, written.range);
+    EXPECT_EQ(calibdata.slave.offset, written.offset);
+}
+
+TEST_F(KvexTest, FlashCalibRefusesAnIncompleteFileAndReportsFailedBlocks) {
+    const std::string bad =
+        std::string(KVEX_SOURCE_DIR) + "/tests/fuzz/corpus/calibration_file/short-table.dat";
+    Result r = Run({"flash-calib", bad, "--sensor", "master"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_NE(r.err.find("not a complete calibration file"), std::string::npos);
+
+    const std::string good =
+        std::string(KVEX_SOURCE_DIR) + "/tests/fuzz/corpus/calibration_file/table-2048.dat";
+    onPair = [](kvexsim::SensorPair& p) {
+        kvexsim::FaultSpec f;
+        f.kind = kvexsim::Fault::NoReply;
+        f.command = 182;  // table words into the master's flash
+        f.count = 2;
+        p.injectFault(f);
+    };
+    r = Run({"flash-calib", good, "--sensor", "master"});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "no success line for a failed download";
+}
+
+TEST_F(KvexTest, UnpluggedMidRecordKeepsEverySampleReceivedAndEndsWithNoReply) {
+    onPair = [](kvexsim::SensorPair& p) {
+        kvexsim::FaultSpec f;
+        f.kind = kvexsim::Fault::CablePulled;
+        f.afterFrames = 20;  // the connection takes a dozen, the rest are samples
+        p.injectFault(f);
+    };
+    const Result r = Run({"record", "--samples", "100", "-o", Path("r.csv")});
+    EXPECT_EQ(r.code, 3);
+    const auto lines = Lines(ReadFile(Path("r.csv")));
+    ASSERT_GE(lines.size(), 2u);
+    const size_t samples = lines.size() - 1;
+    EXPECT_LT(samples, 20u);
+    EXPECT_NE(r.err.find("after " + std::to_string(samples) + " samples"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(KvexTest, NoReplyAtAllEndsEveryCommandWithCode3AndTheLinksText) {
+    onPair = [](kvexsim::SensorPair& p) {
+        kvexsim::FaultSpec f;
+        f.kind = kvexsim::Fault::NoReply;
+        p.injectFault(f);
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"identify"},
+                                                 {"get"},
+                                                 {"record", "--samples", "1"},
+                                                 {"video"},
+                                                 {"teach"},
+                                                 {"reset"},
+                                                 {"baud", "1"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 3) << args[0];
+        EXPECT_EQ(r.err, "kvex: simulator: Timeout-RS-232...\n") << args[0];
+        EXPECT_TRUE(r.out.empty()) << args[0];
+    }
+}
+
+TEST_F(KvexTest, BadArgumentsEndWithCode2AndNothingOnStandardOutput) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"get", "--from", "flash"},
+        {"get", "--format", "xml"},
+        {"send", "p.ini"},
+        {"record", "--samples", "0"},
+        {"record", "--samples", "5", "--duration", "1"},
+        {"record", "--format", "xlsx"},
+        {"baud", "9"},
+        {"flash-calib", "x.dat", "--sensor", "both"},
+        {"--baud", "12345", "get"},
+        {"--timeout", "-1", "get"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Run(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(r.code, 2) << line << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_TRUE(r.out.empty()) << line;
+    }
+}
+
+TEST_F(KvexTest, HelpOnEverySubCommandAndVersionEndWithCode0) {
+    for (const std::string sub : {"ports", "identify", "get", "send", "record", "video", "teach",
+                                  "reset", "baud", "flash-calib"}) {
+        const Result r = RunRaw({"kvex", sub, "--help"});
+        EXPECT_EQ(r.code, 0) << sub;
+        EXPECT_NE(r.out.find(sub), std::string::npos) << sub;
+    }
+    const Result v = RunRaw({"kvex", "--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.substr(0, 5), "kvex ");
+}
+
+TEST_F(KvexTest, APortThatCannotBeOpenedEndsWithCode5AndTheReason) {
+    Result r = Run({"get", "-o", Path("p.ini")}, dir + "/no-such-tty");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.err, "kvex: cannot open " + dir +
+                         "/no-such-tty: no such device: is the adapter "
+                         "plugged in?\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("p.ini")));
+
+    // A plain file is no serial device.
+    std::ofstream(Path("plain")) << "x";
+    r = Run({"identify"}, Path("plain"));
+    EXPECT_EQ(r.code, 5);
+    EXPECT_NE(r.err.find("not a serial device"), std::string::npos) << r.err;
+
+    // COMn goes through the settings file's [PORTS] section.
+    std::ofstream(settings) << "[PORTS]\r\nCOM7 = " << dir << "/mapped-tty\r\n";
+    r = Run({"identify"}, "COM7");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_NE(r.err.find(dir + "/mapped-tty: no such device"), std::string::npos) << r.err;
+}
+
+}  // namespace
