@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ struct Port {
     int mask = 0;
     int notify = 0;
     bool inCallback = false;
+    double byteSeconds = 0;  // on the wire, 10 bits a byte
 };
 
 bool SpeedOf(long baud, speed_t* speed) {
@@ -135,18 +137,33 @@ struct ConsoleProvider::Impl {
         for (auto& [n, p] : ports) {
             if (only && n != only) continue;
             if (p.fd >= 0) fds.push_back({p.fd, POLLIN, 0});
-            if (p.sim) next = std::min(next, p.sim->nextArrival());
+            if (p.sim) {
+                // Wake when the bytes the receive callback waits for are all in, not
+                // at every byte on the way.
+                const int missing = std::max(1, p.notify) - static_cast<int>(p.inq.size());
+                double due = p.sim->nextArrival();
+                if (p.cb && missing > 1) due += (missing - 1) * p.byteSeconds;
+                next = std::min(next, due);
+            }
         }
         const double left = std::max(0.0, next - now());
-        const int ms = static_cast<int>(std::ceil(left * 1000));
-        if (!fds.empty()) {
-            ::poll(fds.data(), fds.size(), ms);
-            // A hung-up terminal reports POLLHUP at once; do not spin on it.
-            for (const pollfd& f : fds)
-                if (f.revents & (POLLHUP | POLLERR))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        } else if (ms > 0) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        if (left <= 0) return;
+        // To the microsecond: a reply's last byte is due well inside a millisecond,
+        // and rounding every wait up would cost a tenth of each sample.
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(left);
+        ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec)) * 1e9);
+        if (fds.empty()) {
+            ::nanosleep(&ts, nullptr);
+            return;
+        }
+        ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        // A hung-up terminal reports POLLHUP at once; do not spin on it.
+        for (const pollfd& f : fds) {
+            if (f.revents & (POLLHUP | POLLERR)) {
+                ::nanosleep(&ts, nullptr);
+                break;
+            }
         }
     }
 
@@ -236,6 +253,7 @@ int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long
         }
         p.sim = pair.get();
         p.sim->setLineBaud(baud);
+        p.byteSeconds = 10.0 / static_cast<double>(baud);
         d_->ports[port] = std::move(p);
         return 0;
     }
