@@ -62,10 +62,10 @@ def main():
         # A new folder of code must say what it may use.
         root = pathlib.Path(tmp) / "no-readme"
         copy_tree(root)
-        (root / "src" / "cli").mkdir()
-        (root / "src" / "cli" / "main.cpp").write_text('#include "link/frame.h"\n')
+        (root / "src" / "newpart").mkdir()
+        (root / "src" / "newpart" / "main.cpp").write_text('#include "link/frame.h"\n')
         result = run(root)
-        if result.returncode == 0 or "src/cli" not in result.stderr:
+        if result.returncode == 0 or "src/newpart" not in result.stderr:
             failures.append(f"folder without README: not caught:\n{result.stderr}")
 
     for f in failures:
