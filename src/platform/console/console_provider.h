@@ -60,6 +60,8 @@ public:
     int ResetTextBox(int, int, const std::string&) override { return -1; }
     int ReplaceTextBoxLine(int, int, int, const std::string&) override { return -1; }
     int ReplaceListItem(int, int, int, const std::string&, double) override { return -1; }
+    int InsertListItem(int, int, int, const std::string&, double) override { return -1; }
+    int GetValueFromIndex(int, int, int, double*) override { return -1; }
     int NewCtrl(int, int, const std::string&, int, int) override { return -1; }
     int DisplayImageFile(int, int, const std::string&) override { return -1; }
     int SetCtrlToolTipAttribute(int, int, const std::string&) override { return -1; }
