@@ -73,14 +73,13 @@ int OpenErrorCode(int err) {
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            return kComErrNonexistentPort;
+            return kComErrNoSerialPortFound;
         case EACCES:
         case EPERM:
         case EBUSY:
         case EWOULDBLOCK:
-            return kComErrNoDriver;
         case ENOTTY:
-            return kComErrInvalidParameter;
+            return kComErrCannotOpenPort;
         default:
             return kComErrUnknownSystemError;
     }
@@ -229,7 +228,7 @@ std::string ConsoleProvider::ComDeviceName(int port) {
 int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long baud, int parity,
                                    int dataBits, int stopBits, int, int) {
     d_->openError.clear();
-    if (port < 1 || port > 255) return kComErrNonexistentPort;
+    if (port < 1 || port > 255) return kComErrInvalidPortNumber;
     speed_t speed{};
     if (!SpeedOf(baud, &speed) || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 ||
         stopBits < 1 || stopBits > 2) {
