@@ -41,9 +41,9 @@ expected=(
     usr/share/kvex-zr-ms-scope/logo_kel.bmp
     usr/share/kvex-zr-ms-scope/logo_ora.bmp
     usr/share/kvex-zr-ms-scope/logo_vantra.bmp
-    usr/share/man/man1/kvex-zr-ms-scope.1.gz
 )
-for p in "${programs[@]}"; do expected+=("usr/bin/$p"); done
+# every program comes with its man page
+for p in "${programs[@]}"; do expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz"); done
 want="$(printf '%s\n' "${expected[@]}" | sort)"
 have="$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)"
 if [ "$want" != "$have" ]; then
@@ -69,7 +69,9 @@ grep -q dialout <<<"$note" || fail "postinst configure says nothing about dialou
 desktop="$root/usr/share/applications/kvex-zr-ms-scope.desktop"
 grep -qx "Exec=kvex-zr-ms-scope" "$desktop" || fail "desktop entry does not start the station"
 grep -qx "Icon=kvex-zr-ms-scope" "$desktop" || fail "desktop entry names another icon"
-gzip -t "$root/usr/share/man/man1/kvex-zr-ms-scope.1.gz" || fail "man page is not gzip"
+for p in "${programs[@]}"; do
+    gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "man page of $p is not gzip"
+done
 
 # ---- the unpacked station ----------------------------------------------------------------------
 # It must find its layout in its own share/ folder: run it from an empty folder, with the
