@@ -9,6 +9,7 @@
 #include "display/video_graph.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
@@ -72,7 +73,7 @@ void PushRUN() {
             FillTxBuf(static_cast<uint16_t>(code), 0, pp);
             rx_flag = 0;
             sent = Timer();
-            ComWrt(rs232port, szWriteBuf, kFrameLen);
+            SendFrame(rs232port, szWriteBuf);
         }
         // The taken values are drawn while the next reply is on its way: the screen shows
         // them at the coming event pass either way, and the line need not wait for it.
@@ -81,6 +82,7 @@ void PushRUN() {
             PlotVIDEOBarGraph();
         }
         if (Timer() - sent > 2 * TIMEOUT) {
+            CountTimeout();
             StatusDesktop("Timeout RS232-Line!");
             stop_flag = -1;
             break;

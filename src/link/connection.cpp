@@ -7,6 +7,7 @@
 #include "link/flash_transfer.h"
 #include "link/frame.h"
 #include "link/identification.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
@@ -113,13 +114,14 @@ int CheckComLine(int port) {
     CopyVarsToPP(0);
     FillTxBuf(5, 0, pp);
     FlushBoth(port);
-    ComWrt(port, szWriteBuf, kFrameLen);
+    SendFrame(port, szWriteBuf);
     rx_flag = 0;
 
     int result = 0;
     double start = Timer();
     while (rx_flag == 0) {
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             SetStatus("Timeout-RS-232...");
             result = -1;
             break;
@@ -147,7 +149,7 @@ int WriteDummyFrame(int port) {
     uint8_t frame[kFrameLen];
     FillFrame(frame, 0, 0, pp);
     FlushBoth(port);
-    int written = ComWrt(port, frame, kFrameLen);
+    int written = SendFrame(port, frame);
     ProcessSystemEvents();
     int ok = written == kFrameLen ? 1 : 0;
     StatusActive(ok ? "Writing RS-232 dummy frame ok!" : "Error transmit dummy frame!");

@@ -154,7 +154,7 @@ int ClearXFPAGE(uint16_t pageAddress, int master) {
     parameter.command = master ? 180 : 100;
     parameter.index = pageAddress;
     BuildEraseFrame(szWriteBuf, parameter.command, pageAddress);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
     int ok = WaitForReply(1);
     if (ok)
         SetStatus(XFPageText("erase", master, pageAddress) + Hex(pageAddress));
@@ -172,7 +172,7 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
     uint16_t address = static_cast<uint16_t>(base + offset);
     parameter.index = address;
     BuildWriteWordFrame(szWriteBuf, parameter.command, address, count, table + offset);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
     int ok = WaitForReply(1);
     if (ok) {
         // Every frame of a page shows the page text with its own last address, also

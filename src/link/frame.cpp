@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "link/link_counters.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int kSyncWord = 0x0055;
+constexpr int kReplySyncWord = 0x00AA;
 constexpr int kNotifyCount = kFrameLen;
 constexpr int kEventChar = 0x55;
 
@@ -69,9 +71,25 @@ void NoteBlockCutShort(int missingBytes, double requestTime, double lastByte) {
     cutShort.lastByte = lastByte;
 }
 
+namespace {
+
+// Whether the request last sent from szWriteBuf has had its reply taken, and when it
+// went out: bytes still waiting when the next request flushes them are then the excess
+// of a long frame, or else the torn start of a reply that never completed.
+bool replyTaken = true;
+double requestSent = 0;
+
+// Bytes left behind a taken frame, or a torn frame, are thrown away here.
+void DiscardInput(int port) {
+    if (GetInQLen(port) > 0) CountBadFrame(replyTaken ? BadFrame::Long : BadFrame::Short);
+    FlushInQ(port);
+}
+
+}  // namespace
+
 void FlushBoth(int port) {
     if (cutShort.missing > 0) DrainCutShortBlock(port);
-    FlushInQ(port);
+    DiscardInput(port);
     FlushOutQ(port);
 }
 
@@ -116,18 +134,33 @@ bool CouldStartReply(const uint8_t* at, int n) {
     return true;
 }
 
-// A frame that does not belong is often the tail of an earlier reply followed by the
-// start of ours: shift to the first place where our header could begin and read the
-// missing bytes. False when no such place exists or the bytes do not come.
+// A frame that does not belong is often the tail of an earlier reply (or junk behind
+// it) followed by the start of ours: shift to the first place where our header could
+// begin and read the missing bytes. False when no such place exists or the bytes do not
+// come.
 bool Realign(int port, uint8_t* frame) {
     // A whole reply to something else is dropped as it is; the next one starts behind it.
     if (frame[0] == 0x00 && frame[1] == 0xAA) return false;
     for (int at = 1; at <= kFrameLen - 2; ++at) {
         if (!CouldStartReply(frame + at, kFrameLen - at)) continue;
+        CountBadFrame(BadFrame::Long);
+        CountResync();
         std::memmove(frame, frame + at, static_cast<size_t>(kFrameLen - at));
         return ComRd(port, frame + kFrameLen - at, at) == at;
     }
     return false;
+}
+
+bool SyncIntact(const uint8_t* frame) { return GetFrameWord(frame) == kReplySyncWord; }
+
+// A frame that answers no request: its kind for the counters.
+void CountStranger(const uint8_t* frame) {
+    if (!SyncIntact(frame))
+        CountBadFrame(BadFrame::Garbled);
+    else if (GetFrameWord(frame + 2) != RequestCommand())
+        CountBadFrame(BadFrame::WrongCommand);
+    // The right command with another index is a late reply to an earlier request: it
+    // is a stray, not a fault of the line.
 }
 
 int strayFrames = 0;
@@ -146,6 +179,7 @@ bool ReplyBelongsToRequest(const uint8_t* frame) {
 }
 
 void AwaitUnrequested(uint16_t command) {
+    replyTaken = true;  // no request, so no round trip
     std::memset(szWriteBuf, 0, kFrameLen);
     PutFrameWord(szWriteBuf, kSyncWord);
     PutFrameWord(szWriteBuf + 2, command);
@@ -163,23 +197,29 @@ void RX_Receive_Function(int port, int eventWord, void*) {
     for (int frames = 0; frames < kBufSize / kFrameLen; ++frames) {
         // A frame cut short (the port timed out) would mix new bytes with the previous
         // frame's tail; it is dropped instead of unpacked.
-        if (ComRd(port, frame, kFrameLen) != kFrameLen) break;
+        const int got = ComRd(port, frame, kFrameLen);
+        if (got != kFrameLen) {
+            if (got > 0) CountBadFrame(BadFrame::Short);
+            break;
+        }
         bool belongs = ReplyBelongsToRequest(frame);
         for (int shifts = 0; !belongs && shifts < 4 && Realign(port, frame); ++shifts)
             belongs = ReplyBelongsToRequest(frame);
         if (belongs) {
+            NoteReplyTaken(frame);
             std::memcpy(szReadBuf, frame, kFrameLen);
             rx_flag = GetRxBuf36();
             graph_flag = 1;
             timeout_flag = 0;
             took = true;
         } else {
+            CountStranger(frame);
             ++strayFrames;
         }
         if (GetInQLen(port) < kFrameLen) break;
     }
     // After a stray frame the start of the awaited reply may already wait: keep it.
-    if (took) FlushInQ(port);
+    if (took) DiscardInput(port);
 }
 
 void InstallRxCallback() {
@@ -200,6 +240,7 @@ int WaitRxFull() {
         // A reply that came in the last dispatch still counts.
         if (rx_flag != 0) break;
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             SetStatus("Timeout-RS-232...");
             return rx_flag;
         }
@@ -207,7 +248,28 @@ int WaitRxFull() {
     return rx_flag;
 }
 
-int SendTxBuf() { return ComWrt(rs232port, szWriteBuf, kFrameLen); }
+int SendTxBuf() { return SendFrame(rs232port, szWriteBuf); }
+
+int SendFrame(int port, const uint8_t* frame) {
+    const int written = ComWrt(port, frame, kFrameLen);
+    if (written != kFrameLen) return written;
+    CountFrameSent();
+    // Only the request in szWriteBuf awaits a reply; a nested frame keeps its clock.
+    if (frame == szWriteBuf) {
+        requestSent = Timer();
+        replyTaken = false;
+    }
+    return written;
+}
+
+void NoteReplyTaken(const uint8_t* frame) {
+    CountFrameReceived();
+    if (!replyTaken) RoundTrip((Timer() - requestSent) * 1000.0);
+    replyTaken = true;
+    if (!frame) return;
+    if (!SyncIntact(frame)) CountBadFrame(BadFrame::Garbled);
+    if (isMeasurementCommand(GetFrameWord(frame + 2))) CountSample();
+}
 
 int WaitForReply(int awaited) {
     double start = Timer();
@@ -217,6 +279,7 @@ int WaitForReply(int awaited) {
         if (Timer() - start >= TIMEOUT) break;
         ProcessSystemEvents();
     }
+    CountTimeout();
     timeout_flag = 1;
     return 0;
 }

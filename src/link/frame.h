@@ -68,6 +68,15 @@ int WaitRxFull();
 // Sends the frame in szWriteBuf (36 bytes) on the open port.
 int SendTxBuf();
 
+// Writes a 36-byte frame and counts it; a frame from szWriteBuf starts the round-trip
+// clock of its reply. Returns what the port took.
+int SendFrame(int port, const uint8_t* frame);
+
+// A reply read for the request in szWriteBuf, by the receive callback or by a direct
+// read: counts it, its round trip and, for a measurement reply, a sample. nullptr for a
+// raw reply (a video block, the firmware text), which is counted without a look inside.
+void NoteReplyTaken(const uint8_t* frame);
+
 // One ordinary transaction: flush both queues, clear flags, FillTxBuf + send,
 // wait until rx_flag == `awaited` or TIMEOUT. On time-out sets szStatus to
 // `timeoutText` and timeout_flag = 1. Returns 1 on a reply, 0 on time-out.

@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "models/model_table.h"
 #include "platform/platform.h"
@@ -89,13 +90,14 @@ int GetHARDWAREInfo(int port) {
     FlushBoth(port);
     timeout_flag = 0;
     rx_flag = 0;
-    ComWrt(port, szWriteBuf, kFrameLen);
+    SendFrame(port, szWriteBuf);
 
     double start = Timer();
     while (rx_flag == 0) {
         ProcessSystemEvents();
         if (rx_flag != 0) break;
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             SetStatus("Timeout-RS-232...");
             timeout_flag = 1;
             return 0;
@@ -187,7 +189,7 @@ int GetVERSIONInfo(int port) {
     parameter.command = 7;
     parameter.index = 0;
     FillTxBuf(7, 0, pp);
-    ComWrt(port, szWriteBuf, kFrameLen);
+    SendFrame(port, szWriteBuf);
 
     SetStatus("Waiting for firmware info ...");
     Events().StatusText(StatusScope::ActiveAndPopup, szStatus);
@@ -203,6 +205,10 @@ int GetVERSIONInfo(int port) {
     int toRead = std::min(std::max(waiting, 0), kBufSize);
     int got = toRead > 0 ? ComRd(port, szReadBuf, toRead) : 0;
     if (got < 0) got = 0;
+    if (got >= kFirmwareTextLen)
+        NoteReplyTaken(nullptr);
+    else
+        CountTimeout();
 
     size_t len = 0;
     while (len < static_cast<size_t>(std::min(got, kFirmwareTextLen)) && szReadBuf[len] != 0) ++len;

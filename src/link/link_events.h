@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/link_counters.h"
+
 // Where a status text belongs. The link names the audience; the observer decides how
 // it shows the text.
 enum class StatusScope {
@@ -57,6 +59,8 @@ public:
     virtual void VideoCycleReceived() {}
     // A flash page of calibration set 1 (master) or 2 (slave) was written up to `address`.
     virtual void TransferProgress(int /*set*/, unsigned /*address*/) {}
+    // The line's health figures, at most twice a second while the line is busy.
+    virtual void LinkCountersChanged(const LinkCounters& /*counters*/) {}
 };
 
 // Hands every report to each observer added, in the order they were added, so the

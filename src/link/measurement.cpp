@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "platform/platform.h"
 
@@ -71,7 +72,7 @@ int PushGETRAW(int command) {
     FillTxBuf(static_cast<uint16_t>(command), 0, pp);
     graph_flag = 0;
     rx_flag = 0;
-    if (ComWrt(rs232port, szWriteBuf, kFrameLen) == kFrameLen) {
+    if (SendFrame(rs232port, szWriteBuf) == kFrameLen) {
         SetStatus("Line Ok!");
         ShowStatusBothFaces();
     }
@@ -80,6 +81,7 @@ int PushGETRAW(int command) {
         ProcessSystemEvents();
         if (rx_flag == 8 || rx_flag == 18) break;
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             SetStatus("Timeout RS232-Line!");
             ShowStatusBothFaces();
             stop_flag = 1;
@@ -104,7 +106,7 @@ int ReadData64(int firstSample, int selector) {
     szWriteBuf[5] = static_cast<uint8_t>(firstSample & 0xFF);
     szWriteBuf[6] = static_cast<uint8_t>((selector >> 8) & 0xFF);
     szWriteBuf[7] = static_cast<uint8_t>(selector & 0xFF);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
 
     const char* waiting = firstSample == 0    ? "Waiting for Data[64] Block 0 ..."
                           : firstSample == 64 ? "Waiting for Data[64] Block 1 ..."
@@ -121,6 +123,7 @@ int ReadData64(int firstSample, int selector) {
         waitingBytes = GetInQLen(rs232port);
         if (waitingBytes > before) lastByte = Timer();
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             SetStatus("Timeout-RS-232 while reading 64 data-words!");
             timeout_flag = 1;
             timedOut = true;
@@ -138,6 +141,7 @@ int ReadData64(int firstSample, int selector) {
 
     int result = 0;
     if (got == kBlockBytes) {
+        NoteReplyTaken(nullptr);
         SetStatus("Data[64] block received!");
         uint16_t* buf = selector == 1 ? adcbufB : adcbufA;
         for (int i = 0; i < kBlockSamples; ++i) {

@@ -8,6 +8,7 @@
 #include "files/parameter_file.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "platform/platform.h"
 
@@ -40,7 +41,7 @@ uint16_t* GeneralWords(ParaGeneral& g, int i) {
     return fields[i];
 }
 
-bool SentFrame(int port) { return ComWrt(port, szWriteBuf, kFrameLen) == kFrameLen; }
+bool SentFrame(int port) { return SendFrame(port, szWriteBuf) == kFrameLen; }
 
 }  // namespace
 
@@ -92,6 +93,7 @@ void PushGET(int target, int set) {
                 break;
             }
             if (Timer() - start > TIMEOUT) {
+                CountTimeout();
                 SetStatus("Timeout-RS-232...");
                 timeout_flag = 1;
                 break;
@@ -136,7 +138,7 @@ void SendParameters() {
             rx_flag = 0;
             uint8_t frame[kFrameLen];
             FillFrame(frame, command, static_cast<uint16_t>(set), pp);
-            bool sent = ComWrt(rs232port, frame, kFrameLen) == kFrameLen;
+            bool sent = SendFrame(rs232port, frame) == kFrameLen;
             ProcessSystemEvents();
             if (sent) {
                 SetStatus(kSentText[set]);

@@ -11,6 +11,7 @@
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "panels/calibration_panel.h"
@@ -71,9 +72,10 @@ void PollOneSample() {
     FillTxBuf(kRecordRequest, 0, pp);
     rx_flag = 0;
     const double sent = Timer();
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
     while (rx_flag == 0) {
         if (Timer() - sent > TIMEOUT) {
+            CountTimeout();
             StatusDesktop("Timeout RS232-Line!");
             stop_flag = kRecTimeout;
             return;

@@ -163,7 +163,7 @@ void ChangeBaudRate() {
     parameter.command = 190;
     std::memset(pp, 0, sizeof pp);
     FillTxBuf(190, static_cast<uint16_t>(newIndex), pp);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);  // still at the old rate
+    SendFrame(rs232port, szWriteBuf);  // still at the old rate
 
     StatusDesktop("Try to change baudrate...");
     SetCtrlVal(pConn, CONN_STATUS, szStatus);

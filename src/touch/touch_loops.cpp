@@ -7,6 +7,7 @@
 #include "display/video_graph.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/measurement.h"
 #include "platform/platform.h"
 #include "touch/touch_displays.h"
@@ -20,7 +21,7 @@ namespace {
 void SendZeroPayload(int code) {
     uint16_t zero[16] = {};
     FillTxBuf(static_cast<uint16_t>(code), 0, zero);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
 }
 
 void ChooseRunPage() {
@@ -139,6 +140,7 @@ void PushTSD_RUN() {
             }
         }
         if (Timer() - sent > 2 * TIMEOUT) {
+            CountTimeout();
             StatusTouch("Timeout RS232-Line!");
             SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);
             stop_flag = 1;

@@ -9,6 +9,7 @@
 #include "files/recorder_file.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/measurement.h"
 #include "platform/platform.h"
 #include "touch/touch_displays.h"
@@ -120,7 +121,7 @@ int GetRecorderData(int32_t rec[8]) {
     FlushBoth(rs232port);
     const uint16_t zero[16] = {};
     FillTxBuf(19, 0, zero);
-    ComWrt(rs232port, szWriteBuf, kFrameLen);
+    SendFrame(rs232port, szWriteBuf);
 
     const double start = Timer();
     int waiting = 0;
@@ -130,6 +131,7 @@ int GetRecorderData(int32_t rec[8]) {
         waiting = GetInQLen(rs232port);
         if (waiting >= kFrameLen) break;
         if (Timer() - start > TIMEOUT) {
+            CountTimeout();
             late = true;
             timeout_flag = 1;
             break;
@@ -143,6 +145,7 @@ int GetRecorderData(int32_t rec[8]) {
     FlushBoth(rs232port);
 
     if (got == kFrameLen && !late) {
+        NoteReplyTaken(szReadBuf);
         for (int i = 0; i < 16; ++i)
             pp[i] = static_cast<uint16_t>((szReadBuf[4 + 2 * i] << 8) | szReadBuf[5 + 2 * i]);
         CopyPPtoRAWVars(19);

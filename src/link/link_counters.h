@@ -1,0 +1,62 @@
+// Health figures of the serial line, kept for the whole session and the last minute.
+// The receive path and the reply waits call the hooks; a view, a publisher or a test
+// reads a snapshot.
+#pragma once
+
+#include <vector>
+
+enum class BadFrame {
+    Short,         // fewer than 36 bytes came before the wait ran out (a torn frame)
+    Long,          // bytes beyond a frame, or ahead of the next frame's header
+    WrongCommand,  // a whole frame with another command word than the request's
+    Garbled,       // a frame whose sync word is not 0x00AA
+};
+constexpr int kBadFrameKinds = 4;
+
+struct LinkFigures {
+    long framesSent = 0;
+    long framesReceived = 0;  // frames taken as the reply to a request
+    long timeouts = 0;
+    long badFrames[kBadFrameKinds] = {};
+    long resyncs = 0;
+    long samples = 0;  // measurement replies taken
+    // Round trip from a request's last byte written to its reply taken, ms; 0 without one.
+    double latencyMedian = 0, latency99 = 0, latencyMax = 0;
+    double samplesPerSecond = 0;
+
+    long bad(BadFrame kind) const { return badFrames[static_cast<int>(kind)]; }
+    long badTotal() const;
+};
+
+enum class LinkLight { Green, Amber, Red };
+
+struct LinkCounters {
+    LinkFigures session;
+    LinkFigures lastMinute;
+    // Samples per second the line could carry at the open port's rate: a 36-byte request
+    // and a 36-byte reply per sample at 10 bits a byte. 0 while no port is open.
+    double lineSamplesPerSecond = 0;
+    std::vector<double> recentLatency;  // the last minute's round trips, oldest first, ms
+    LinkLight light = LinkLight::Green;
+};
+
+// Hooks.
+void CountFrameSent();
+void CountFrameReceived();
+void CountTimeout();
+void CountBadFrame(BadFrame kind);
+void CountResync();
+void CountSample();
+void RoundTrip(double ms);
+
+// The figures as they stand now (on the platform's clock).
+LinkCounters ReadLinkCounters();
+// Starts a new session: every figure back to zero.
+void ResetLinkCounters();
+
+// The light of a minute's figures: red when more than a quarter of the requests timed out
+// or came back bad, amber for any time-out or bad frame, green otherwise.
+LinkLight LightOf(const LinkFigures& minute);
+
+// Samples per second a line at `baud` carries (72 bytes of 10 bits per sample).
+double LineSamplesPerSecond(long baud);

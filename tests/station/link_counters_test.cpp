@@ -1,0 +1,187 @@
+// The line's health figures against the simulated pair's fault options: each fault kind
+// raises its own counter, and by the right amount.
+#include "link/link_counters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "link/com232.h"
+#include "link/frame.h"
+#include "link/link_events.h"
+#include "link/measurement.h"
+#include "link/parameter_transfer.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "sensor/sensor_pair.h"
+
+namespace {
+
+using kvexsim::Fault;
+
+class CountingEvents : public LinkEvents {
+public:
+    void LinkCountersChanged(const LinkCounters& c) override { reports.push_back(c); }
+    std::vector<LinkCounters> reports;
+};
+
+class LinkCountersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRecordDefaults();
+        hp.install();
+        SetLinkEvents(&events);
+        hp.attachSensorPair(1, &pair);
+        ASSERT_GE(InitRS232(1, 1), 0) << szStatus;
+        ASSERT_EQ(InitRS232DataExchange(1), 1) << szStatus;
+        target = 1;
+        ResetLinkCounters();
+    }
+    void TearDown() override { SetLinkEvents(nullptr); }
+
+    // RUN's requests, one after the other, as the link alone makes them.
+    void RunSamples(int n) {
+        int code = 18;
+        for (int i = 0; i < n; ++i) {
+            code = NextMeasurementCode(code);
+            ReadSample(code);
+        }
+    }
+
+    kvexsim::SensorPair pair;
+    HeadlessProvider hp;
+    CountingEvents events;
+};
+
+struct FaultCase {
+    const char* name;
+    Fault kind;
+    bool run;  // RUN samples (command 8 hit); otherwise GET (command 2 hit)
+    long timeouts, shortFrames, longFrames, wrongCommand, garbled, received;
+};
+
+TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
+    // One faulty reply among three GET exchanges or four RUN samples.
+    const FaultCase cases[] = {
+        {"none", Fault::None, false, 0, 0, 0, 0, 0, 3},
+        {"no reply", Fault::NoReply, false, 1, 0, 0, 0, 0, 2},
+        {"late reply (a stray, not a bad frame)", Fault::LateReply, false, 1, 0, 0, 0, 0, 2},
+        {"short frame", Fault::ShortFrame, false, 1, 1, 0, 0, 0, 2},
+        {"long frame", Fault::LongFrame, false, 0, 0, 1, 0, 0, 3},
+        {"wrong command", Fault::WrongCommand, false, 1, 0, 0, 1, 0, 2},
+        {"garbled, index hit: not taken", Fault::Garbled, false, 1, 0, 0, 0, 1, 2},
+        {"garbled measurement: taken", Fault::Garbled, true, 0, 0, 0, 0, 1, 4},
+        {"short measurement", Fault::ShortFrame, true, 1, 1, 0, 0, 0, 3},
+        {"long measurement", Fault::LongFrame, true, 0, 0, 1, 0, 0, 4},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        kvexsim::FaultSpec spec;
+        spec.kind = c.kind;
+        spec.command = c.run ? 8 : 2;
+        spec.count = 1;
+        if (c.kind != Fault::None) pair.injectFault(spec);
+        ResetLinkCounters();
+        if (c.run)
+            RunSamples(4);
+        else
+            GetParameters();
+        // The exchange after the last one flushes what a fault left on the line.
+        FlushBoth(rs232port);
+        const LinkFigures f = ReadLinkCounters().session;
+        EXPECT_EQ(f.framesSent, c.run ? 4 : 3);
+        EXPECT_EQ(f.framesReceived, c.received);
+        EXPECT_EQ(f.timeouts, c.timeouts);
+        EXPECT_EQ(f.bad(BadFrame::Short), c.shortFrames);
+        EXPECT_EQ(f.bad(BadFrame::Long), c.longFrames);
+        EXPECT_EQ(f.bad(BadFrame::WrongCommand), c.wrongCommand);
+        EXPECT_EQ(f.bad(BadFrame::Garbled), c.garbled);
+        EXPECT_EQ(f.samples, c.run ? c.received : 0);
+        // Let any late reply arrive before the next case.
+        hp.runFor(3.0);
+        FlushBoth(rs232port);
+    }
+}
+
+TEST_F(LinkCountersTest, RoundTripsAndRatesFollowTheWire) {
+    RunSamples(12);
+    const LinkCounters c = ReadLinkCounters();
+    // 19200 Bd: 72 bytes of 10 bits per sample, request and reply.
+    EXPECT_NEAR(c.lineSamplesPerSecond, 19200.0 / 720.0, 1e-9);
+    // The simulated pair takes a request at once and answers after 2 ms; its 36-byte
+    // reply is 18.75 ms on the wire.
+    ASSERT_EQ(c.recentLatency.size(), 12u);
+    for (double ms : c.recentLatency) {
+        EXPECT_GE(ms, 20.75);
+        EXPECT_LT(ms, 25.0);
+    }
+    EXPECT_GE(c.session.latencyMedian, 20.5);
+    EXPECT_LE(c.session.latencyMedian, c.session.latency99);
+    EXPECT_LE(c.lastMinute.latency99, c.lastMinute.latencyMax);
+    EXPECT_DOUBLE_EQ(c.session.latencyMax, c.lastMinute.latencyMax);
+    EXPECT_EQ(c.session.samples, 12);
+    // One sample per round trip: the rate follows from the latency.
+    EXPECT_NEAR(c.session.samplesPerSecond, 1000.0 / c.lastMinute.latencyMedian,
+                0.1 * 1000.0 / c.lastMinute.latencyMedian);
+    EXPECT_DOUBLE_EQ(c.session.samplesPerSecond, c.lastMinute.samplesPerSecond);
+    EXPECT_EQ(c.light, LinkLight::Green);
+}
+
+TEST_F(LinkCountersTest, TheLastMinuteForgetsWhatTheSessionKeeps) {
+    kvexsim::FaultSpec spec;
+    spec.kind = Fault::NoReply;
+    spec.count = 1;
+    pair.injectFault(spec);
+    RunSamples(3);
+    EXPECT_NE(ReadLinkCounters().light, LinkLight::Green);
+    hp.runFor(61.0);
+    RunSamples(2);
+    const LinkCounters c = ReadLinkCounters();
+    EXPECT_EQ(c.session.timeouts, 1);
+    EXPECT_EQ(c.session.framesSent, 5);
+    EXPECT_EQ(c.lastMinute.timeouts, 0);
+    EXPECT_EQ(c.lastMinute.framesSent, 2);
+    EXPECT_EQ(c.recentLatency.size(), 2u);
+    EXPECT_EQ(c.light, LinkLight::Green);
+
+    ResetLinkCounters();
+    const LinkCounters r = ReadLinkCounters();
+    EXPECT_EQ(r.session.framesSent, 0);
+    EXPECT_EQ(r.session.timeouts, 0);
+    EXPECT_EQ(r.session.latencyMax, 0);
+    EXPECT_TRUE(r.recentLatency.empty());
+}
+
+TEST_F(LinkCountersTest, ObserverGetsTheFiguresAtMostTwiceASecond) {
+    events.reports.clear();
+    const double start = hp.now();
+    RunSamples(150);
+    const double halfSeconds = (hp.now() - start) / 0.5;
+    ASSERT_GE(halfSeconds, 4.0);
+    EXPECT_GE(static_cast<double>(events.reports.size()), halfSeconds - 1);
+    EXPECT_LE(static_cast<double>(events.reports.size()), halfSeconds + 1);
+    EXPECT_GT(events.reports.back().session.samples, events.reports.front().session.samples);
+}
+
+TEST(LinkLightTest, TimeOutsAndBadFramesAgainstRequests) {
+    struct Case {
+        long sent, timeouts, garbled;
+        LinkLight light;
+    } cases[] = {
+        {100, 0, 0, LinkLight::Green},  {100, 1, 0, LinkLight::Amber},
+        {100, 0, 25, LinkLight::Amber}, {100, 20, 6, LinkLight::Red},
+        {0, 1, 0, LinkLight::Red},
+    };
+    for (const Case& c : cases) {
+        LinkFigures f;
+        f.framesSent = c.sent;
+        f.timeouts = c.timeouts;
+        f.badFrames[static_cast<int>(BadFrame::Garbled)] = c.garbled;
+        EXPECT_EQ(LightOf(f), c.light) << c.sent << " " << c.timeouts << " " << c.garbled;
+    }
+}
+
+}  // namespace
