@@ -52,6 +52,7 @@ void PushRUN() {
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
 
     int strays = StrayFrames();
+    int tornRepeats = 0;
     for (;;) {
         bool taken = false;
         if (graph_flag == 1) {
@@ -64,6 +65,10 @@ void PushRUN() {
         // A frame that answered none of our requests is not shown, but the loop does not
         // sit out the silence limit for it: the same request goes again at once (the
         // other code would leave the loop one reply behind for good).
+        // A torn reply is asked for again too; only the first repeat since the last
+        // good reply restarts the silence limit, so a line that keeps tearing its replies
+        // still ends the loop.
+        const bool torn = DropTornFrame(rs232port);
         const bool stray = StrayFrames() != strays;
         strays = StrayFrames();
         if (rx_flag > 0 || stray) {
@@ -71,8 +76,10 @@ void PushRUN() {
             CopyVarsToPP(0);
             if (rx_flag > 0) code = NextMeasurementCode(code);
             FillTxBuf(static_cast<uint16_t>(code), 0, pp);
+            if (rx_flag > 0) tornRepeats = 0;
+            if (torn) ++tornRepeats;
             rx_flag = 0;
-            sent = Timer();
+            if (tornRepeats <= 1) sent = Timer();
             SendFrame(rs232port, szWriteBuf);
         }
         // The taken values are drawn while the next reply is on its way: the screen shows

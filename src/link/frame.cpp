@@ -75,13 +75,19 @@ namespace {
 
 // Whether the request last sent from szWriteBuf has had its reply taken, and when it
 // went out: bytes still waiting when the next request flushes them are then the excess
-// of a long frame, or else the torn start of a reply that never completed.
+// of a long frame, or, once the wait has run out, the torn start of a reply that never
+// completed. Earlier (STOP) they are a reply we stopped waiting for: no fault.
 bool replyTaken = true;
 double requestSent = 0;
 
 // Bytes left behind a taken frame, or a torn frame, are thrown away here.
 void DiscardInput(int port) {
-    if (GetInQLen(port) > 0) CountBadFrame(replyTaken ? BadFrame::Long : BadFrame::Short);
+    if (GetInQLen(port) > 0) {
+        if (replyTaken)
+            CountBadFrame(BadFrame::Long);
+        else if (Timer() - requestSent > TIMEOUT)
+            CountBadFrame(BadFrame::Short);
+    }
     FlushInQ(port);
 }
 
@@ -165,9 +171,35 @@ void CountStranger(const uint8_t* frame) {
 
 int strayFrames = 0;
 
+// A partial frame that has stopped growing for this long will not be completed: the
+// sensor's frames leave in one piece, so a pause inside one means bytes were lost.
+constexpr double kTornFrameGap = 0.1;
+int tornBytes = 0;
+double tornSince = 0;
+
 }  // namespace
 
 int StrayFrames() { return strayFrames; }
+
+bool DropTornFrame(int port) {
+    const int waiting = GetInQLen(port);
+    if (waiting <= 0 || waiting >= kFrameLen) {
+        tornBytes = 0;
+        return false;
+    }
+    if (waiting != tornBytes) {
+        tornBytes = waiting;
+        tornSince = Timer();
+        return false;
+    }
+    if (Timer() - tornSince < kTornFrameGap) return false;
+    FlushInQ(port);
+    tornBytes = 0;
+    CountBadFrame(BadFrame::Short);
+    CountResync();
+    ++strayFrames;
+    return true;
+}
 
 bool ReplyBelongsToRequest(const uint8_t* frame) {
     const uint16_t request = RequestCommand();

@@ -52,6 +52,11 @@ void AwaitUnrequested(uint16_t command);
 // ours (a running loop compares it across a dispatch).
 int StrayFrames();
 
+// Called while a loop awaits a reply: less than a frame that has stopped arriving is a
+// torn reply. It is thrown away (counted as a stray frame) so that the next frame starts
+// on a boundary and the loop can ask again at once. True when it did so.
+bool DropTornFrame(int port);
+
 // The serial receive callback: on the notify-count event reads the frames waiting,
 // unpacks the one that answers the request in szWriteBuf (rx_flag/graph_flag/
 // timeout_flag), and then discards the rest of the input.

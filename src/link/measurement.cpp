@@ -80,6 +80,8 @@ int PushGETRAW(int command) {
     while (rx_flag != 8 && rx_flag != 18) {
         ProcessSystemEvents();
         if (rx_flag == 8 || rx_flag == 18) break;
+        // A torn reply is asked for again; the wait keeps its first start.
+        if (DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
         if (Timer() - start > TIMEOUT) {
             CountTimeout();
             SetStatus("Timeout RS232-Line!");

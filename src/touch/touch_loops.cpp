@@ -100,6 +100,7 @@ void PushTSD_RUN() {
     timeout_flag = 0;
     int activity = 0;
     bool silent = false;
+    int tornRepeats = 0;
     double sent = Timer();
     int code = 8;
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
@@ -119,7 +120,14 @@ void PushTSD_RUN() {
             graph_flag = 0;
             FlushBoth(rs232port);
         }
+        if (rx_flag == 0 && DropTornFrame(rs232port)) {
+            // A torn reply answered nothing: the same request goes again. Only the first
+            // repeat since the last good reply restarts the silence limit.
+            if (++tornRepeats == 1) sent = Timer();
+            SendFrame(rs232port, szWriteBuf);
+        }
         if (rx_flag > 0) {
+            tornRepeats = 0;
             FlushBoth(rs232port);
             // A tick that came after the recording was stopped asks for nothing.
             if (tmrirq_flag == 1 && tmr_flag != 1) tmrirq_flag = 0;

@@ -9,6 +9,7 @@
 #include "display/run_control.h"
 #include "display/thresholds.h"
 #include "display/trend_graph.h"
+#include "link/link_counters.h"
 #include "link_station_fixture.h"
 
 int CC_BTNRun(int, int, int, void*, int, int);
@@ -119,6 +120,34 @@ TEST_F(DisplayRun, UnexpectedReplyIsNotShownAndTheRequestGoesAgain) {
     auto frames = Frames();
     for (size_t i = 2; i < frames.size(); ++i)
         EXPECT_LT(frames[i].time - frames[i - 1].time, 0.5) << i;
+}
+
+// One over-long reply (junk behind it) and one torn reply mid-RUN: each costs at most
+// its own frame, the next good frame is shown and the RUN goes on until STOP.
+TEST_F(DisplayRun, OverLongAndTornRepliesCostAFrameEachAndTheRunGoesOn) {
+    hp.after(0.5, [&] { Inject(Fault::LongFrame, 18, 1); });
+    hp.after(1.0, [&] { Inject(Fault::ShortFrame, 8, 1); });
+    hp.after(2.5, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ResetLinkCounters();
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+
+    EXPECT_EQ(stop_flag, 1);  // ended by STOP, not by the silence limit
+    EXPECT_NE(Status(), "Timeout RS232-Line!");
+    const LinkFigures f = ReadLinkCounters().session;
+    EXPECT_EQ(f.bad(BadFrame::Long), 1);
+    EXPECT_EQ(f.bad(BadFrame::Short), 1);
+    EXPECT_EQ(f.timeouts, 0);
+    // Only the torn reply is asked for again: 8 twice in a row, once.
+    std::vector<int> req = Requests();
+    ASSERT_GT(req.size(), 40u);
+    int repeats = 0;
+    for (size_t i = 1; i < req.size(); ++i) repeats += req[i] == req[i - 1];
+    EXPECT_EQ(repeats, 1);
+    // Every request but the torn one's repeat left as soon as the reply before it came.
+    const auto frames = Frames();
+    for (size_t i = 2; i < frames.size(); ++i)
+        EXPECT_LT(frames[i].time - frames[i - 1].time, 0.2) << i;
+    EXPECT_GT(hp.value(pPA, PA_NUMAVAL), 0);
 }
 
 TEST_F(DisplayRun, StopByKeyPressEndsTheLoopToo) {

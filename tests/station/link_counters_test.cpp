@@ -73,7 +73,8 @@ TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
         {"wrong command", Fault::WrongCommand, false, 1, 0, 0, 1, 0, 2},
         {"garbled, index hit: not taken", Fault::Garbled, false, 1, 0, 0, 0, 1, 2},
         {"garbled measurement: taken", Fault::Garbled, true, 0, 0, 0, 0, 1, 4},
-        {"short measurement", Fault::ShortFrame, true, 1, 1, 0, 0, 0, 3},
+        // A torn measurement reply is asked for again at once.
+        {"short measurement", Fault::ShortFrame, true, 0, 1, 0, 0, 0, 4},
         {"long measurement", Fault::LongFrame, true, 0, 0, 1, 0, 0, 4},
     };
     for (const FaultCase& c : cases) {
@@ -92,7 +93,7 @@ TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
         // The exchange after the last one flushes what a fault left on the line.
         FlushBoth(rs232port);
         const LinkFigures f = ReadLinkCounters().session;
-        EXPECT_EQ(f.framesSent, c.run ? 4 : 3);
+        EXPECT_EQ(f.framesSent, (c.run ? 4 : 3) + (c.run && c.kind == Fault::ShortFrame));
         EXPECT_EQ(f.framesReceived, c.received);
         EXPECT_EQ(f.timeouts, c.timeouts);
         EXPECT_EQ(f.bad(BadFrame::Short), c.shortFrames);
