@@ -92,6 +92,7 @@ int OpenAndConfigurePort(int port, int baudIndex) {
     }
     // The index the port really runs at; anything outside the table is 19200.
     g_openBaudIndex = (baudIndex >= 0 && baudIndex <= 4) ? baudIndex : 1;
+    ClearPortLost();
     SetComTime(port, TIMEOUT);
     FlushBoth(port);
     SetCTSMode(port, 0);

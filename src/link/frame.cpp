@@ -5,6 +5,7 @@
 
 #include "core/records.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
 #include "platform/platform.h"
 
 namespace {
@@ -218,6 +219,10 @@ void AwaitUnrequested(uint16_t command) {
 }
 
 void RX_Receive_Function(int port, int eventWord, void*) {
+    if (eventWord & LWRS_PORTLOST) {
+        NotePortLost(port);
+        return;
+    }
     if (!(eventWord & LWRS_RECEIVE)) return;
     // Only a reply to the request last sent is unpacked: a late reply to an earlier
     // request, or bytes that were on the line before it, must not land in pp. Whole
@@ -282,8 +287,27 @@ int WaitRxFull() {
 
 int SendTxBuf() { return SendFrame(rs232port, szWriteBuf); }
 
+namespace {
+bool portLost = false;
+}  // namespace
+
+void NotePortLost(int port) {
+    if (portLost) return;
+    portLost = true;
+    // A running loop ends as on STOP: its requests would only go nowhere.
+    stop_flag = 1;
+    SetStatus("sensor port lost - reconnect");
+    Events().StatusText(StatusScope::All, szStatus);
+    Events().ConnectionState(LinkState::PortLost, port);
+}
+
+bool PortLost() { return portLost; }
+
+void ClearPortLost() { portLost = false; }
+
 int SendFrame(int port, const uint8_t* frame) {
     const int written = ComWrt(port, frame, kFrameLen);
+    if (written == kComErrPortLost) NotePortLost(port);
     if (written != kFrameLen) return written;
     CountFrameSent();
     // Only the request in szWriteBuf awaits a reply; a nested frame keeps its clock.

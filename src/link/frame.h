@@ -62,6 +62,12 @@ bool DropTornFrame(int port);
 // timeout_flag), and then discards the rest of the input.
 void RX_Receive_Function(int port, int eventWord, void* callbackData);
 
+// The open port's device went away: says "sensor port lost - reconnect" on every status
+// line, ends a running loop as STOP does and reports LinkState::PortLost, once per open.
+void NotePortLost(int port);
+bool PortLost();
+void ClearPortLost();  // a port was opened
+
 // Installs / removes RX_Receive_Function on the open port.
 void InstallRxCallback();
 void RemoveRxCallback();

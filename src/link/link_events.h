@@ -22,6 +22,7 @@ enum class StatusScope {
 enum class LinkState {
     PortOpening,      // a port is about to be opened
     LineCheckFailed,  // the echo check after opening failed; the connect pop-ups are wanted
+    PortLost,         // the open port's device went away; only a new connection brings it back
 };
 
 // What a hardware identification brought besides the records it set.

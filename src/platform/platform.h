@@ -135,6 +135,7 @@ enum : int {
     kComErrCannotOpenPort = -7,     // there, but refused: permission, busy, not a serial device
     kComErrInvalidParameter = -13,
     kComErrTimeout = -99,
+    kComErrPortLost = -100,  // the device went away while the port was open
 };
 
 // A serial device present on this machine, as the port dialog lists it.
@@ -151,6 +152,9 @@ enum : int {
     LWRS_RXFLAG = 0x0002,   // event character received
     LWRS_TXEMPTY = 0x0004,  // transmit queue empty
     LWRS_RECEIVE = 0x8000,  // at least the notify count of bytes wait
+    // The device went away (adapter unplugged, pseudo-terminal closed): given once to the
+    // installed receive callback, whatever its mask. Writes then fail with kComErrPortLost.
+    LWRS_PORTLOST = 0x4000,
 };
 
 // ---- file pop-up results ---------------------------------------------------------

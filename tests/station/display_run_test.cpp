@@ -150,6 +150,23 @@ TEST_F(DisplayRun, OverLongAndTornRepliesCostAFrameEachAndTheRunGoesOn) {
     EXPECT_GT(hp.value(pPA, PA_NUMAVAL), 0);
 }
 
+// The device goes away mid-RUN (adapter unplugged): the station names it at once and
+// writes nothing more to the dead port, instead of sitting out the silence limit.
+TEST_F(DisplayRun, LostPortIsNamedAtOnceAndTheRunEnds) {
+    double lostAt = 0;
+    hp.after(1.0, [&] {
+        lostAt = hp.now();
+        hp.losePort(1);
+    });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+
+    EXPECT_LT(hp.now() - lostAt, 0.05);
+    EXPECT_EQ(Status(), "sensor port lost - reconnect");
+    EXPECT_EQ(hp.text(pTSD, TSD_STATUS), "sensor port lost - reconnect");
+    for (const auto& f : Frames()) EXPECT_LE(f.time, lostAt) << f.command;
+    EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
+}
+
 TEST_F(DisplayRun, StopByKeyPressEndsTheLoopToo) {
     hp.after(0.5, [&] { hp.keyPress(pPA, PA_BTNSTOP, 13); });
     ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));

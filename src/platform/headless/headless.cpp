@@ -142,6 +142,7 @@ struct HeadlessProvider::Port {
     void* cbData = nullptr;
     int mask = 0, notify = 0, eventChar = 0;
     bool armed = false, busy = false;
+    bool lost = false, lossUnheard = false;
     std::vector<Written> written;
     std::string device;
 
@@ -204,7 +205,8 @@ void HeadlessProvider::pumpSerial() {
             got.insert(got.end(), bytes.begin(), bytes.end());
             p.injected.erase(p.injected.begin());
         }
-        if (!p.open || got.empty()) continue;  // bytes towards a closed port are lost
+        // Bytes towards a closed or lost port are lost.
+        if (!p.open || p.lost || got.empty()) continue;
         for (uint8_t b : got)
             if (p.inQ.size() < p.inCap) p.inQ.push_back(b);  // a full queue drops the rest
         p.armed = true;
@@ -263,6 +265,14 @@ void HeadlessProvider::step(double target) {
     for (const auto& [n, pp] : ports_) portNumbers.push_back(n);
     for (int n : portNumbers) {
         Port& p = *ports_[n];
+        if (p.open && p.lost && p.lossUnheard && p.cb && !p.busy) {
+            p.lossUnheard = false;
+            p.busy = true;
+            ComCallbackPtr cb = p.cb;
+            cb(n, LWRS_PORTLOST, p.cbData);
+            ports_[n]->busy = false;
+            continue;
+        }
         if (!p.open || !p.cb || p.busy || !p.armed || !(p.mask & LWRS_RECEIVE) || p.notify <= 0)
             continue;
         if (p.inQ.size() < static_cast<size_t>(p.notify)) continue;
@@ -1303,6 +1313,7 @@ int HeadlessProvider::OpenComConfig(int n, const std::string&, long baud, int, i
     }
     if (baud <= 0) return kComErrInvalidParameter;
     p.open = true;
+    p.lost = p.lossUnheard = false;
     p.baud = baud;
     p.timeout = 5.0;
     p.inCap = inQueue > 0 ? static_cast<size_t>(inQueue) : 4096;
@@ -1312,6 +1323,14 @@ int HeadlessProvider::OpenComConfig(int n, const std::string&, long baud, int, i
     p.armed = false;
     if (p.peer) p.peer->setLineBaud(baud);
     return 0;
+}
+
+void HeadlessProvider::losePort(int n) {
+    Port& p = port(n);
+    if (!p.open) return;
+    p.lost = p.lossUnheard = true;
+    p.inQ.clear();
+    p.injected.clear();
 }
 
 int HeadlessProvider::CloseCom(int n) {
@@ -1340,6 +1359,7 @@ int HeadlessProvider::ComWrt(int n, const uint8_t* data, int count) {
     if (!portOpen(n)) return kComErrPortNotOpen;
     if (count < 0 || (count > 0 && !data)) return kComErrInvalidParameter;
     Port& p = port(n);
+    if (p.lost) return kComErrPortLost;
     p.written.push_back(Written{now_, std::vector<uint8_t>(data, data + count)});
     if (p.peer && count > 0) p.peer->write(data, static_cast<size_t>(count), now_);
     return count;

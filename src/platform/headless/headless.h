@@ -190,6 +190,10 @@ public:
     void attachSilentLine(int port);              // the port exists, nobody answers
     // e.g. kComErrCannotOpenPort with "in use by another program" for a busy port
     void setPortOpenError(int port, int code, const std::string& detail = std::string());
+    // The open port's device goes away: the receive callback hears LWRS_PORTLOST at the
+    // next dispatch, writes fail with kComErrPortLost, nothing arrives. A new open of
+    // the port starts afresh.
+    void losePort(int port);
     void setDeviceName(int port, const std::string& device);
     // What ListComDevices reports; the next ComPortsPopup answers with a choice once,
     // and without one it is closed without a choice.

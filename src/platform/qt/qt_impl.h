@@ -71,6 +71,7 @@ struct QtPort {
     bool inCallback = false;
     bool fresh = false;           // bytes arrived since the callback last ran
     bool unflushedOutput = true;  // written to since the output queue was last flushed
+    bool lost = false;            // the device went away; writes fail from then on
 };
 
 class QtEventFilter;
@@ -131,6 +132,7 @@ struct QtProvider::Impl {
     bool pull(QtPort& p);
     void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
     void notify(QtPort& p);        // runs the receive callback when its count is reached
+    void lose(int number, QSerialPort* serial);  // the device went away: tell the callback
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
     void serviceAllPorts();

@@ -135,6 +135,18 @@ void QtProvider::Impl::notify(QtPort& p) {
     }
 }
 
+void QtProvider::Impl::lose(int number, QSerialPort* serial) {
+    QtPort* p = port(number);
+    if (!p || p->serial.get() != serial || p->lost) return;
+    p->lost = true;
+    // Heard once, and never from inside the callback itself; a later write fails anyway.
+    if (!p->cb || p->inCallback) return;
+    p->inCallback = true;
+    ComCallbackPtr cb = p->cb;
+    cb(number, LWRS_PORTLOST, p->cbData);
+    if (QtPort* q = port(number); q == p) p->inCallback = false;
+}
+
 void QtProvider::Impl::simStep(QtPort& p) {
     if (!p.sim) return;
     const double now = self->Timer();
@@ -245,11 +257,14 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
         d->takeBuffered(*q);
         d->notify(*q);  // skipped while a read is fetching bytes
     });
-    QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError e) {
-        // Modem lines on a pseudo-terminal and poll time-outs are harmless.
-        if (e == QSerialPort::UnsupportedOperationError || e == QSerialPort::TimeoutError)
-            raw->clearError();
-    });
+    QObject::connect(
+        raw, &QSerialPort::errorOccurred, raw, [d, port, raw](QSerialPort::SerialPortError e) {
+            // Modem lines on a pseudo-terminal and poll time-outs are harmless.
+            if (e == QSerialPort::UnsupportedOperationError || e == QSerialPort::TimeoutError)
+                raw->clearError();
+            // The device is gone (unplugged, pseudo-terminal closed).
+            if (e == QSerialPort::ResourceError) d->lose(port, raw);
+        });
     p->serial = std::move(s);
     d_->ports[port] = std::move(p);
     return 0;
@@ -304,6 +319,7 @@ int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
         d_->simSchedule(*p);
         return count;
     }
+    if (p->lost) return kComErrPortLost;
     p->unflushedOutput = true;
     int done = 0;
 #ifdef Q_OS_UNIX
