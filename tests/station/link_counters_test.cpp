@@ -13,6 +13,7 @@
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "link_alone.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
@@ -30,12 +31,8 @@ public:
 class LinkCountersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitRecordDefaults();
-        hp.install();
-        SetLinkEvents(&events);
-        hp.attachSensorPair(1, &pair);
-        ASSERT_GE(InitRS232(1, 1), 0) << szStatus;
-        ASSERT_EQ(InitRS232DataExchange(1), 1) << szStatus;
+        ConnectLinkAlone(hp, pair, &events);
+        if (HasFatalFailure()) return;
         target = 1;
         ResetLinkCounters();
     }

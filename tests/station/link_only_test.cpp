@@ -13,6 +13,7 @@
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "link_alone.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
@@ -44,14 +45,7 @@ public:
 
 class LinkOnly : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitRecordDefaults();
-        hp.install();
-        SetLinkEvents(&events);
-        hp.attachSensorPair(1, &pair);
-        ASSERT_GE(InitRS232(1, 1), 0) << szStatus;
-        ASSERT_EQ(InitRS232DataExchange(1), 1) << szStatus;
-    }
+    void SetUp() override { ConnectLinkAlone(hp, pair, &events); }
     void TearDown() override { SetLinkEvents(nullptr); }
 
     std::vector<int> CommandsSince(size_t first) const {
