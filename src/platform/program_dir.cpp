@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 std::string PerUserConfigDir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    // The base directory specification ignores a relative value.
+    // A relative XDG_CONFIG_HOME is to be ignored, as desktops do.
     if (xdg && *xdg == '/') {
         base = xdg;
     } else {
