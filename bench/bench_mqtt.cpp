@@ -23,6 +23,7 @@
 #include "link/measurement.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "process_cpu.h"
 #include "publish/broker_fixture.h"
 #include "publish/plant_publisher.h"
 #include "sensor/sensor_pair.h"
@@ -36,13 +37,6 @@ double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-double ProcessSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec * 1e-6;
 }
 
 struct Figures {
@@ -81,7 +75,7 @@ Figures Measure(const char* name, Case c, double seconds, brokertest::Broker* br
 
     Figures f;
     f.name = name;
-    const double thread0 = ThreadSeconds(), process0 = ProcessSeconds();
+    const double thread0 = ThreadSeconds(), process0 = ProcessCpuSeconds();
     const double start = Timer();
     const auto wallStart = std::chrono::steady_clock::now();
     int command = 8;
@@ -111,7 +105,7 @@ Figures Measure(const char* name, Case c, double seconds, brokertest::Broker* br
         f.unpublished = pub->Unpublished();
         f.published = pub->Published();
     }
-    f.otherCpu = ProcessSeconds() - process0 - station;
+    f.otherCpu = ProcessCpuSeconds() - process0 - station;
     f.stationCpuPerSample = f.samples ? station / f.samples : 0;
     SetLinkEvents(nullptr);
     if (pub) pub->Stop();

@@ -12,18 +12,12 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_provider.h"
+#include "process_cpu.h"
 
 namespace {
 
 int g_rx = 0;
 void OnReceive(int, int, void*) { g_rx = 1; }
-
-double CpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec +
-           ru.ru_stime.tv_usec * 1e-6;
-}
 
 struct Station {
     Station() {
@@ -66,14 +60,14 @@ void BM_WaitForSilentSensor(benchmark::State& state) {
         g_rx = 0;
         uint8_t frame[36] = {0x00, 0x55, 0x00, 0x05};
         ComWrt(1, frame, 36);
-        const double c0 = CpuSeconds(), t0 = Timer();
+        const double c0 = ProcessCpuSeconds(), t0 = Timer();
         long n = 0;
         while (g_rx == 0 && Timer() - t0 < timeout) {
             ProcessSystemEvents();
             ++n;
         }
         wall += Timer() - t0;
-        cpu += CpuSeconds() - c0;
+        cpu += ProcessCpuSeconds() - c0;
         polls += n;
         char drain[256];
         while (read(station.master, drain, sizeof drain) > 0) {

@@ -52,6 +52,7 @@
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
+#include "process_cpu.h"
 #include "station/callbacks.h"
 #include "station/startup.h"
 #include "unit/sensor/sim_process.h"
@@ -77,13 +78,6 @@ double Mono() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double CpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec +
-           ru.ru_stime.tv_usec * 1e-6;
 }
 
 long PeakRssKb() {
@@ -262,13 +256,13 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
         timedOut = true;
         stop_flag = 1;
     });
-    const double c0 = CpuSeconds(), t0 = Mono();
+    const double c0 = ProcessCpuSeconds(), t0 = Mono();
     std::vector<double> windows;
     double wc = c0, wt = t0;
     QTimer window;
     window.setTimerType(Qt::PreciseTimer);
     QObject::connect(&window, &QTimer::timeout, [&] {
-        const double c = CpuSeconds(), t = Mono();
+        const double c = ProcessCpuSeconds(), t = Mono();
         windows.push_back((c - wc) / (t - wt));
         wc = c;
         wt = t;
@@ -279,7 +273,7 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
     if (after) after();
     LoopResult r;
     r.wall = Mono() - t0;
-    r.cpu = CpuSeconds() - c0;
+    r.cpu = ProcessCpuSeconds() - c0;
     if (!windows.empty()) {
         std::sort(windows.begin(), windows.end());
         const size_t n = windows.size();
@@ -319,7 +313,7 @@ BareResult BareQtRoundTrips(const std::string& path, double seconds) {
     req[3] = 8;
     char reply[256];
     long n = 0;
-    const double c0 = CpuSeconds(), t0 = Mono();
+    const double c0 = ProcessCpuSeconds(), t0 = Mono();
     double t = t0;
     while (t - t0 < seconds) {
         port.write(req);
@@ -335,7 +329,7 @@ BareResult BareQtRoundTrips(const std::string& path, double seconds) {
     }
     BareResult r;
     r.rate = n / (t - t0);
-    r.cpu = (CpuSeconds() - c0) / (t - t0);
+    r.cpu = (ProcessCpuSeconds() - c0) / (t - t0);
     return r;
 }
 
@@ -761,13 +755,13 @@ void DrawCost() {
     double calls = 0, paint = 0;
     QCoreApplication::processEvents();
     for (int i = 0; i < n; ++i) {
-        const double c0 = CpuSeconds();
+        const double c0 = ProcessCpuSeconds();
         CopyPPtoRAWVars(i % 2 ? 18 : 8);
         PlotRAWGraph();
         PlotVIDEOBarGraph();
-        const double c1 = CpuSeconds();
+        const double c1 = ProcessCpuSeconds();
         QCoreApplication::processEvents();
-        paint += CpuSeconds() - c1;
+        paint += ProcessCpuSeconds() - c1;
         calls += c1 - c0;
     }
     if (g_pacer && !std::getenv("KVEX_BENCH_NO_PACER")) g_pacer->install();
