@@ -48,7 +48,7 @@ void PushRUN() {
 
     stop_flag = graph_flag = rx_flag = 0;
     double sent = Timer();
-    int code = 8;
+    int code = Code(Command::RawMeasurement);
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
 
     int strays = StrayFrames();

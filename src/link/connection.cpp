@@ -110,10 +110,10 @@ int InitRS232(int port, int baudIndex) {
 }
 
 int CheckComLine(int port) {
-    parameter.command = 5;
+    parameter.command = Code(Command::LineCheck);
     parameter.index = 0;
     CopyVarsToPP(0);
-    FillTxBuf(5, 0, pp);
+    FillTxBuf(Command::LineCheck, 0, pp);
     FlushBoth(port);
     SendFrame(port, szWriteBuf);
     rx_flag = 0;
@@ -144,11 +144,11 @@ int CheckComLine(int port) {
 }
 
 int WriteDummyFrame(int port) {
-    parameter.command = 0;
+    parameter.command = Code(Command::Dummy);
     parameter.index = 0;
     std::memset(pp, 0, sizeof pp);
     uint8_t frame[kFrameLen];
-    FillFrame(frame, 0, 0, pp);
+    FillFrame(frame, Command::Dummy, 0, pp);
     FlushBoth(port);
     int written = SendFrame(port, frame);
     ProcessSystemEvents();

@@ -83,7 +83,7 @@ void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int c
 
 int WriteXFCALIB(int master) {
     calibdata.sync = 0x0055;
-    calibdata.command = 23;
+    calibdata.command = Code(Command::WriteCalibration);
     calibdata.index = master ? kXFCalibMaster : kXFCalibSlave;
     CopyCalibToPP(master ? 1 : 0);
     int ok = Transact(calibdata.command, calibdata.index, pp);
@@ -94,7 +94,7 @@ int WriteXFCALIB(int master) {
 
 int ReadXFCALIB(int set) {
     calibdata.sync = 0x0055;
-    calibdata.command = 24;
+    calibdata.command = Code(Command::ReadCalibration);
     calibdata.index = set == 1 ? kXFCalibMaster : kXFCalibSlave;
     int result = 0;
     if (Transact(calibdata.command, calibdata.index, pp)) {
@@ -119,7 +119,7 @@ int ReadXFCALIB(int set) {
 int WriteCALIBVirtOffset(int where, int32_t value) {
     bool flash = where == kXFCalibMaster;
     calibdata.sync = 0x0055;
-    calibdata.command = 25;
+    calibdata.command = Code(Command::WriteVirtualOffset);
     calibdata.index = flash ? kXFCalibMaster : 1;
     StatusTouch(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
     std::memset(pp, 0, sizeof pp);
@@ -135,7 +135,7 @@ int WriteCALIBVirtOffset(int where, int32_t value) {
 int32_t ReadCALIBVirtOffset(int where) {
     bool flash = where == kXFCalibMaster;
     calibdata.sync = 0x0055;
-    calibdata.command = 26;
+    calibdata.command = Code(Command::ReadVirtualOffset);
     calibdata.index = flash ? kXFCalibMaster : 1;
     StatusTouch(flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
     std::memset(pp, 0, sizeof pp);
@@ -151,7 +151,7 @@ int ClearXFPAGE(uint16_t pageAddress, int master) {
     FlushBoth(rs232port);
     rx_flag = 0;
     timeout_flag = 0;
-    parameter.command = master ? 180 : 100;
+    parameter.command = Code(master ? Command::EraseMasterPage : Command::EraseSlavePage);
     parameter.index = pageAddress;
     BuildEraseFrame(szWriteBuf, parameter.command, pageAddress);
     SendFrame(rs232port, szWriteBuf);
@@ -168,7 +168,7 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
     FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
-    parameter.command = master ? 182 : 102;
+    parameter.command = Code(master ? Command::WriteMasterFlash : Command::WriteSlaveFlash);
     uint16_t address = static_cast<uint16_t>(base + offset);
     parameter.index = address;
     BuildWriteWordFrame(szWriteBuf, parameter.command, address, count, table + offset);

@@ -15,11 +15,6 @@ constexpr int kReplySyncWord = 0x00AA;
 constexpr int kNotifyCount = kFrameLen;
 constexpr int kEventChar = 0x55;
 
-constexpr uint16_t kLineCheckCommand = 5;
-constexpr uint16_t kHardwareInfoCommand = 10;
-
-bool isMeasurementCommand(int command) { return command == 8 || command == 18 || command == 19; }
-
 }  // namespace
 
 void PutHigh32(int word, int32_t value) {
@@ -112,8 +107,8 @@ void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]) {
 }
 
 int GetRxBuf36() {
-    int command = GetFrameWord(szReadBuf + 2);
-    if (isMeasurementCommand(command)) {
+    const uint16_t command = GetFrameWord(szReadBuf + 2);
+    if (IsMeasurementReply(command)) {
         for (int i = 0; i < 16; ++i) pp[i] = GetFrameWord(szReadBuf + 4 + 2 * i);
         return command;
     }
@@ -125,11 +120,6 @@ namespace {
 
 uint16_t RequestCommand() { return GetFrameWord(szWriteBuf + 2); }
 uint16_t RequestIndex() { return GetFrameWord(szWriteBuf + 4); }
-
-// Replies whose index word carries data instead of the request's index.
-bool EchoesIndex(int command) {
-    return !isMeasurementCommand(command) && command != kHardwareInfoCommand;
-}
 
 // Bytes at `at` (n of them, n < 4 allowed) could start the header of a reply to the
 // request in szWriteBuf.
@@ -205,10 +195,10 @@ bool DropTornFrame(int port) {
 bool ReplyBelongsToRequest(const uint8_t* frame) {
     const uint16_t request = RequestCommand();
     // The line check judges any echo itself: a wrong one is its "bad reply".
-    if (request == kLineCheckCommand) return true;
+    if (request == Code(Command::LineCheck)) return true;
     const uint16_t command = GetFrameWord(frame + 2);
     if (command != request) return false;
-    return !EchoesIndex(command) || GetFrameWord(frame + 4) == RequestIndex();
+    return !ReplyEchoesIndex(command) || GetFrameWord(frame + 4) == RequestIndex();
 }
 
 void AwaitUnrequested(uint16_t command) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/command.h"
+
 constexpr int kFrameLen = 36;
 
 // A 16-bit word at `at`, high byte first, as frames and blocks carry it.
@@ -34,6 +36,12 @@ void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]);
 // are built apart so that szWriteBuf keeps the request whose reply is awaited: one of
 // them sent nested in a waiting transaction must not make its reply a stranger.
 void FillFrame(uint8_t* buf, uint16_t command, uint16_t index, const uint16_t words[16]);
+inline void FillTxBuf(Command command, uint16_t index, const uint16_t words[16]) {
+    FillTxBuf(Code(command), index, words);
+}
+inline void FillFrame(uint8_t* buf, Command command, uint16_t index, const uint16_t words[16]) {
+    FillFrame(buf, Code(command), index, words);
+}
 
 // Unpacks szReadBuf into pp. Returns 8, 18 or 19 for a measurement reply (16 words
 // from byte 4), 1 for any other reply (15 words from byte 6).
@@ -47,6 +55,7 @@ bool ReplyBelongsToRequest(const uint8_t* frame);
 // For modes in which the sensor sends by itself: replies with `command` are taken
 // although no request was sent.
 void AwaitUnrequested(uint16_t command);
+inline void AwaitUnrequested(Command command) { AwaitUnrequested(Code(command)); }
 
 // How many complete frames the receive callback has dropped as answering no request of
 // ours (a running loop compares it across a dispatch).

@@ -84,9 +84,9 @@ int VirtualPixelSpacing(int count) {
 uint16_t VideoFullScale(int reported) { return reported == 1024 ? 1024 : 256; }
 
 int GetHARDWAREInfo(int port) {
-    parameter.command = 10;
+    parameter.command = Code(Command::HardwareInfo);
     parameter.index = 0;
-    FillTxBuf(10, 0, pp);
+    FillTxBuf(Command::HardwareInfo, 0, pp);
     FlushBoth(port);
     timeout_flag = 0;
     rx_flag = 0;
@@ -107,7 +107,7 @@ int GetHARDWAREInfo(int port) {
 
     // Decode first, keep only a reply that really is the identification.
     HardwareReply r = DecodeHardwareReply(szReadBuf);
-    if (r.command != 10) return 0;
+    if (r.command != Code(Command::HardwareInfo)) return 0;
 
     ccdtype = r.ccdtype;
     pcbtype = r.pcbtype;
@@ -186,9 +186,9 @@ int GetVERSIONInfo(int port) {
     InstallComCallback(port, 0, 0, 0, nullptr, nullptr);
     FlushBoth(port);
 
-    parameter.command = 7;
+    parameter.command = Code(Command::FirmwareText);
     parameter.index = 0;
-    FillTxBuf(7, 0, pp);
+    FillTxBuf(Command::FirmwareText, 0, pp);
     SendFrame(port, szWriteBuf);
 
     SetStatus("Waiting for firmware info ...");

@@ -25,7 +25,7 @@ int32_t Low32(int word) {
 
 void CopyPPtoRAWVars(int command) {
     switch (command) {
-        case 8:
+        case Code(Command::RawMeasurement):
             Aval = pp[0];
             Bval = pp[1];
             Mvalue = pp[2];
@@ -41,7 +41,7 @@ void CopyPPtoRAWVars(int command) {
             parameter.PARA2.TeachValue = pp[13];
             instate = pp[15];
             break;
-        case 18:
+        case Code(Command::MeasuredValues):
             umValA = Low32(0);
             umValB = Low32(2);
             umValue = Low32(4);
@@ -50,7 +50,7 @@ void CopyPPtoRAWVars(int command) {
             umMax = Low32(10);
             umMin = Low32(12);
             break;
-        case 19:
+        case Code(Command::RecorderValues):
             umValA = Low32(0);
             umValB = Low32(2);
             umValue = Low32(4);
@@ -77,9 +77,10 @@ int PushGETRAW(int command) {
         ShowStatusBothFaces();
     }
     double start = Timer();
-    while (rx_flag != 8 && rx_flag != 18) {
+    while (rx_flag != Code(Command::RawMeasurement) && rx_flag != Code(Command::MeasuredValues)) {
         ProcessSystemEvents();
-        if (rx_flag == 8 || rx_flag == 18) break;
+        if (rx_flag == Code(Command::RawMeasurement) || rx_flag == Code(Command::MeasuredValues))
+            break;
         // A torn reply is asked for again; the wait keeps its first start.
         if (DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
         if (Timer() - start > TIMEOUT) {
@@ -95,7 +96,7 @@ int PushGETRAW(int command) {
 }
 
 int ReadData64(int firstSample, int selector) {
-    parameter.command = 9;
+    parameter.command = Code(Command::VideoBlock);
     timeout_flag = 0;
     FlushBoth(rs232port);
 
@@ -165,7 +166,7 @@ int ReadData64(int firstSample, int selector) {
 
 int ReadSample(int command) {
     const int kind = PushGETRAW(command);
-    if (kind != 8 && kind != 18) return 0;
+    if (kind != Code(Command::RawMeasurement) && kind != Code(Command::MeasuredValues)) return 0;
     CopyPPtoRAWVars(command);
     Events().SampleReceived(command);
     return kind;

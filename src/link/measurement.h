@@ -1,8 +1,13 @@
 // Measurement requests and replies, and the 64-sample video blocks.
 #pragma once
 
+#include "link/command.h"
+
 // RUN loops alternate the two measurement requests.
-inline int NextMeasurementCode(int command) { return command == 8 ? 18 : 8; }
+inline int NextMeasurementCode(int command) {
+    return command == Code(Command::RawMeasurement) ? Code(Command::MeasuredValues)
+                                                    : Code(Command::RawMeasurement);
+}
 
 // Sends a measurement request (8 or 18) with the payload as left in pp and waits for a
 // measurement reply of kind 8 or 18. Returns that kind, or 0 on time-out (then

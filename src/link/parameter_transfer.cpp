@@ -75,7 +75,7 @@ void CopyPPtoVars(int set) {
 
 void PushGET(int target, int set) {
     if (target == 1 || target == 2) {
-        uint16_t command = target == 1 ? 2 : 4;
+        const uint16_t command = Code(target == 1 ? Command::ReadRam : Command::ReadEeprom);
         parameter.command = command;
         CopyVarsToPP(set);  // the present values travel with the request
         FlushBoth(rs232port);
@@ -126,7 +126,7 @@ void SendParameters() {
             }
         }
     } else {
-        uint16_t command = target == 2 ? 3 : 1;
+        const uint16_t command = Code(target == 2 ? Command::WriteEeprom : Command::WriteRam);
         parameter.sync = 0x0055;
         parameter.command = command;
         static const char* const kSentText[3] = {"Sending Para-Frame 0 ...",
@@ -162,7 +162,7 @@ void GetParameters() {
         bool read = ReadParaFromFile(parameter, path) > 0;
         StatusDesktop(read ? "Parameter read from file!" : "Parameter not read from file!");
     } else {
-        parameter.command = target == 2 ? 4 : 2;
+        parameter.command = Code(target == 2 ? Command::ReadEeprom : Command::ReadRam);
     }
     for (int set = 0; set < 3; ++set) {
         PushGET(target, set);
@@ -171,10 +171,10 @@ void GetParameters() {
 }
 
 std::string TeachSetpoint() {
-    parameter.command = 6;
+    parameter.command = Code(Command::Teach);
     FlushBoth(rs232port);
     CopyVarsToPP(0);
-    FillTxBuf(6, 0, pp);
+    FillTxBuf(Command::Teach, 0, pp);
     SentFrame(rs232port);
     StatusActive("Teaching new setpoint value ...");
     Delay(0.25);
@@ -193,8 +193,8 @@ std::string TeachSetpoint() {
     return "New setpoint value teached!";
 }
 
-// Commands 11 and 12 share their steps; they take over a running loop's reply and hand
-// the loop its turn back.
+// Resetting the held values and switching the laser share their steps; they take over a running
+// loop's reply and hand the loop its turn back.
 static void SingleShot(uint16_t command, uint16_t index, const char* waitText, const char* okText) {
     parameter.command = command;
     parameter.index = index;
@@ -217,8 +217,11 @@ static void SingleShot(uint16_t command, uint16_t index, const char* waitText, c
     }
 }
 
-void ResetMaxMin() { SingleShot(11, 0, "Reset Max/Min values...", "Reset Max/Min OK!"); }
+void ResetMaxMin() {
+    SingleShot(Code(Command::ResetMaxMin), 0, "Reset Max/Min values...", "Reset Max/Min OK!");
+}
 
 void PowerOnOff(int on) {
-    SingleShot(12, on ? 1 : 0, "Switch laser power ON/OFF...", "Power ON/OFF OK!");
+    SingleShot(Code(Command::LaserPower), on ? 1 : 0, "Switch laser power ON/OFF...",
+               "Power ON/OFF OK!");
 }

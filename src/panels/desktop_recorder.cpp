@@ -20,7 +20,7 @@
 namespace {
 
 constexpr double kCollectInterval = 0.1;  // non-polled modes
-constexpr uint16_t kRecordRequest = 19;
+constexpr uint16_t kRecordRequest = Code(Command::RecorderValues);
 constexpr int kRecBusyBg = 0x008000;
 constexpr int kRecDoneBg = 0xE0E0E0;
 constexpr int kRecDoneText = 0x0000FF;

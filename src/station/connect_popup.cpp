@@ -162,7 +162,7 @@ void ChangeBaudRate() {
     rx_flag = 0;
     parameter.command = 190;
     std::memset(pp, 0, sizeof pp);
-    FillTxBuf(190, static_cast<uint16_t>(newIndex), pp);
+    FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(newIndex), pp);
     SendFrame(rs232port, szWriteBuf);  // still at the old rate
 
     StatusDesktop("Try to change baudrate...");

@@ -102,16 +102,18 @@ void PushTSD_RUN() {
     bool silent = false;
     int tornRepeats = 0;
     double sent = Timer();
-    int code = 8;
+    int code = Code(Command::RawMeasurement);
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
 
     for (;;) {
         if (graph_flag == 1) {
-            if (rx_flag == 8 || rx_flag == 18) {
+            if (rx_flag == Code(Command::RawMeasurement) ||
+                rx_flag == Code(Command::MeasuredValues)) {
                 CopyPPtoRAWVars(code);
                 PlotTSD_RAWGraph();
                 PlotTSD_VIDEOBarGraph();
-            } else if (rx_flag == 19 && code == 19) {
+            } else if (rx_flag == Code(Command::RecorderValues) &&
+                       code == Code(Command::RecorderValues)) {
                 // Only the reply to our own recorder request is a sample; a stray 19
                 // would be unpacked with another layout.
                 CopyPPtoRAWVars(code);
@@ -140,7 +142,7 @@ void PushTSD_RUN() {
                 StatusTouch(ActivityStatus(activity));
             } else {
                 NoteRecorderRequest();
-                code = 19;
+                code = Code(Command::RecorderValues);
                 rx_flag = 0;
                 sent = Timer();
                 SendZeroPayload(code);

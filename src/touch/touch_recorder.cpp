@@ -120,7 +120,7 @@ int GetRecorderData(int32_t rec[8]) {
     RemoveRxCallback();
     FlushBoth(rs232port);
     const uint16_t zero[16] = {};
-    FillTxBuf(19, 0, zero);
+    FillTxBuf(Command::RecorderValues, 0, zero);
     SendFrame(rs232port, szWriteBuf);
 
     const double start = Timer();
@@ -148,7 +148,7 @@ int GetRecorderData(int32_t rec[8]) {
         NoteReplyTaken(szReadBuf);
         for (int i = 0; i < 16; ++i)
             pp[i] = static_cast<uint16_t>((szReadBuf[4 + 2 * i] << 8) | szReadBuf[5 + 2 * i]);
-        CopyPPtoRAWVars(19);
+        CopyPPtoRAWVars(Code(Command::RecorderValues));
         const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
         std::memcpy(rec, values, sizeof values);
         return 1;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "core/records.h"
 #include "link/com232.h"
+#include "link/command.h"
 #include "link/flash_transfer.h"
+#include "link/frame.h"
 #include "link/identification.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
@@ -230,6 +233,102 @@ TEST(LinkTables, EraseAndWriteWordFramesAreBuiltByteByByte) {
     EXPECT_EQ(buf[22], 0xA0);
     EXPECT_EQ(buf[23], 0xB0);
     for (int i = 24; i < 36; ++i) EXPECT_EQ(buf[i], 0) << i;
+}
+
+// The command words the sensors answer to, as they go on the wire.
+TEST(CommandTable, CommandWordsKeepTheirWireCodes) {
+    const struct {
+        Command command;
+        uint16_t code;
+    } kCases[] = {{Command::Dummy, 0},
+                  {Command::WriteRam, 1},
+                  {Command::ReadRam, 2},
+                  {Command::WriteEeprom, 3},
+                  {Command::ReadEeprom, 4},
+                  {Command::LineCheck, 5},
+                  {Command::Teach, 6},
+                  {Command::FirmwareText, 7},
+                  {Command::RawMeasurement, 8},
+                  {Command::VideoBlock, 9},
+                  {Command::HardwareInfo, 10},
+                  {Command::ResetMaxMin, 11},
+                  {Command::LaserPower, 12},
+                  {Command::MeasuredValues, 18},
+                  {Command::RecorderValues, 19},
+                  {Command::WriteCalibration, 23},
+                  {Command::ReadCalibration, 24},
+                  {Command::WriteVirtualOffset, 25},
+                  {Command::ReadVirtualOffset, 26},
+                  {Command::EraseSlavePage, 100},
+                  {Command::WriteSlaveFlash, 102},
+                  {Command::EraseMasterPage, 180},
+                  {Command::WriteMasterFlash, 182},
+                  {Command::ChangeBaudRate, 190}};
+    int count = 0;
+    const CommandLayout* table = CommandTable(&count);
+    ASSERT_EQ(count, static_cast<int>(std::size(kCases)));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(table[i].command, kCases[i].command) << i;
+        EXPECT_EQ(Code(kCases[i].command), kCases[i].code) << i;
+        EXPECT_EQ(FindCommand(kCases[i].code), &table[i]) << kCases[i].code;
+    }
+    EXPECT_EQ(FindCommand(13), nullptr);
+
+    uint16_t words[16] = {500};
+    FillTxBuf(Command::ReadRam, 1, words);
+    const uint8_t head[8] = {0x00, 0x55, 0x00, 0x02, 0x00, 0x01, 0x01, 0xF4};
+    EXPECT_EQ(0, std::memcmp(szWriteBuf, head, sizeof head));
+}
+
+// A reply is unpacked in the form its command word's row names: 16 words from byte 4 for
+// the measurement words, 15 from byte 6 (word 15 kept) for every other one.
+TEST(CommandTable, RepliesAreUnpackedInTheFormOfTheirRow) {
+    int count = 0;
+    const CommandLayout* table = CommandTable(&count);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t code = Code(table[i].command);
+        std::memset(szReadBuf, 0, kFrameLen);
+        PutFrameWord(szReadBuf, 0x00AA);
+        PutFrameWord(szReadBuf + 2, code);
+        PutFrameWord(szReadBuf + 4, 0x1234);
+        PutFrameWord(szReadBuf + 6, 0x5678);
+        pp[15] = 0xBEEF;
+        const int kind = GetRxBuf36();
+        if (table[i].reply == ReplyForm::Measurement) {
+            EXPECT_EQ(kind, code);
+            EXPECT_EQ(pp[0], 0x1234) << code;
+            EXPECT_EQ(pp[15], 0) << code;
+        } else {
+            EXPECT_EQ(kind, 1) << code;
+            EXPECT_EQ(pp[0], 0x5678) << code;
+            EXPECT_EQ(pp[15], 0xBEEF) << code;
+        }
+    }
+}
+
+// A reply with the request's command word but another index belongs to the request only
+// where the row says the reply's index word carries data; the line check takes any echo.
+TEST(CommandTable, ForeignIndexIsRefusedWhereTheReplyEchoesIt) {
+    int count = 0;
+    const CommandLayout* table = CommandTable(&count);
+    const uint16_t zero[16] = {};
+    for (int i = 0; i < count; ++i) {
+        const uint16_t code = Code(table[i].command);
+        FillTxBuf(code, 2, zero);
+        uint8_t reply[kFrameLen] = {};
+        PutFrameWord(reply, 0x00AA);
+        PutFrameWord(reply + 2, code);
+        PutFrameWord(reply + 4, 2);
+        EXPECT_TRUE(ReplyBelongsToRequest(reply)) << code;
+        PutFrameWord(reply + 4, 7);
+        const bool takesAnyIndex =
+            !table[i].replyEchoesIndex || table[i].command == Command::LineCheck;
+        EXPECT_EQ(ReplyBelongsToRequest(reply), takesAnyIndex) << code;
+    }
+    // Words the station never sends are held to the echo.
+    FillTxBuf(13, 2, zero);
+    uint8_t reply[kFrameLen] = {0x00, 0xAA, 0x00, 13, 0x00, 3};
+    EXPECT_FALSE(ReplyBelongsToRequest(reply));
 }
 
 }  // namespace
