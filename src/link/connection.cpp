@@ -118,17 +118,11 @@ int CheckComLine(int port) {
     SendFrame(port, szWriteBuf);
     rx_flag = 0;
 
-    int result = 0;
-    double start = Timer();
-    while (rx_flag == 0) {
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            SetStatus("Timeout-RS-232...");
-            result = -1;
-            break;
-        }
-        ProcessSystemEvents();
-    }
+    ReplyWait wait;
+    wait.awaited = Awaited::AnyReply;
+    wait.since = Timer();
+    wait.timeoutText = "Timeout-RS-232...";
+    int result = AwaitReply(wait) ? 0 : -1;
     if (rx_flag == 1) {
         // Only the echo's first two words are looked at; either may carry the mark.
         if (GetFrameWord(szReadBuf) == 0x00AA || GetFrameWord(szReadBuf + 2) == 0x00AA) {

@@ -259,20 +259,44 @@ void RemoveRxCallback() {
     FlushInQ(rs232port);
 }
 
+namespace {
+
+bool IsAwaited(const ReplyWait& wait, int flag) {
+    switch (wait.awaited) {
+        case Awaited::AnyReply:
+            return flag != 0;
+        case Awaited::Kind:
+            return flag == wait.kind;
+        case Awaited::RunSample:
+            return flag == Code(Command::RawMeasurement) || flag == Code(Command::MeasuredValues);
+    }
+    return false;
+}
+
+}  // namespace
+
+int AwaitReply(const ReplyWait& wait) {
+    for (;;) {
+        // A reply that came in the last dispatch still counts, also past the limit.
+        if (IsAwaited(wait, rx_flag)) return rx_flag;
+        const double elapsed = Timer() - wait.since;
+        if (wait.lateAtLimit ? elapsed >= TIMEOUT : elapsed > TIMEOUT) break;
+        ProcessSystemEvents();
+        if (wait.resendTorn && DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
+    }
+    CountTimeout();
+    if (wait.timeoutText) SetStatus(wait.timeoutText);
+    if (wait.flagTimeout) timeout_flag = 1;
+    return 0;
+}
+
 int WaitRxFull() {
     rx_flag = 0;
-    double start = Timer();
-    do {
-        ProcessSystemEvents();
-        // A reply that came in the last dispatch still counts.
-        if (rx_flag != 0) break;
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            SetStatus("Timeout-RS-232...");
-            return rx_flag;
-        }
-    } while (rx_flag == 0);
-    return rx_flag;
+    ReplyWait wait;
+    wait.awaited = Awaited::AnyReply;
+    wait.since = Timer();
+    wait.timeoutText = "Timeout-RS-232...";
+    return AwaitReply(wait);
 }
 
 int SendTxBuf() { return SendFrame(rs232port, szWriteBuf); }
@@ -318,16 +342,13 @@ void NoteReplyTaken(const uint8_t* frame) {
 }
 
 int WaitForReply(int awaited) {
-    double start = Timer();
-    for (;;) {
-        // Success is the awaited reply itself, never just "not too late".
-        if (rx_flag == awaited) return 1;
-        if (Timer() - start >= TIMEOUT) break;
-        ProcessSystemEvents();
-    }
-    CountTimeout();
-    timeout_flag = 1;
-    return 0;
+    // Success is the awaited reply itself, never just "not too late".
+    ReplyWait wait;
+    wait.kind = awaited;
+    wait.since = Timer();
+    wait.lateAtLimit = true;
+    wait.flagTimeout = true;
+    return AwaitReply(wait) != 0 ? 1 : 0;
 }
 
 int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited,

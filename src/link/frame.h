@@ -81,6 +81,33 @@ void ClearPortLost();  // a port was opened
 void InstallRxCallback();
 void RemoveRxCallback();
 
+// What ends a wait for a reply.
+enum class Awaited {
+    AnyReply,   // any reply that belongs to the request (rx_flag != 0)
+    Kind,       // a reply of one kind (rx_flag == ReplyWait::kind)
+    RunSample,  // a measurement reply of the RUN loops (rx_flag 8 or 18)
+};
+
+struct ReplyWait {
+    Awaited awaited = Awaited::Kind;
+    int kind = 1;  // the ordinary reply unless told otherwise
+    // The time the wait counts from (the request's send time, or the wait's start).
+    double since = 0;
+    // Whether exactly TIMEOUT already counts as late (otherwise only more than TIMEOUT).
+    bool lateAtLimit = false;
+    // On time-out: the status text to set (none when null) and whether to set timeout_flag.
+    const char* timeoutText = nullptr;
+    bool flagTimeout = false;
+    // Whether a torn reply (cut short, then silence) sends the request in szWriteBuf again.
+    bool resendTorn = false;
+};
+
+// The one wait for a reply: dispatches events (the receive callback runs only there)
+// until rx_flag holds an awaited reply or the time is up. Returns rx_flag on the reply,
+// 0 on time-out. Replies of another kind do not end the wait; frames answering no
+// request of ours never reach rx_flag (StrayFrames counts them).
+int AwaitReply(const ReplyWait& wait);
+
 // Waits for any reply (rx_flag != 0) up to TIMEOUT, dispatching events.
 // Sets "Timeout-RS-232..." on time-out. Returns rx_flag.
 int WaitRxFull();

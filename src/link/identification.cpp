@@ -92,18 +92,12 @@ int GetHARDWAREInfo(int port) {
     rx_flag = 0;
     SendFrame(port, szWriteBuf);
 
-    double start = Timer();
-    while (rx_flag == 0) {
-        ProcessSystemEvents();
-        if (rx_flag != 0) break;
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            SetStatus("Timeout-RS-232...");
-            timeout_flag = 1;
-            return 0;
-        }
-    }
-    if (rx_flag != 1) return 0;
+    ReplyWait wait;
+    wait.awaited = Awaited::AnyReply;
+    wait.since = Timer();
+    wait.timeoutText = "Timeout-RS-232...";
+    wait.flagTimeout = true;
+    if (AwaitReply(wait) != 1) return 0;
 
     // Decode first, keep only a reply that really is the identification.
     HardwareReply r = DecodeHardwareReply(szReadBuf);

@@ -76,23 +76,18 @@ int PushGETRAW(int command) {
         SetStatus("Line Ok!");
         ShowStatusBothFaces();
     }
-    double start = Timer();
-    while (rx_flag != Code(Command::RawMeasurement) && rx_flag != Code(Command::MeasuredValues)) {
-        ProcessSystemEvents();
-        if (rx_flag == Code(Command::RawMeasurement) || rx_flag == Code(Command::MeasuredValues))
-            break;
-        // A torn reply is asked for again; the wait keeps its first start.
-        if (DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            SetStatus("Timeout RS232-Line!");
-            ShowStatusBothFaces();
-            stop_flag = 1;
-            Events().MeasurementTimedOut();
-            return 0;
-        }
+    ReplyWait wait;
+    wait.awaited = Awaited::RunSample;
+    wait.since = Timer();
+    wait.timeoutText = "Timeout RS232-Line!";
+    wait.resendTorn = true;  // a torn reply is asked for again; the wait keeps its start
+    const int kind = AwaitReply(wait);
+    if (kind == 0) {
+        ShowStatusBothFaces();
+        stop_flag = 1;
+        Events().MeasurementTimedOut();
     }
-    return rx_flag;
+    return kind;
 }
 
 int ReadData64(int firstSample, int selector) {

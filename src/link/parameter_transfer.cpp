@@ -84,20 +84,13 @@ void PushGET(int target, int set) {
         if (SentFrame(rs232port)) {
             StatusDesktop("Waiting for parameter-frame ...");
         }
-        double start = Timer();
-        for (;;) {
-            ProcessSystemEvents();
-            if (rx_flag == 1) {
-                CopyPPtoVars(set);
-                SetStatus("Parameter-frame received! - Line Ok!");
-                break;
-            }
-            if (Timer() - start > TIMEOUT) {
-                CountTimeout();
-                SetStatus("Timeout-RS-232...");
-                timeout_flag = 1;
-                break;
-            }
+        ReplyWait wait;
+        wait.since = Timer();
+        wait.timeoutText = "Timeout-RS-232...";
+        wait.flagTimeout = true;
+        if (AwaitReply(wait)) {
+            CopyPPtoVars(set);
+            SetStatus("Parameter-frame received! - Line Ok!");
         }
         ShowStatusActive();
     }

@@ -73,14 +73,12 @@ void PollOneSample() {
     rx_flag = 0;
     const double sent = Timer();
     SendFrame(rs232port, szWriteBuf);
-    while (rx_flag == 0) {
-        if (Timer() - sent > TIMEOUT) {
-            CountTimeout();
-            StatusDesktop("Timeout RS232-Line!");
-            stop_flag = kRecTimeout;
-            return;
-        }
-        ProcessSystemEvents();
+    ReplyWait wait;
+    wait.awaited = Awaited::AnyReply;
+    wait.since = sent;
+    if (!AwaitReply(wait)) {
+        StatusDesktop("Timeout RS232-Line!");
+        stop_flag = kRecTimeout;
     }
 }
 

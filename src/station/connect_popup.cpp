@@ -160,7 +160,7 @@ void ChangeBaudRate() {
 
     FlushBoth(rs232port);
     rx_flag = 0;
-    parameter.command = 190;
+    parameter.command = Code(Command::ChangeBaudRate);
     std::memset(pp, 0, sizeof pp);
     FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(newIndex), pp);
     SendFrame(rs232port, szWriteBuf);  // still at the old rate
