@@ -227,6 +227,62 @@ TEST_F(FrameScenario, SilentPeerTimesOutAfterTwoSecondsOfVirtualTime) {
     EXPECT_EQ(szStatus, "Timeout-RS-232...");
 }
 
+// The one reply wait: which reply kinds end it, from when it counts, and what a
+// time-out leaves behind (only the text and flag it was told to set).
+TEST_F(FrameScenario, ReplyWaitEndsOnlyOnItsKindAndReportsTimeOutsAsTold) {
+    struct Case {
+        const char* name;
+        Awaited awaited;
+        int kind;
+        uint16_t command;  // of request and reply
+        bool ordinaryReply;
+        const char* timeoutText;
+        bool flagTimeout;
+        double waitedBefore;  // how long ago the wait's start lies
+        int expected;
+        double expectedWait;
+    };
+    const Case cases[] = {
+        {"run sample 8", Awaited::RunSample, 0, 8, false, "late", false, 0, 8, 0.2},
+        {"run sample 18", Awaited::RunSample, 0, 18, false, "late", false, 0, 18, 0.2},
+        {"recorder reply is no run sample", Awaited::RunSample, 0, 19, false, "late", false, 0, 0,
+         2.0},
+        {"recorder reply awaited by kind", Awaited::Kind, 19, 19, false, nullptr, false, 0, 19,
+         0.2},
+        {"ordinary reply awaited by kind", Awaited::Kind, 1, 2, true, nullptr, true, 0, 1, 0.2},
+        {"measurement reply is not the ordinary kind", Awaited::Kind, 1, 18, false, nullptr, true,
+         0, 0, 2.0},
+        {"any reply", Awaited::AnyReply, 0, 2, true, "late", true, 0, 1, 0.2},
+        {"counts from the given start", Awaited::Kind, 1, 18, false, "late", true, 1.5, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStatus("before");
+        timeout_flag = 0;
+        rx_flag = 0;
+        uint16_t zero[16] = {};
+        FillTxBuf(c.command, 0, zero);
+        FlushBoth(1);
+        SendTxBuf();
+        Bytes reply = Reply(0x0055, c.command, Ramp(0x0300, 16));
+        if (c.ordinaryReply) reply = EchoIndex0(reply);
+        hp.queueIncoming(1, Timer() + 0.2, reply);
+
+        ReplyWait wait;
+        wait.awaited = c.awaited;
+        wait.kind = c.kind;
+        wait.since = Timer() - c.waitedBefore;
+        wait.timeoutText = c.timeoutText;
+        wait.flagTimeout = c.flagTimeout;
+        const double t0 = Timer();
+        EXPECT_EQ(AwaitReply(wait), c.expected);
+        EXPECT_NEAR(Timer() - t0, c.expectedWait, 0.02);
+        const bool late = c.expected == 0;
+        EXPECT_EQ(szStatus, late && c.timeoutText ? c.timeoutText : "before");
+        EXPECT_EQ(timeout_flag, late && c.flagTimeout ? 1 : 0);
+    }
+}
+
 TEST_F(FrameScenario, GenericWaitEndsOnAnyReply) {
     uint16_t zero[16] = {};
     FillTxBuf(19, 0, zero);
