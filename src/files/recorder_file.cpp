@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "core/records.h"
-#include "core/uir.h"
 #include "platform/platform.h"
 
 namespace {
@@ -135,25 +134,8 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
     return AppendLines(path, lines, n, log) ? 1 : 0;
 }
 
-int writeFileHeader(uint16_t mode, RecorderWriteLog* log) {
-    const bool touch = tsd_flag != 0;
-    double interval = incTIME;
-    int samples = 32000;  // not written unless the desktop form asks for it
-    if (!touch) {
-        GetCtrlVal(pRec, REC_NEDITRECTIME, &interval);
-        GetCtrlVal(pRec, REC_NEDITRECSAMPLES, &samples);
-    }
-    return WriteRecorderHeaderTo(rec_fname, mode, touch, interval, static_cast<uint16_t>(samples),
-                                 log);
-}
-
 int AppendRecorderSample(const std::string& path, RecorderWriteLog* log) {
     const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
     const std::string line = RecorderDataLine(values);
     return AppendLines(path, &line, 1, log) ? 1 : 0;
-}
-
-int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log) {
-    ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, 1, "WRITE DATA...");
-    return AppendRecorderSample(path, log);
 }

@@ -16,13 +16,7 @@ struct RecorderWriteLog {
     std::string CountText() const;
 };
 
-// Appends the header to rec_fname. mode is the desktop recorder's RS-232 output mode
-// (1: external trigger) or 0 from the touch recorder. The interval comes from the
-// desktop recorder panel or, with the touch face active, from incTIME.
-// Returns 1 when every line reached the file, 0 otherwise; failed lines go to log.
-int writeFileHeader(uint16_t mode, RecorderWriteLog* log = nullptr);
-
-// The same with the panel values passed in: touch selects the touch form (interval as
+// Appends the header to the file at path: touch selects the touch form (interval as
 // given, no sample-count line); desktopSamples is written only by the desktop form
 // outside mode 1.
 int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
@@ -32,8 +26,6 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
 // to the file at path. Returns 1 when the line reached the file, 0 otherwise. A line
 // reaches the file whole or not at all: a partial write is cut back off.
 int AppendRecorderSample(const std::string& path, RecorderWriteLog* log = nullptr);
-// The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
-int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log = nullptr);
 
 // The sample line for eight values in column order, CR LF included.
 std::string RecorderDataLine(const int32_t values[8]);

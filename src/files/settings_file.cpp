@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/records.h"
-#include "core/uir.h"
 #include "files/ini.h"
 #include "platform/platform.h"
 
@@ -45,22 +43,6 @@ std::optional<int> Value(const IniText& ini, const char* section, const char* ke
 
 bool IsOwnSection(const std::string& name) {
     return IniNamesMatch(name, kConnection) || IniNamesMatch(name, kApplication);
-}
-
-// The connect pop-ups' fields and the zoom toggles, as the settings see them.
-void ShowPort(int port, bool bothFaces) {
-    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
-    if (bothFaces) SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
-}
-
-void ShowBaudrate(int index) {
-    SetCtrlVal(pConn, CONN_RINGBAUDRATE, index);
-    SetCtrlVal(pTConn, TCONN_RINGBAUDRATE, index);
-}
-
-void ShowZoom(int on) {
-    SetCtrlVal(pPA, PA_TOGGBTNZOOM, on);
-    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNZOOM, on);
 }
 
 }  // namespace
@@ -116,62 +98,30 @@ std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep) {
     return ini.ToText();
 }
 
-void ReadAppVarFromIniFile(const std::string& path) {
+AppSettingsRead ReadAppSettings(const std::string& path) {
+    AppSettingsRead result;
     long size = 0;
-    if (GetFileInfo(path, &size) < 0) ShowPort(1, false);
+    result.found = GetFileInfo(path, &size) >= 0;
 
     IniText ini;
     if (!ini.ReadFromFile(path)) {
-        ShowPort(1, false);
         LastSettings().Clear();
         UnreadFile() = Exists(path) ? path : std::string();
-        return;
+        return result;
     }
     UnreadFile().clear();
     LastSettings() = ini;
-    const AppSettingsIn in = InterpretAppSettings(ini);
-
-    if (in.comPort) {
-        ShowPort(*in.comPort, true);
-        rs232port = *in.comPort;
-    }
-    if (in.baudrate) {
-        ShowBaudrate(*in.baudrate);
-        rs232baudrate = *in.baudrate;
-    }
-    if (in.maximise) {
-        SetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, static_cast<double>(VAL_MAXIMIZE));
-    } else {
-        if (in.posX && in.posY) SetPanelPos(pPA, *in.posY, *in.posX);
-        if (in.width && in.height) SetPanelSize(pPA, *in.height, *in.width);
-    }
-    if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
-    if (in.zoom) {
-        zoom_flag = *in.zoom ? 1 : 0;
-        ShowZoom(zoom_flag);
-    }
+    result.read = true;
+    result.in = InterpretAppSettings(ini);
+    return result;
 }
 
-int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
+int WriteAppSettings(const std::string& path, const AppSettingsOut& out, std::string* problem) {
     auto fail = [problem](const std::string& why) {
         if (problem) *problem = why;
         return 0;
     };
     if (!UnreadFile().empty() && UnreadFile() == path) return fail(kLeftAsItIs);
-
-    AppSettingsOut out;
-    // The pop-up's port field, even if that port was never accepted.
-    if (GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort) < 0) out.comPort = rs232port;
-    if (GetCtrlVal(pConn, CONN_RINGBAUDRATE, &out.baudrate) < 0) out.baudrate = rs232baudrate;
-    int zoomState = VAL_NO_ZOOM;
-    GetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, &zoomState);
-    out.panelMax = zoomState == VAL_MAXIMIZE ? 1 : 0;
-    out.touchscreen = tsd_flag ? 1 : 0;
-    out.zoom = zoom_flag ? 1 : 0;
-    GetPanelAttribute(pPA, ATTR_PANEL_LEFT, &out.posX);
-    GetPanelAttribute(pPA, ATTR_PANEL_TOP, &out.posY);
-    GetPanelAttribute(pPA, ATTR_PANEL_WIDTH, &out.width);
-    GetPanelAttribute(pPA, ATTR_PANEL_HEIGHT, &out.height);
 
     // Carry over what the file holds now; if it has gone, what was read at start. A
     // file that is there but cannot be read is not replaced.

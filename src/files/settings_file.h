@@ -1,5 +1,6 @@
 // Application settings file "ZR-MS-Scope.ini": serial port, baud rate and the main
-// panel's window state, read once at start-up and written once on close.
+// panel's window state, read once at start-up and written once on close. The file alone:
+// what it means for the panels is applied by the station.
 //
 // Sections other than CONNECTION and APPLICATION ([PORTS], [STATION] and any other)
 // are carried over unchanged when the file is rewritten.
@@ -9,18 +10,6 @@
 #include <string>
 
 class IniText;
-
-// Reads the file and applies it: rs232port, rs232baudrate, tsd_flag, zoom_flag, the
-// port and baud-rate fields of both connect pop-ups, both zoom toggles and the geometry
-// of the main panel. A missing or unreadable file leaves the start values (port field 1).
-void ReadAppVarFromIniFile(const std::string& path);
-
-// Writes the file from the connect pop-up, the flags and the main panel, keeping the
-// other sections of the file: through a symbolic link to its target, atomically where
-// the folder allows a temporary file, else in place. A file that exists but could not
-// be read (at start or now) is left as it is. Returns 1 when written, 0 otherwise with
-// the reason in problem.
-int WriteAppVarToIniFile(const std::string& path, std::string* problem = nullptr);
 
 // From the settings last read: the device of port n ([PORTS] COM<n>, empty if none),
 // the on-screen keyboard program ([STATION] Keyboard, default "onboard") and the service
@@ -49,6 +38,14 @@ struct AppSettingsIn {
 };
 AppSettingsIn InterpretAppSettings(const IniText& ini);
 
+// Reads the settings file and keeps it for the accessors above and for the next write.
+struct AppSettingsRead {
+    bool found = false;  // the file is there
+    bool read = false;   // and was read; `in` holds what it supplies
+    AppSettingsIn in;
+};
+AppSettingsRead ReadAppSettings(const std::string& path);
+
 // What the station writes.
 struct AppSettingsOut {
     int comPort = 1;
@@ -61,3 +58,10 @@ struct AppSettingsOut {
 // The file text; sections of `keep` other than CONNECTION and APPLICATION follow in
 // their own order.
 std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep);
+
+// Writes `out`, keeping the other sections of the file: through a symbolic link to its
+// target, atomically where the folder allows a temporary file, else in place. A file
+// that exists but could not be read (at start or now) is left as it is. Returns 1 when
+// written, 0 otherwise with the reason in problem.
+int WriteAppSettings(const std::string& path, const AppSettingsOut& out,
+                     std::string* problem = nullptr);

@@ -190,6 +190,18 @@ void RunRecording() {
 
 }  // namespace
 
+int writeFileHeader(uint16_t mode, RecorderWriteLog* log) {
+    const bool touch = tsd_flag != 0;
+    double interval = incTIME;
+    int samples = 32000;  // not written unless the desktop form asks for it
+    if (!touch) {
+        GetCtrlVal(pRec, REC_NEDITRECTIME, &interval);
+        GetCtrlVal(pRec, REC_NEDITRECSAMPLES, &samples);
+    }
+    return WriteRecorderHeaderTo(rec_fname, mode, touch, interval, static_cast<uint16_t>(samples),
+                                 log);
+}
+
 void CalcRecTime(int32_t seconds) {
     const RecTime t = SplitRecTime(seconds);
     SetCtrlVal(pRec, REC_NUMDAYS, t.days);

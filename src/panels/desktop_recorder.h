@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "files/recorder_file.h"
+
 struct RecTime {
     uint16_t days, hours, minutes, seconds;
 };
@@ -16,6 +18,12 @@ inline RecTime SplitRecTime(int32_t s) {
 }
 // Shows a number of seconds in the recorder panel's four time fields.
 void CalcRecTime(int32_t seconds);
+
+// Appends the recorder file header to rec_fname. mode is the desktop recorder's RS-232
+// output mode (1: external trigger) or 0 from the touch recorder. The interval comes from
+// the desktop recorder panel or, with the touch face active, from incTIME.
+// Returns 1 when every line reached the file, 0 otherwise; failed lines go to log.
+int writeFileHeader(uint16_t mode, RecorderWriteLog* log = nullptr);
 
 // Expected recording time is shown only below these limits.
 constexpr double kRecTimeLimit = 3600.0;  // seconds per sample

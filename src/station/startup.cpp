@@ -14,6 +14,7 @@
 #include "panels/logo.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "station/app_settings.h"
 #include "station/callbacks.h"
 
 const char* const kSoftName = "K-VEX-ZR-MS-Scope";

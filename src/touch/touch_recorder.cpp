@@ -97,6 +97,11 @@ void AbandonStart() {
 
 }  // namespace
 
+int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log) {
+    ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, 1, "WRITE DATA...");
+    return AppendRecorderSample(path, log);
+}
+
 void ResetTouchRecorder() {
     recorderBusy = false;
     writeLog = RecorderWriteLog();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/recorder_file.h"
 #include "touch/touch_rules.h"
 
 // Time history of the recorder chart, oldest first; entry 100 is the newest.
@@ -14,6 +15,9 @@ extern std::array<std::string, kRecTimes> szRectime;
 // receive callback removed. 1: a sample (raw variables and rec filled), 0: a reply
 // of the wrong length, -1: time-out (timeout_flag is 1).
 int GetRecorderData(int32_t rec[8]);
+
+// The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
+int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log = nullptr);
 
 // A recorder reply taken by the touch RUN loop: counted, stored and charted.
 void RecordSampleFromRunLoop();

@@ -11,6 +11,8 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "panels/desktop_recorder.h"
+#include "touch/touch_recorder.h"
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 

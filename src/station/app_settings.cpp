@@ -1,0 +1,72 @@
+#include "station/app_settings.h"
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "files/settings_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The connect pop-ups' fields and the zoom toggles, as the settings see them.
+void ShowPort(int port, bool bothFaces) {
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
+    if (bothFaces) SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+}
+
+void ShowBaudrate(int index) {
+    SetCtrlVal(pConn, CONN_RINGBAUDRATE, index);
+    SetCtrlVal(pTConn, TCONN_RINGBAUDRATE, index);
+}
+
+void ShowZoom(int on) {
+    SetCtrlVal(pPA, PA_TOGGBTNZOOM, on);
+    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNZOOM, on);
+}
+
+}  // namespace
+
+void ReadAppVarFromIniFile(const std::string& path) {
+    const AppSettingsRead read = ReadAppSettings(path);
+    if (!read.found) ShowPort(1, false);
+    if (!read.read) {
+        ShowPort(1, false);
+        return;
+    }
+    const AppSettingsIn& in = read.in;
+    if (in.comPort) {
+        ShowPort(*in.comPort, true);
+        rs232port = *in.comPort;
+    }
+    if (in.baudrate) {
+        ShowBaudrate(*in.baudrate);
+        rs232baudrate = *in.baudrate;
+    }
+    if (in.maximise) {
+        SetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, static_cast<double>(VAL_MAXIMIZE));
+    } else {
+        if (in.posX && in.posY) SetPanelPos(pPA, *in.posY, *in.posX);
+        if (in.width && in.height) SetPanelSize(pPA, *in.height, *in.width);
+    }
+    if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
+    if (in.zoom) {
+        zoom_flag = *in.zoom ? 1 : 0;
+        ShowZoom(zoom_flag);
+    }
+}
+
+int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
+    AppSettingsOut out;
+    // The pop-up's port field, even if that port was never accepted.
+    if (GetCtrlVal(pConn, CONN_NUMCOMPORT, &out.comPort) < 0) out.comPort = rs232port;
+    if (GetCtrlVal(pConn, CONN_RINGBAUDRATE, &out.baudrate) < 0) out.baudrate = rs232baudrate;
+    int zoomState = VAL_NO_ZOOM;
+    GetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, &zoomState);
+    out.panelMax = zoomState == VAL_MAXIMIZE ? 1 : 0;
+    out.touchscreen = tsd_flag ? 1 : 0;
+    out.zoom = zoom_flag ? 1 : 0;
+    GetPanelAttribute(pPA, ATTR_PANEL_LEFT, &out.posX);
+    GetPanelAttribute(pPA, ATTR_PANEL_TOP, &out.posY);
+    GetPanelAttribute(pPA, ATTR_PANEL_WIDTH, &out.width);
+    GetPanelAttribute(pPA, ATTR_PANEL_HEIGHT, &out.height);
+    return WriteAppSettings(path, out, problem);
+}
