@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
@@ -333,20 +334,17 @@ int PowerModeIndex(uint16_t pm) { return pm == 1 ? 0 : pm == 2 ? 1 : 2; }
 void ApplyPowerModes(LabelSource source) {
     struct Side {
         uint16_t pm;
-        int desktopPanel, desktopPower, touchPanel, touchPower;
+        Twin power;
         bool slave;
     };
     const Side sides[] = {
-        {parameter.PARA1.PowerMode, pPara1, PARA1_NUMPOWER, pTPara1, TPARA1_NUMPOWER, false},
-        {parameter.PARA2.PowerMode, pPara2, PARA2_NUMPOWER, pTPara2, TPARA2_NUMPOWER, true},
+        {parameter.PARA1.PowerMode, Twin::MasterPower, false},
+        {parameter.PARA2.PowerMode, Twin::SlavePower, true},
     };
     for (const Side& s : sides) {
-        const bool dimmed = s.pm == 1 || s.pm == 2;
-        Dim(s.desktopPanel, s.desktopPower, dimmed);
-        Dim(s.touchPanel, s.touchPower, dimmed);
+        DimTwins(s.power, s.pm == 1 || s.pm == 2);
         if (s.pm == 2) {
-            SetCtrlVal(pPara0, PARA0_DROPTRIGMODE, 3);
-            SetCtrlVal(pTPara0, TPARA0_DROPTRIGMODE, 3);
+            SetTwins(Twin::TriggerMode, 3);
         }
         SetStatusLabel(s.slave ? StatusLabel::SlavePowerMode : StatusLabel::MasterPowerMode,
                        s.slave ? SlavePowerModeLabel(s.pm) : MasterPowerModeLabel(s.pm));
@@ -354,16 +352,11 @@ void ApplyPowerModes(LabelSource source) {
     }
 }
 
-void DimmSetpointEntries(bool dimmed) {
-    Dim(pCalib, CALIB_NUMSETPOINT, dimmed);
-    Dim(pTPara0, TPARA0_NUMSETPOINT, dimmed);
-}
+void DimmSetpointEntries(bool dimmed) { DimTwins(Twin::SetpointEntry, dimmed); }
 
 void DimmToleranceEntries(bool dimmed) {
-    Dim(pPA, PA_NUMTOLERANCEUP, dimmed);
-    Dim(pPA, PA_NUMTOLERANCELO, dimmed);
-    Dim(pTPara0, TPARA0_NUMTOLERANCEUP, dimmed);
-    Dim(pTPara0, TPARA0_NUMTOLERANCELO, dimmed);
+    DimTwins(Twin::ToleranceUp, dimmed);
+    DimTwins(Twin::ToleranceLo, dimmed);
 }
 
 // Steps shared by the panel fill and the start-up set-up.
@@ -566,8 +559,7 @@ void StartupPanelSetup() {
     ApplyModeDependentState(LabelSource::StartUp);
     const uint16_t mode = parameter.PARA0.EvalMode;
     if (mode == 2 || mode == 3) {
-        Dim(pCalib, CALIB_BINSWMMODE, false);
-        Dim(pTPara0, TPARA0_BINSWMMODE, false);
+        DimTwins(Twin::SwitchMode, false);
         DimmSetpointEntries(false);
     }
 }

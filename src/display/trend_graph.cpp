@@ -1,6 +1,7 @@
 #include "display/trend_graph.h"
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/thresholds.h"
@@ -89,7 +90,6 @@ int CC_TOGGBTNZoom(int, int, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
     const int on = tsd_flag ? ReadInt(pTGraph, TGRAPH_TOGGBTNZOOM) : ReadInt(pPA, PA_TOGGBTNZOOM);
     zoom_flag = on ? 1 : 0;
-    SetCtrlVal(pPA, PA_TOGGBTNZOOM, zoom_flag);
-    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNZOOM, zoom_flag);
+    SetTwins(Twin::ZoomToggle, zoom_flag);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
@@ -52,35 +53,34 @@ void ToleranceHelp(int entry, const char* text) {
 }
 
 // Mirrors a tolerance entry of the active face into both faces.
-void MirrorTolerance(int desktopCtrl, int touchCtrl) {
-    const double mm = Touch() ? ReadDouble(pTPara0, touchCtrl) : ReadDouble(pPA, desktopCtrl);
-    SetCtrlVal(pPA, desktopCtrl, mm);
-    SetCtrlVal(pTPara0, touchCtrl, mm);
+void MirrorTolerance(Twin twin) {
+    const TwinControls& c = ControlsOf(twin);
+    const double mm = Touch() ? ReadDouble(*c.touchPanel, c.touchControl)
+                              : ReadDouble(*c.desktopPanel, c.desktopControl);
+    SetTwins(twin, mm);
+}
+
+// The value of the active face's control of a twin pair.
+int ActiveValue(Twin twin) {
+    const TwinControls& c = ControlsOf(twin);
+    return ActiveValue(*c.desktopPanel, c.desktopControl, *c.touchPanel, c.touchControl);
 }
 
 struct PowerSide {
-    int* desktopPanel;
-    int desktopSelector, desktopPower;
-    int* touchPanel;
-    int touchSelector, touchPower;
+    Twin selector, power;
     bool slave;
 };
 
-const PowerSide kMasterPower = {&pPara1,           PARA1_DROPPMODEA, PARA1_NUMPOWER, &pTPara1,
-                                TPARA1_DROPPMODEA, TPARA1_NUMPOWER,  false};
-const PowerSide kSlavePower = {
-    &pPara2, PARA2_DROPPMODEB, PARA2_NUMPOWER, &pTPara2, TPARA2_DROPPMODEB, TPARA2_NUMPOWER, true};
+const PowerSide kMasterPower = {Twin::MasterPowerMode, Twin::MasterPower, false};
+const PowerSide kSlavePower = {Twin::SlavePowerMode, Twin::SlavePower, true};
 
 void PowerModeChanged(const PowerSide& s) {
-    const int v = ActiveValue(*s.desktopPanel, s.desktopSelector, *s.touchPanel, s.touchSelector);
-    SetCtrlVal(*s.desktopPanel, s.desktopSelector, v);
-    SetCtrlVal(*s.touchPanel, s.touchSelector, v);
+    const int v = ActiveValue(s.selector);
+    SetTwins(s.selector, v);
     const bool dimmed = v == 1 || v == 2;
-    Dim(*s.desktopPanel, s.desktopPower, dimmed);
-    Dim(*s.touchPanel, s.touchPower, dimmed);
+    DimTwins(s.power, dimmed);
     if (v == 2) {
-        SetCtrlVal(pPara0, PARA0_DROPTRIGMODE, 3);
-        SetCtrlVal(pTPara0, TPARA0_DROPTRIGMODE, 3);
+        SetTwins(Twin::TriggerMode, 3);
         SetStatusLabel(StatusLabel::Trigger, TriggerDynPwLabel(LabelSource::Selector, s.slave));
     }
     const uint16_t pm = static_cast<uint16_t>(v);
@@ -89,25 +89,21 @@ void PowerModeChanged(const PowerSide& s) {
 }
 
 struct TeachSide {
-    int* desktopPanel;
-    int desktopPos;
-    int* touchPanel;
-    int touchPos;
+    Twin position;
     int barGraph;
 };
 
-const TeachSide kMasterTeach = {&pPara1, PARA1_NUMTEACHA, &pTPara1, TPARA1_NUMTEACHA, PA_GRAPH_A};
-const TeachSide kSlaveTeach = {&pPara2, PARA2_NUMTEACHB, &pTPara2, TPARA2_NUMTEACHB, PA_GRAPH_B};
+const TeachSide kMasterTeach = {Twin::MasterTeach, PA_GRAPH_A};
+const TeachSide kSlaveTeach = {Twin::SlaveTeach, PA_GRAPH_B};
 
 void MirrorTeachPosition(const TeachSide& s) {
-    const int v = ActiveValue(*s.desktopPanel, s.desktopPos, *s.touchPanel, s.touchPos);
-    const uint16_t pos = static_cast<uint16_t>(v);
-    SetCtrlVal(*s.desktopPanel, s.desktopPos, pos);
-    SetCtrlVal(*s.touchPanel, s.touchPos, pos);
+    const uint16_t pos = static_cast<uint16_t>(ActiveValue(s.position));
+    SetTwins(s.position, pos);
 }
 
 void MoveSetpointMarker(const TeachSide& s) {
-    const double pos = ReadDouble(*s.desktopPanel, s.desktopPos);
+    const TwinControls& c = ControlsOf(s.position);
+    const double pos = ReadDouble(*c.desktopPanel, c.desktopControl);
     SetGraphCursor(pPA, s.barGraph, 2, pos, 1.0);
 }
 
@@ -151,12 +147,9 @@ int CC_DropEvalMode(int, int, int event, void*, int, int) {
     const uint16_t mode = static_cast<uint16_t>(v);
     DimmTeachEntries(mode, false);
     if (v == 2 || v == 3) {
-        Dim(pCalib, CALIB_BINSWMMODE, false);
-        Dim(pTPara0, TPARA0_BINSWMMODE, false);
-        Dim(pCalib, CALIB_NUMSETPOINT, false);
-        Dim(pTPara0, TPARA0_NUMSETPOINT, false);
-        SetCtrlVal(pCalib, CALIB_BINSWMMODE, 1);
-        SetCtrlVal(pTPara0, TPARA0_BINSWMMODE, 1);
+        DimTwins(Twin::SwitchMode, false);
+        DimTwins(Twin::SetpointEntry, false);
+        SetTwins(Twin::SwitchMode, 1);
     }
     if (v >= 0 && v <= 2) {
         SetCursorAttribute(pPA, PA_GRAPH_A, 2, ATTR_CURSOR_POINT_STYLE, VAL_NO_POINT);
@@ -188,10 +181,8 @@ int CC_DROPHardwareMode(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const int v = ActiveValue(pPara0, PARA0_DROPHARDWAREMODE, pTPara0, TPARA0_DROPHARDWAREMODE);
     const bool dimmed = v == 1 || v == 3;
-    Dim(pPA, PA_NUMTOLERANCEUP, dimmed);
-    Dim(pPA, PA_NUMTOLERANCELO, dimmed);
-    Dim(pTPara0, TPARA0_NUMTOLERANCEUP, dimmed);
-    Dim(pTPara0, TPARA0_NUMTOLERANCELO, dimmed);
+    DimTwins(Twin::ToleranceUp, dimmed);
+    DimTwins(Twin::ToleranceLo, dimmed);
     return 0;
 }
 
@@ -231,25 +222,22 @@ int CC_NEDITeachB(int, int, int event, void*, int, int) {
 }
 
 int CC_NUMToleranceUP(int, int, int event, void*, int, int) {
-    if (event == EVENT_VAL_CHANGED) MirrorTolerance(PA_NUMTOLERANCEUP, TPARA0_NUMTOLERANCEUP);
+    if (event == EVENT_VAL_CHANGED) MirrorTolerance(Twin::ToleranceUp);
     if (event == EVENT_RIGHT_CLICK) ToleranceHelp(PA_NUMTOLERANCEUP, kHelpToleranceUp);
     return 0;
 }
 
 int CC_NUMToleranceLO(int, int, int event, void*, int, int) {
-    if (event == EVENT_VAL_CHANGED) MirrorTolerance(PA_NUMTOLERANCELO, TPARA0_NUMTOLERANCELO);
+    if (event == EVENT_VAL_CHANGED) MirrorTolerance(Twin::ToleranceLo);
     if (event == EVENT_RIGHT_CLICK) ToleranceHelp(PA_NUMTOLERANCELO, kHelpToleranceLo);
     return 0;
 }
 
 int CC_BINSWmMode(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const int v = ActiveValue(pCalib, CALIB_BINSWMMODE, pTPara0, TPARA0_BINSWMMODE);
-    SetCtrlVal(pCalib, CALIB_BINSWMMODE, v);
-    SetCtrlVal(pTPara0, TPARA0_BINSWMMODE, v);
-    const bool dimmed = v != 1;
-    Dim(pCalib, CALIB_NUMSETPOINT, dimmed);
-    Dim(pTPara0, TPARA0_NUMSETPOINT, dimmed);
+    const int v = ActiveValue(Twin::SwitchMode);
+    SetTwins(Twin::SwitchMode, v);
+    DimTwins(Twin::SetpointEntry, v != 1);
     return 0;
 }
 
@@ -257,10 +245,9 @@ int CC_BINSWmMode(int, int, int event, void*, int, int) {
 
 int CC_RBTRam(int, int, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
-    const int on = ActiveValue(pPA, PA_RBTRAM, pTSD, TSD_RBTRAM);
+    const int on = ActiveValue(Twin::RamTarget);
     target = 1;
-    SetCtrlVal(pPA, PA_RBTRAM, 1);
-    SetCtrlVal(pTSD, TSD_RBTRAM, 1);
+    SetTwins(Twin::RamTarget, 1);
     if (on) {
         SetCtrlVal(pPA, PA_RBTEEPROM, 0);
         SetCtrlVal(pPA, PA_RBTFILE, 0);
@@ -271,18 +258,16 @@ int CC_RBTRam(int, int, int event, void*, int, int) {
 
 int CC_RBTEeprom(int, int, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
-    const int on = ActiveValue(pPA, PA_RBTEEPROM, pTSD, TSD_RBTEEPROM);
+    const int on = ActiveValue(Twin::EepromTarget);
     if (on) {
-        SetCtrlVal(pPA, PA_RBTEEPROM, 1);
-        SetCtrlVal(pTSD, TSD_RBTEEPROM, 1);
+        SetTwins(Twin::EepromTarget, 1);
         target = 2;
         SetCtrlVal(pPA, PA_RBTRAM, 0);
         SetCtrlVal(pPA, PA_RBTFILE, 0);
         SetCtrlVal(pTSD, TSD_RBTRAM, 0);
     } else {
         target = 1;
-        SetCtrlVal(pPA, PA_RBTRAM, 1);
-        SetCtrlVal(pTSD, TSD_RBTRAM, 1);
+        SetTwins(Twin::RamTarget, 1);
     }
     return 0;
 }

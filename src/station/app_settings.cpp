@@ -1,6 +1,7 @@
 #include "station/app_settings.h"
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/uir.h"
 #include "files/settings_file.h"
 #include "platform/platform.h"
@@ -9,19 +10,15 @@ namespace {
 
 // The connect pop-ups' fields and the zoom toggles, as the settings see them.
 void ShowPort(int port, bool bothFaces) {
-    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
-    if (bothFaces) SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+    if (bothFaces)
+        SetTwins(Twin::ConnectPort, port);
+    else
+        SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
 }
 
-void ShowBaudrate(int index) {
-    SetCtrlVal(pConn, CONN_RINGBAUDRATE, index);
-    SetCtrlVal(pTConn, TCONN_RINGBAUDRATE, index);
-}
+void ShowBaudrate(int index) { SetTwins(Twin::ConnectBaudrate, index); }
 
-void ShowZoom(int on) {
-    SetCtrlVal(pPA, PA_TOGGBTNZOOM, on);
-    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNZOOM, on);
-}
+void ShowZoom(int on) { SetTwins(Twin::ZoomToggle, on); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "link/com232.h"
@@ -119,8 +120,7 @@ void AcceptComSettings() {
     ReadPopupSettings(ActiveConnPopup());
     rs232portOld = rs232port;  // the remembered baud-rate index stays as it was
     if (!tsd_flag) SetCtrlAttribute(pConn, CONN_HELPTEXT3, ATTR_VISIBLE, 0);
-    SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 0);
-    SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 0);
+    SetTwins(Twin::ConnectToggle, 0);
     HidePanel(pConn);
     HidePanel(pTConn);
     DimmButtons(0);
@@ -146,8 +146,7 @@ void DiscardComSettings() {
 void MirrorPortEntry(int panel, int control) {
     int port = 0;
     GetCtrlVal(panel, control, &port);
-    SetCtrlVal(pConn, CONN_NUMCOMPORT, port);
-    SetCtrlVal(pTConn, TCONN_NUMCOMPORT, port);
+    SetTwins(Twin::ConnectPort, port);
     ShowPortDevices();
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
 #include "link/com232.h"
@@ -85,8 +86,7 @@ public:
 
     void ConnectionState(LinkState state, int port) override {
         if (state == LinkState::PortOpening) {
-            SetCtrlVal(pPA, PA_NUMPORT, port);
-            SetCtrlVal(pTSD, TSD_NUMPORT, port);
+            SetTwins(Twin::PortNumber, port);
             ShowPortDevices();
         } else {
             OpenConnectPopups();
@@ -138,8 +138,7 @@ private:
 
     // A failed line check opens the connect pop-ups of both faces.
     static void OpenConnectPopups() {
-        SetCtrlVal(pPA, PA_TOGGBTNCONNECT, 1);
-        SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
+        SetTwins(Twin::ConnectToggle, 1);
         SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
         SetCtrlAttribute(pTConn, TCONN_BTNACCEPTCOM, ATTR_DIMMED, 1);
         ConnPopup active = ActiveConnPopup();

@@ -1,0 +1,39 @@
+// Controls that the desktop and the touch face both carry: what one shows, the other
+// shows too, so a write goes to both through this table.
+#pragma once
+
+enum class Twin {
+    ZoomToggle,
+    TriggerMode,
+    SwitchMode,
+    SetpointEntry,
+    MasterPowerMode,
+    SlavePowerMode,
+    MasterPower,
+    SlavePower,
+    MasterTeach,
+    SlaveTeach,
+    ToleranceUp,
+    ToleranceLo,
+    RamTarget,
+    EepromTarget,
+    PortNumber,
+    ConnectToggle,
+    ConnectPort,
+    ConnectBaudrate,
+};
+constexpr int kTwinCount = static_cast<int>(Twin::ConnectBaudrate) + 1;
+
+struct TwinControls {
+    int* desktopPanel;
+    int desktopControl;
+    int* touchPanel;
+    int touchControl;
+};
+
+const TwinControls& ControlsOf(Twin twin);
+
+// Writes the value into the desktop control, then into its touch twin.
+void SetTwins(Twin twin, double value);
+// Dims or undims both.
+void DimTwins(Twin twin, bool dimmed);
