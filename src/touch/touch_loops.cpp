@@ -45,8 +45,8 @@ void ChooseRunPage() {
 // recording, and left on the line it would only be thrown away by the next transaction.
 void AwaitPendingRecorderSample(double sent) {
     while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessSystemEvents();
-    if (graph_flag == 1 && rx_flag == 19) {
-        CopyPPtoRAWVars(19);
+    if (graph_flag == 1 && rx_flag == Code(Command::RecorderValues)) {
+        CopyPPtoRAWVars(Code(Command::RecorderValues));
         RecordSampleFromRunLoop();
     }
 }
@@ -166,7 +166,7 @@ void PushTSD_RUN() {
         // The face returns to rest by itself; the red frame stays.
         TouchStopCommit();
         if (tmr_flag == 1) ColourRecorderIndicators(kTouchAlarm);
-    } else if (code == 19 && rx_flag == 0) {
+    } else if (code == Code(Command::RecorderValues) && rx_flag == 0) {
         AwaitPendingRecorderSample(sent);
     }
     rx_flag = graph_flag = 0;
