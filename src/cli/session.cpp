@@ -92,7 +92,9 @@ void Session::Open() {
         if (!probe.ReadFromFile(settings))
             throw KvexFailure(kExitFile, settings + ": settings file cannot be read");
     }
-    ReadAppVarFromIniFile(settings);
+    // The records only: the tool shows no panel.
+    const AppSettingsRead read = ReadAppSettings(settings);
+    if (read.read) TakeAppSettings(read.in);
 
     port_ = rs232port;
     std::string chosen;  // a device named on the command line

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/records.h"
 #include "files/ini.h"
 #include "platform/platform.h"
 
@@ -114,6 +115,13 @@ AppSettingsRead ReadAppSettings(const std::string& path) {
     result.read = true;
     result.in = InterpretAppSettings(ini);
     return result;
+}
+
+void TakeAppSettings(const AppSettingsIn& in) {
+    if (in.comPort) rs232port = *in.comPort;
+    if (in.baudrate) rs232baudrate = *in.baudrate;
+    if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
+    if (in.zoom) zoom_flag = *in.zoom ? 1 : 0;
 }
 
 int WriteAppSettings(const std::string& path, const AppSettingsOut& out, std::string* problem) {

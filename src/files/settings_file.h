@@ -45,6 +45,9 @@ struct AppSettingsRead {
     AppSettingsIn in;
 };
 AppSettingsRead ReadAppSettings(const std::string& path);
+// Takes what the file supplies into the records: rs232port, rs232baudrate, tsd_flag,
+// zoom_flag.
+void TakeAppSettings(const AppSettingsIn& in);
 
 // What the station writes.
 struct AppSettingsOut {

@@ -30,25 +30,16 @@ void ReadAppVarFromIniFile(const std::string& path) {
         return;
     }
     const AppSettingsIn& in = read.in;
-    if (in.comPort) {
-        ShowPort(*in.comPort, true);
-        rs232port = *in.comPort;
-    }
-    if (in.baudrate) {
-        ShowBaudrate(*in.baudrate);
-        rs232baudrate = *in.baudrate;
-    }
+    TakeAppSettings(in);
+    if (in.comPort) ShowPort(*in.comPort, true);
+    if (in.baudrate) ShowBaudrate(*in.baudrate);
     if (in.maximise) {
         SetPanelAttribute(pPA, ATTR_WINDOW_ZOOM, static_cast<double>(VAL_MAXIMIZE));
     } else {
         if (in.posX && in.posY) SetPanelPos(pPA, *in.posY, *in.posX);
         if (in.width && in.height) SetPanelSize(pPA, *in.height, *in.width);
     }
-    if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
-    if (in.zoom) {
-        zoom_flag = *in.zoom ? 1 : 0;
-        ShowZoom(zoom_flag);
-    }
+    if (in.zoom) ShowZoom(zoom_flag);
 }
 
 int WriteAppVarToIniFile(const std::string& path, std::string* problem) {

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
+#include "station/app_settings.h"
 #include "station/connect_popup.h"
 #include "text_file.h"
 
