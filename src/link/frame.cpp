@@ -338,7 +338,7 @@ void NoteReplyTaken(const uint8_t* frame) {
     replyTaken = true;
     if (!frame) return;
     if (!SyncIntact(frame)) CountBadFrame(BadFrame::Garbled);
-    if (isMeasurementCommand(GetFrameWord(frame + 2))) CountSample();
+    if (IsMeasurementReply(GetFrameWord(frame + 2))) CountSample();
 }
 
 int WaitForReply(int awaited) {
