@@ -17,6 +17,7 @@
 #include "display/units.h"
 #include "files/ini.h"
 #include "files/recorder_file.h"
+#include "link/command.h"
 #include "link/frame.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
@@ -24,7 +25,11 @@
 
 namespace {
 
-constexpr uint16_t kRecordRequest = 19;  // the recorder's request: values and pixels at once
+// The recorder's request: values and pixels at once.
+constexpr uint16_t kRecordRequest = Code(Command::RecorderValues);
+constexpr uint16_t kRawRequest = Code(Command::RawMeasurement);
+// How often the housing potentiometer is read again while it sets the window.
+constexpr double kPotiInterval = 1.0;
 
 const char* ModeName(uint16_t mode) {
     static const char* const kNames[] = {"SLAVE", "MASTER", "WIDTH", "CENTER", "DIFF"};
@@ -89,6 +94,15 @@ void PauseUntil(double until) {
         Delay(std::min(left, 0.05));
 }
 
+// Only the raw reply carries the housing potentiometer, which sets the tolerance window
+// in the hardware modes that take it from there; without it the window would be empty.
+bool ReadPotentiometer() {
+    CopyVarsToPP(0);
+    if (!Transact(kRawRequest, 0, pp, kRawRequest)) return false;
+    CopyPPtoRAWVars(kRawRequest);
+    return true;
+}
+
 }  // namespace
 
 int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out) {
@@ -131,9 +145,16 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
                                          ": Data-Recorder error - file write failed!");
 
+    const bool windowFromPoti = !TolerancesFromParameters(parameter.PARA0.HardwareMode);
     const double start = Timer();
     double due = start;
+    double potiDue = start;
     long count = 0;
+    auto noReply = [&] {
+        return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
+                                             std::to_string(count) +
+                                             " samples (all of them written)");
+    };
     while (!KvexStopRequested()) {
         if (options.samples > 0 && count >= options.samples) break;
         if (options.duration > 0 && Timer() - start >= options.duration) break;
@@ -142,12 +163,12 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
             if (KvexStopRequested()) break;
             due += options.interval;
         }
-        CopyVarsToPP(0);
-        if (!Transact(kRecordRequest, 0, pp, kRecordRequest)) {
-            throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
-                                                std::to_string(count) +
-                                                " samples (all of them written)");
+        if (windowFromPoti && Timer() >= potiDue) {
+            if (!ReadPotentiometer()) throw noReply();
+            potiDue = Timer() + kPotiInterval;
         }
+        CopyVarsToPP(0);
+        if (!Transact(kRecordRequest, 0, pp, kRecordRequest)) throw noReply();
         CopyPPtoRAWVars(kRecordRequest);
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;

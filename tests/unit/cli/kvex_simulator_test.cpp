@@ -1,5 +1,6 @@
 // Every sub-command in-process against the simulated pair: output against the station's
 // own writers, the records the link filled, and each error exit with its message.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -103,6 +104,33 @@ TEST_F(KvexTest, RecordJsonlJudgesEachSampleByTheToleranceWindowOfTheSensorsSets
             EXPECT_EQ(j["in_tolerance"], c.inside) << line;
             EXPECT_NEAR(j["upper_mm"].get<double>() - j["lower_mm"].get<double>(), 10.0, 1e-9);
         }
+    }
+}
+
+TEST_F(KvexTest, RecordTakesTheWindowFromThePotentiometerWhenTheHardwareModeSaysSo) {
+    // The simulated housing knob stands at half way: half the master's range each side.
+    ASSERT_EQ(Run({"get", "-o", Path("p.ini")}).code, 0);
+    ParameterRecord rec;
+    ASSERT_EQ(ReadParaFromFile(rec, Path("p.ini")), 1);
+    rec.PARA0.HardwareMode = 1;
+    rec.PARA0.EvalMode = 1;
+    ASSERT_EQ(SendParaToFile(rec, Path("p.ini")), 1);
+    ASSERT_EQ(Run({"send", Path("p.ini"), "--to", "ram"}).code, 0);
+
+    const Result r = Run({"record", "--samples", "3", "--format", "jsonl"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const double halfWindowMm = std::trunc(calibdata.master.range * 1024 / 2048.0) / 1000.0;
+    ASSERT_GT(halfWindowMm, 0.0);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_NEAR(j["upper_mm"].get<double>() - j["setpoint_mm"].get<double>(), halfWindowMm,
+                    1e-9)
+            << line;
+        EXPECT_NEAR(j["setpoint_mm"].get<double>() - j["lower_mm"].get<double>(), halfWindowMm,
+                    1e-9)
+            << line;
     }
 }
 
