@@ -53,5 +53,8 @@ void LinkEventsFanOut::VideoCycleReceived() { KVEX_FAN_OUT(VideoCycleReceived())
 void LinkEventsFanOut::TransferProgress(int set, unsigned address) {
     KVEX_FAN_OUT(TransferProgress(set, address));
 }
+void LinkEventsFanOut::LinkCountersChanged(const LinkCounters& counters) {
+    KVEX_FAN_OUT(LinkCountersChanged(counters));
+}
 
 #undef KVEX_FAN_OUT

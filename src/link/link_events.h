@@ -83,6 +83,7 @@ public:
     void MeasurementTimedOut() override;
     void VideoCycleReceived() override;
     void TransferProgress(int set, unsigned address) override;
+    void LinkCountersChanged(const LinkCounters& counters) override;
 
 private:
     std::vector<LinkEvents*> observers_;

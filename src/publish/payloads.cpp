@@ -110,19 +110,36 @@ std::string ParamsJson(const ParameterRecord& record) {
 }
 
 std::string LinkJson(const LinkHealth& h) {
-    const json j = {{"schema", kPayloadSchema},
-                    {"time", IsoTimeUtc(h.timeMs)},
-                    {"interval_s", h.intervalSeconds},
-                    {"samples", h.samples},
-                    {"samples_per_s", h.samplesPerSecond},
-                    {"measurement_timeouts", h.measurementTimeouts},
-                    {"video_timeouts", h.videoTimeouts},
-                    // Not counted by the link yet: sent as null until it does.
-                    {"frames_sent", nullptr},
-                    {"frames_received", nullptr},
-                    {"bad_frames", nullptr},
-                    {"latency_ms", {{"median", nullptr}, {"p99", nullptr}}},
-                    {"published", h.published},
-                    {"unpublished", h.unpublished}};
+    json j = {{"schema", kPayloadSchema},
+              {"time", IsoTimeUtc(h.timeMs)},
+              {"interval_s", h.intervalSeconds},
+              {"samples", h.samples},
+              {"samples_per_s", h.samplesPerSecond},
+              {"measurement_timeouts", h.measurementTimeouts},
+              {"video_timeouts", h.videoTimeouts},
+              {"published", h.published},
+              {"unpublished", h.unpublished}};
+    if (!h.counters) {
+        for (const char* key : {"frames_sent", "frames_received", "timeouts", "bad_frames",
+                                "resyncs", "line_samples_per_s"})
+            j[key] = nullptr;
+        j["latency_ms"] = {{"median", nullptr}, {"p99", nullptr}, {"max", nullptr}};
+        return j.dump();
+    }
+    // Counts over the session (they only grow, until the operator resets them); latency
+    // over the last minute, which is what the line is like now.
+    const LinkFigures& s = h.counters->session;
+    const LinkFigures& m = h.counters->lastMinute;
+    j["frames_sent"] = s.framesSent;
+    j["frames_received"] = s.framesReceived;
+    j["timeouts"] = s.timeouts;
+    j["bad_frames"] = s.badTotal();
+    j["bad_frames_by_kind"] = {{"short", s.bad(BadFrame::Short)},
+                               {"long", s.bad(BadFrame::Long)},
+                               {"wrong_command", s.bad(BadFrame::WrongCommand)},
+                               {"garbled", s.bad(BadFrame::Garbled)}};
+    j["resyncs"] = s.resyncs;
+    j["latency_ms"] = {{"median", m.latencyMedian}, {"p99", m.latency99}, {"max", m.latencyMax}};
+    j["line_samples_per_s"] = h.counters->lineSamplesPerSecond;
     return j.dump();
 }

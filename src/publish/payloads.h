@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "link/link_counters.h"
 
 constexpr int kPayloadSchema = 1;
 
@@ -59,5 +60,7 @@ struct LinkHealth {
     uint64_t videoTimeouts = 0;
     uint64_t published = 0;
     uint64_t unpublished = 0;  // dropped while the broker was away or the queue full
+    // The link's own figures; without them (no report of the link yet) they go out as null.
+    std::optional<LinkCounters> counters;
 };
 std::string LinkJson(const LinkHealth& h);

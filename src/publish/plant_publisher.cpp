@@ -183,8 +183,15 @@ void PlantPublisher::SampleReceived(int) {
 
 void PlantPublisher::MeasurementTimedOut() {
     ++measurementTimeouts_;
+    // The link reports at most twice a second; a time-out may be the last thing for a while.
+    LinkCountersChanged(ReadLinkCounters());
     PublishLinkLost();
     DeliverState();
+}
+
+void PlantPublisher::LinkCountersChanged(const LinkCounters& counters) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counters_ = counters;
 }
 
 void PlantPublisher::PublishIdentity(const IdentityValues& id) {
@@ -252,6 +259,8 @@ LinkHealth PlantPublisher::Health(double seconds, uint64_t samplesBefore) const 
     h.videoTimeouts = videoTimeouts_;
     h.published = published_;
     h.unpublished = unpublished_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    h.counters = counters_;
     return h;
 }
 

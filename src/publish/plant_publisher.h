@@ -69,6 +69,7 @@ public:
     void DeviceIdentified(const DeviceIdentity& identity) override;
     void SampleReceived(int command) override;
     void MeasurementTimedOut() override;
+    void LinkCountersChanged(const LinkCounters& counters) override;
 
     // The same work for callers that do not go through the link's reports.
     void PublishIdentity(const IdentityValues& id);
@@ -101,6 +102,7 @@ private:
     bool retainedDirty_ = false;
     bool stopping_ = false;
     std::string state_ = "MQTT: connecting...";
+    std::optional<LinkCounters> counters_;  // the link's latest report
     uint64_t stateGeneration_ = 1;
 
     std::atomic<bool> online_{false};

@@ -71,7 +71,7 @@ TEST(Payloads, ParamsUseTheParameterFileNames) {
     EXPECT_EQ(p["PARA1"].size(), 14u);
 }
 
-TEST(Payloads, LinkHealthSaysWhatTheLinkDoesNotCountYet) {
+TEST(Payloads, LinkHealthIsNullUntilTheLinkHasReported) {
     LinkHealth h;
     h.samples = 500;
     h.samplesPerSecond = 99.5;
@@ -81,7 +81,38 @@ TEST(Payloads, LinkHealthSaysWhatTheLinkDoesNotCountYet) {
     EXPECT_DOUBLE_EQ(l["samples_per_s"], 99.5);
     EXPECT_EQ(l["unpublished"], 12);
     EXPECT_TRUE(l["frames_sent"].is_null());
+    EXPECT_TRUE(l["bad_frames"].is_null());
     EXPECT_TRUE(l["latency_ms"]["p99"].is_null());
+}
+
+TEST(Payloads, LinkHealthCarriesSessionCountsAndTheLastMinutesLatency) {
+    LinkCounters c;
+    c.session.framesSent = 1200;
+    c.session.framesReceived = 1190;
+    c.session.timeouts = 4;
+    c.session.badFrames[static_cast<int>(BadFrame::Short)] = 2;
+    c.session.badFrames[static_cast<int>(BadFrame::Long)] = 1;
+    c.session.badFrames[static_cast<int>(BadFrame::WrongCommand)] = 5;
+    c.session.badFrames[static_cast<int>(BadFrame::Garbled)] = 7;
+    c.session.resyncs = 3;
+    c.session.latencyMedian = 99;  // the session's: not what goes out
+    c.lastMinute.latencyMedian = 20.5;
+    c.lastMinute.latency99 = 24.25;
+    c.lastMinute.latencyMax = 31;
+    c.lastMinute.framesSent = 600;  // the minute's counts: not what goes out
+    c.lineSamplesPerSecond = 160;
+    LinkHealth h;
+    h.counters = c;
+    const json l = json::parse(LinkJson(h));
+    EXPECT_EQ(l["frames_sent"], 1200);
+    EXPECT_EQ(l["frames_received"], 1190);
+    EXPECT_EQ(l["timeouts"], 4);
+    EXPECT_EQ(l["bad_frames"], 15);
+    EXPECT_EQ(l["bad_frames_by_kind"],
+              json({{"short", 2}, {"long", 1}, {"wrong_command", 5}, {"garbled", 7}}));
+    EXPECT_EQ(l["resyncs"], 3);
+    EXPECT_EQ(l["latency_ms"], json({{"median", 20.5}, {"p99", 24.25}, {"max", 31.0}}));
+    EXPECT_DOUBLE_EQ(l["line_samples_per_s"], 160);
 }
 
 TEST(Payloads, LinkLostAlarmHasNoValues) {

@@ -4,6 +4,7 @@
 
 #include "display/thresholds.h"
 #include "link/identification.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
@@ -225,6 +226,43 @@ TEST_F(PublisherAtBroker, UnansweredMeasurementRaisesLinkLostAlarm) {
     ASSERT_TRUE(plant.WaitMatch(T("link"), [](const json& l) {
         return l["measurement_timeouts"] == 1 && l["samples"] == 1;
     }));
+}
+
+// The `link` topic carries the link's own figures: garbled replies and a time-out on the
+// line show up as counts, and the frame counts are the link's.
+TEST_F(PublisherAtBroker, LinkTopicCarriesTheLinksFrameFaultAndLatencyFigures) {
+    Broker broker;
+    ASSERT_TRUE(broker.Start());
+    Subscriber plant(broker.port(), T("link"));
+    StartPublisher(Settings(broker.port()), PlantPublisher::kDefaultQueueLimit, 0.2);
+    ASSERT_TRUE(WaitFor([&] { return pub->Online(); }));
+    ResetLinkCounters();
+    Inject(kvexsim::Fault::Garbled, 8, 3);  // taken, but counted as garbled
+    int command = 8;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(ReadSample(command), 0) << szStatus;
+        command = NextMeasurementCode(command);
+    }
+    Inject(kvexsim::Fault::NoReply, 18, 1);
+    EXPECT_EQ(ReadSample(18), 0);
+    const LinkFigures want = ReadLinkCounters().session;
+    ASSERT_EQ(want.framesSent, 21);
+    ASSERT_EQ(want.framesReceived, 20);
+
+    json got;
+    ASSERT_TRUE(plant.WaitMatch(T("link"), [&](const json& l) {
+        got = l;
+        return l["frames_sent"] == 21 && l["timeouts"] == 1;
+    })) << got.dump();
+    EXPECT_EQ(got["frames_received"], 20);
+    EXPECT_EQ(got["bad_frames"], 3);
+    EXPECT_EQ(got["bad_frames_by_kind"]["garbled"], 3);
+    EXPECT_EQ(got["bad_frames_by_kind"]["short"], 0);
+    // The simulated pair answers after 2 ms plus 18.75 ms of reply on the wire at 19200 Bd.
+    EXPECT_GE(got["latency_ms"]["median"].get<double>(), 20.5);
+    EXPECT_LT(got["latency_ms"]["median"].get<double>(), 30.0);
+    EXPECT_GE(got["latency_ms"]["p99"].get<double>(), got["latency_ms"]["median"].get<double>());
+    EXPECT_DOUBLE_EQ(got["line_samples_per_s"].get<double>(), 19200.0 / 720.0);
 }
 
 TEST_F(PublisherAtBroker, BrokerLostMidRunCostsNoSampleAndDropsAreReported) {

@@ -14,6 +14,9 @@ struct Recorder : LinkEvents {
     void SampleReceived(int command) override { Note("sample " + std::to_string(command)); }
     void ParameterSetsSent() override { Note("sent"); }
     void MeasurementTimedOut() override { Note("timeout"); }
+    void LinkCountersChanged(const LinkCounters& c) override {
+        Note("counters " + std::to_string(c.session.framesSent));
+    }
     void Note(const std::string& what) { log->push_back(name + ": " + what); }
     std::vector<std::string>* log;
     std::string name;
@@ -31,6 +34,9 @@ TEST(LinkEventsFanOut, EveryObserverHearsEachReportInTheOrderAdded) {
     Events().SampleReceived(18);
     Events().ParameterSetsSent();
     Events().MeasurementTimedOut();
+    LinkCounters counters;
+    counters.session.framesSent = 7;
+    Events().LinkCountersChanged(counters);
     fan.Remove(&faces);
     Events().SampleReceived(8);
     SetLinkEvents(nullptr);
@@ -38,7 +44,8 @@ TEST(LinkEventsFanOut, EveryObserverHearsEachReportInTheOrderAdded) {
     EXPECT_EQ(log, (std::vector<std::string>{"faces: status Line Ok!", "publisher: status Line Ok!",
                                              "faces: sample 18", "publisher: sample 18",
                                              "faces: sent", "publisher: sent", "faces: timeout",
-                                             "publisher: timeout", "publisher: sample 8"}));
+                                             "publisher: timeout", "faces: counters 7",
+                                             "publisher: counters 7", "publisher: sample 8"}));
 }
 
 }  // namespace
