@@ -30,6 +30,7 @@ struct RecordOptions {
     double interval = 0;  // seconds between requests; 0: as fast as the line allows
     std::string format = "csv";
     std::string output;
+    bool mqtt = false;  // publish through the settings file's [MQTT] broker as well
 };
 int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out);
 

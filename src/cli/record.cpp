@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -19,9 +20,11 @@
 #include "files/recorder_file.h"
 #include "link/command.h"
 #include "link/frame.h"
+#include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
+#include "publish/plant_publisher.h"
 
 namespace {
 
@@ -88,6 +91,44 @@ bool HeaderText(double interval, uint16_t samples, std::string* text) {
     return ok;
 }
 
+// How long the end of a recording waits for the broker to take what is still queued.
+constexpr double kMqttDrainSeconds = 3.0;
+
+// The plant publisher for `record --mqtt`: an observer of the session's link while the
+// recording runs; at the end it hands the broker what is queued (briefly) and goes.
+class RecordPublisher {
+public:
+    RecordPublisher(Session& session, bool wanted) : session_(session) {
+        if (!wanted) return;
+        PlantPublisher::Options options;
+        options.station = "kvex";
+        options.version = KVEX_VERSION;
+        publisher_ = OpenPlantPublisher(session.settingsPath(), session.port(), options);
+        if (!publisher_)
+            throw KvexFailure(kExitUsage, "--mqtt: the settings file " + session.settingsPath() +
+                                              " does not enable [MQTT] (Enabled = 1)");
+        std::ostream& err = session.err();
+        publisher_->SetStateListener(
+            [&err](const std::string& text) { err << "kvex: " << text << '\n'; });
+        session.AddObserver(publisher_.get());
+    }
+    ~RecordPublisher() {
+        if (!publisher_) return;
+        session_.RemoveObserver(publisher_.get());
+        publisher_->Drain(kMqttDrainSeconds);
+        publisher_->DeliverState();
+        publisher_->Stop();
+        if (const uint64_t lost = publisher_->Unpublished())
+            session_.err() << "kvex: MQTT: " << lost << " messages not published\n";
+    }
+    RecordPublisher(const RecordPublisher&) = delete;
+    RecordPublisher& operator=(const RecordPublisher&) = delete;
+
+private:
+    Session& session_;
+    std::unique_ptr<PlantPublisher> publisher_;
+};
+
 // Waits until `until`, ending early on a stop request.
 void PauseUntil(double until) {
     for (double left = until - Timer(); left > 0 && !KvexStopRequested(); left = until - Timer())
@@ -107,6 +148,8 @@ bool ReadPotentiometer() {
 
 int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out) {
     session.Open();
+    // Joins before the identification, so that identity and parameter sets go out too.
+    RecordPublisher publisher(session, options.mqtt);
     session.Identify();
     session.ReadCalibration();
     session.ReadSets(1);
@@ -151,6 +194,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     double potiDue = start;
     long count = 0;
     auto noReply = [&] {
+        Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
                                              std::to_string(count) +
                                              " samples (all of them written)");
@@ -170,6 +214,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         CopyVarsToPP(0);
         if (!Transact(kRecordRequest, 0, pp, kRecordRequest)) throw noReply();
         CopyPPtoRAWVars(kRecordRequest);
+        Events().SampleReceived(kRecordRequest);
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;
         if (!emit(SampleLine(options.format, count, Timer() - start, mode, r)))

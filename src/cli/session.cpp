@@ -82,7 +82,8 @@ void Session::TransferProgress(int set, unsigned address) {
 void Session::Open() {
     InitRecordDefaults();
     ResetEvaluationState();
-    SetLinkEvents(this);
+    observers_.Add(this);
+    SetLinkEvents(&observers_);
 
     std::string settings = options_.settings;
     if (settings.empty()) {
@@ -95,6 +96,7 @@ void Session::Open() {
     // The records only: the tool shows no panel.
     const AppSettingsRead read = ReadAppSettings(settings);
     if (read.read) TakeAppSettings(read.in);
+    settingsPath_ = settings;
 
     port_ = rs232port;
     std::string chosen;  // a device named on the command line

@@ -39,7 +39,14 @@ public:
     // The three sets from RAM (1) or EEPROM (2) into `parameter`; throws on a time-out.
     void ReadSets(int target);
 
+    // Another observer of the link beside the session (a publisher); the session's own
+    // reports come first.
+    void AddObserver(LinkEvents* observer) { observers_.Add(observer); }
+    void RemoveObserver(LinkEvents* observer) { observers_.Remove(observer); }
+
     int port() const { return port_; }
+    // The settings file in use, once Open() has read it.
+    const std::string& settingsPath() const { return settingsPath_; }
     const std::string& device() const { return device_; }
     const DeviceIdentity& identity() const { return identity_; }
     std::ostream& err() { return err_; }
@@ -53,6 +60,8 @@ public:
 
 private:
     GlobalOptions options_;
+    LinkEventsFanOut observers_;
+    std::string settingsPath_;
     ConsoleProvider& provider_;
     std::ostream& err_;
     int port_ = 1;

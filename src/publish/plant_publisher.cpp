@@ -67,6 +67,19 @@ void PlantPublisher::Stop() {
     if (worker_.joinable()) worker_.join();
 }
 
+bool PlantPublisher::Drain(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (online_ && queue_.empty() && !retainedDirty_) return true;
+            if (stopping_ || !worker_.joinable()) return false;
+        }
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::string PlantPublisher::StateText() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return state_;

@@ -44,6 +44,11 @@ public:
     // seconds, also when the broker is gone.
     void Stop();
 
+    // Waits until everything handed over so far is with the broker's client, at most
+    // `seconds`; false when the broker was not reached in that time. For a tool that
+    // ends soon after its last sample.
+    bool Drain(double seconds);
+
     // "<prefix>/<client id>/<leaf>".
     std::string Topic(const std::string& leaf) const;
 
