@@ -182,10 +182,11 @@ void ResetLinkCounters() {
 }
 
 LinkLight LightOf(const LinkFigures& minute) {
-    const long faults = minute.timeouts + minute.badTotal();
-    if (faults == 0) return LinkLight::Green;
-    if (4 * faults > std::max(minute.framesSent, 1L)) return LinkLight::Red;
-    return LinkLight::Amber;
+    const double faults = static_cast<double>(minute.timeouts + minute.badTotal());
+    const double share = faults / static_cast<double>(std::max(minute.framesSent, 1L));
+    if (share > kRedFaultShare) return LinkLight::Red;
+    if (share > kAmberFaultShare) return LinkLight::Amber;
+    return LinkLight::Green;
 }
 
 double LineSamplesPerSecond(long baud) {

@@ -54,8 +54,11 @@ LinkCounters ReadLinkCounters();
 // Starts a new session: every figure back to zero.
 void ResetLinkCounters();
 
-// The light of a minute's figures: red when more than a quarter of the requests timed out
-// or came back bad, amber for any time-out or bad frame, green otherwise.
+// The light of a minute's figures, from the share of requests that timed out or came back
+// bad: red above kRedFaultShare, amber above kAmberFaultShare (any fault at all), green
+// otherwise. A minute with faults but no request counts as all faults.
+constexpr double kAmberFaultShare = 0.0;
+constexpr double kRedFaultShare = 0.25;
 LinkLight LightOf(const LinkFigures& minute);
 
 // Samples per second a line at `baud` carries (72 bytes of 10 bits per sample).

@@ -171,7 +171,7 @@ TEST(LinkLightTest, TimeOutsAndBadFramesAgainstRequests) {
     } cases[] = {
         {100, 0, 0, LinkLight::Green},  {100, 1, 0, LinkLight::Amber},
         {100, 0, 25, LinkLight::Amber}, {100, 20, 6, LinkLight::Red},
-        {0, 1, 0, LinkLight::Red},
+        {0, 1, 0, LinkLight::Red},      {0, 0, 0, LinkLight::Green},  // an idle minute
     };
     for (const Case& c : cases) {
         LinkFigures f;
