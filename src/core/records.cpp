@@ -89,3 +89,4 @@ void SetStatus(const std::string& text) {
 
 int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec, pTVideo,
     pTPara0, pTPara1, pTPara2, pTConn;
+int pLink;

@@ -125,3 +125,4 @@ void SetStatus(const std::string& text);
 // ---- panel handles (LoadPanel results), 0 until loaded ---------------------------------
 extern int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec,
     pTVideo, pTPara0, pTPara1, pTPara2, pTConn;
+extern int pLink;  // the Link view, a pop-up of the desktop face

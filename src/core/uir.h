@@ -26,6 +26,7 @@ constexpr int PNL_TPARA2 = 14;
 constexpr int PNL_TREC = 15;
 constexpr int PNL_TSD = 16;
 constexpr int PNL_TVIDEO = 17;
+constexpr int PNL_LINK = 18;
 
 // The constant prefix of a panel's controls ("PA" for PNL_PA), "" for an unknown number.
 constexpr const char* kPanelPrefix(int panelNumber) {
@@ -64,6 +65,8 @@ constexpr const char* kPanelPrefix(int panelNumber) {
             return "TSD";
         case PNL_TVIDEO:
             return "TVIDEO";
+        case PNL_LINK:
+            return "LINK";
         default:
             return "";
     }
@@ -115,6 +118,7 @@ constexpr int PA_STATUS = 43;             // status line (szStatus on the deskto
 constexpr int PA_NUMPORT = 44;            // port indicator
 constexpr int PA_LOGOFRAME = 45;          // logo background decoration
 constexpr int PA_LOGO = 46;               // logo picture
+constexpr int PA_BTNLINK = 47;            // opens the Link view
 
 // ---- pPara0: general parameter set --------------------------------------------------
 constexpr int PARA0_DROPEVALMODE = 2;
@@ -225,7 +229,9 @@ constexpr int TSD_TTOGG_RECORDER = 21;
 constexpr int TSD_TTOGG_CONNECT = 22;
 constexpr int TSD_TTOGG_KEYBOARD = 23;
 constexpr int TSD_BTNEXITTOUCH = 24;
-constexpr int TSD_NUMPORT = 25;  // port indicator
+constexpr int TSD_NUMPORT = 25;   // port indicator
+constexpr int TSD_LEDLINK = 26;   // the line's light
+constexpr int TSD_TEXTLINK = 27;  // the line's figures in one line
 
 // ---- pTNum: touch numeric page ------------------------------------------------------
 constexpr int TNUM_TEXTMEASVALUE = 2;  // large measured value, mm
@@ -387,3 +393,12 @@ constexpr int TCONN_BTNDISCARDCOM = 8;
 constexpr int TCONN_BTNCHANGEBAUDRATE = 9;
 constexpr int TCONN_TEXTDEVICE = 10;
 constexpr int TCONN_BTNPORTS = 11;
+
+// ---- pLink: the Link view (line health), a pop-up of the desktop face ----------------
+constexpr int LINK_LEDLIGHT = 2;
+constexpr int LINK_TEXTLIGHT = 3;
+constexpr int LINK_TBOXFIGURES = 4;
+constexpr int LINK_GRAPHLATENCY = 5;  // the last minute's round trips, ms
+constexpr int LINK_BTNRESET = 6;
+constexpr int LINK_BTNCLOSE = 7;
+constexpr int LINK_TIMERREFRESH = 8;  // twice a second: the view and the touch line

@@ -45,18 +45,18 @@ std::string TouchLinkLine(const LinkCounters& c) {
     const LinkFigures& m = c.lastMinute;
     const std::string latency =
         c.recentLatency.empty() ? std::string("- ms") : Format("%.1f ms", m.latencyMedian);
-    return "LINK " + latency + Format("  %.1f/s  ", m.samplesPerSecond) +
-           Count(m.timeouts + m.badTotal()) + " err";
+    return latency + Format("  %.1f/s  ", m.samplesPerSecond) + Count(m.timeouts + m.badTotal()) +
+           " err";
 }
 
-const char* LinkLightName(LinkLight light) {
+const char* LinkLightText(LinkLight light) {
     switch (light) {
         case LinkLight::Green:
-            return "OK";
+            return "Line OK";
         case LinkLight::Amber:
-            return "FAULTS";
+            return "Faults on the line in the last minute";
         case LinkLight::Red:
-            return "BAD";
+            return "Line bad: over a quarter of the requests failed";
     }
     return "";
 }

@@ -11,9 +11,9 @@
 // the last minute's round trips and sample rate against what the line can carry.
 std::vector<std::string> LinkViewLines(const LinkCounters& c);
 
-// One short line for the touch face: the last minute's median round trip, sample rate
-// and faults (time-outs and bad frames).
+// One short line for the touch face beside its light: the last minute's median round
+// trip, sample rate and faults (time-outs and bad frames).
 std::string TouchLinkLine(const LinkCounters& c);
 
-// "OK", "FAULTS" or "BAD" for the light.
-const char* LinkLightName(LinkLight light);
+// What the light means, beside it in the dialog.
+const char* LinkLightText(LinkLight light);

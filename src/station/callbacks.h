@@ -50,6 +50,17 @@ int CC_ButtonTeach(int panel, int control, int event, void* callbackData, int ev
                    int eventData2);
 int CC_NUMComPort(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
+// The Link view (link_view.cpp): open, close, reset the figures, and its refresh tick.
+int CC_BTNLink(int panel, int control, int event, void* callbackData, int eventData1,
+               int eventData2);
+int CC_BTNLinkClose(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int CC_BTNLinkReset(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int CC_TIMERLink(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
+// Fills whichever Link view shows (dialog, touch line) with the figures as they stand.
+void RefreshLinkViews();
 int CC_TOGGBTNtouchpanel(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
 

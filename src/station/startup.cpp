@@ -39,20 +39,20 @@ struct PanelEntry {
 
 // Load order; every panel but the main one is placed at its fixed spot.
 const PanelEntry kPanels[] = {
-    {&pPA, PNL_PA, nullptr, 0, 0},         {&pPara0, PNL_PARA0, &pPA, 91, 5},
-    {&pPara1, PNL_PARA1, &pPA, 91, 5},     {&pPara2, PNL_PARA2, &pPA, 91, 5},
-    {&pCalib, PNL_CALIB, &pPA, 91, 5},     {&pRec, PNL_REC, &pPA, 91, 5},
-    {&pConn, PNL_CONN, &pPA, 313, 377},    {&pTSD, PNL_TSD, &pPA, 3, 3},
-    {&pTNum, PNL_TNUM, &pTSD, 6, 10},      {&pTMval, PNL_TMVAL, &pTSD, 331, 10},
-    {&pTGraph, PNL_TGRAPH, &pTSD, 6, 10},  {&pTRec, PNL_TREC, &pTSD, 6, 10},
-    {&pTVideo, PNL_TVIDEO, &pTSD, 6, 10},  {&pTPara0, PNL_TPARA0, &pTSD, 6, 10},
-    {&pTPara1, PNL_TPARA1, &pTSD, 6, 10},  {&pTPara2, PNL_TPARA2, &pTSD, 6, 10},
-    {&pTConn, PNL_TCONN, &pTSD, 158, 344},
+    {&pPA, PNL_PA, nullptr, 0, 0},        {&pPara0, PNL_PARA0, &pPA, 91, 5},
+    {&pPara1, PNL_PARA1, &pPA, 91, 5},    {&pPara2, PNL_PARA2, &pPA, 91, 5},
+    {&pCalib, PNL_CALIB, &pPA, 91, 5},    {&pRec, PNL_REC, &pPA, 91, 5},
+    {&pConn, PNL_CONN, &pPA, 313, 377},   {&pLink, PNL_LINK, &pPA, 250, 252},
+    {&pTSD, PNL_TSD, &pPA, 3, 3},         {&pTNum, PNL_TNUM, &pTSD, 6, 10},
+    {&pTMval, PNL_TMVAL, &pTSD, 331, 10}, {&pTGraph, PNL_TGRAPH, &pTSD, 6, 10},
+    {&pTRec, PNL_TREC, &pTSD, 6, 10},     {&pTVideo, PNL_TVIDEO, &pTSD, 6, 10},
+    {&pTPara0, PNL_TPARA0, &pTSD, 6, 10}, {&pTPara1, PNL_TPARA1, &pTSD, 6, 10},
+    {&pTPara2, PNL_TPARA2, &pTSD, 6, 10}, {&pTConn, PNL_TCONN, &pTSD, 158, 344},
 };
 
-int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib, &pRec,    &pConn,
-                              &pTNum,   &pTMval,  &pTGraph, &pTRec,  &pTVideo, &pTPara0,
-                              &pTPara1, &pTPara2, &pTConn,  &pTSD,   &pPA};
+int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib,  &pRec,  &pConn,
+                              &pLink,   &pTNum,   &pTMval,  &pTGraph, &pTRec, &pTVideo,
+                              &pTPara0, &pTPara1, &pTPara2, &pTConn,  &pTSD,  &pPA};
 
 // A settings file that could not be written is said so on the face and, as the window
 // is going away, on the terminal the station was started from.

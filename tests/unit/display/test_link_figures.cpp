@@ -69,9 +69,9 @@ TEST(LinkFigures, TouchLineNamesTheMinutesLatencyRateAndFaults) {
         LinkCounters counters;
         const char* line;
     } cases[] = {
-        {"busy", Busy(), "LINK 20.8 ms  47.6/s  2 err"},
-        {"time-outs and bad frames add up", timeouts, "LINK 20.8 ms  47.6/s  5 err"},
-        {"no reply in the minute", Idle(), "LINK - ms  0.0/s  0 err"},
+        {"busy", Busy(), "20.8 ms  47.6/s  2 err"},
+        {"time-outs and bad frames add up", timeouts, "20.8 ms  47.6/s  5 err"},
+        {"no reply in the minute", Idle(), "- ms  0.0/s  0 err"},
     };
     for (const auto& c : cases) EXPECT_EQ(TouchLinkLine(c.counters), c.line) << c.name;
 }

@@ -64,6 +64,7 @@ const PanelRow kPanels[] = {
     {PNL_CALIB, "CALIB", PNL_PA, 91, 5},
     {PNL_REC, "REC", PNL_PA, 91, 5},
     {PNL_CONN, "CONN", PNL_PA, 313, 377},
+    {PNL_LINK, "LINK", PNL_PA, 250, 252},
     {PNL_TSD, "TSD", PNL_PA, 3, 3},
     {PNL_TNUM, "TNUM", PNL_TSD, 6, 10},
     {PNL_TMVAL, "TMVAL", PNL_TSD, 331, 10},
@@ -76,7 +77,7 @@ const PanelRow kPanels[] = {
     {PNL_TCONN, "TCONN", PNL_TSD, 158, 344},
 };
 
-TEST_F(LayoutResourceTest, HoldsTheSeventeenPanelsOfThePanelTable) {
+TEST_F(LayoutResourceTest, HoldsEveryPanelOfThePanelTable) {
     EXPECT_EQ(res_.panels.size(), std::size(kPanels));
     for (const auto& row : kPanels) {
         SCOPED_TRACE(row.prefix);
