@@ -34,6 +34,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "link/link_counters.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_provider.h"
@@ -69,10 +70,13 @@ const PanelRef kAllPanels[] = {
     {&pTPara1, PNL_TPARA1, "pTPara1"},
     {&pTPara2, PNL_TPARA2, "pTPara2"},
     {&pTConn, PNL_TCONN, "pTConn"},
+    {&pLink, PNL_LINK, "pLink"},
 };
 
 // Pop-ups lie over their parent's controls by design.
-bool isPopup(int handle) { return handle == pConn || handle == pTConn || handle == pTSD; }
+bool isPopup(int handle) {
+    return handle == pConn || handle == pTConn || handle == pTSD || handle == pLink;
+}
 
 class RenderPanelsTest : public ::testing::Test {
 protected:
@@ -128,11 +132,11 @@ protected:
         Click(panel, start);
     }
 
-    static void Save(int top, const char* file) {
+    static void Save(int top, const char* file, const QRect& part = QRect()) {
         QWidget* w = provider_->panelWidget(top);
         ASSERT_NE(w, nullptr);
         QApplication::processEvents();
-        QImage img = w->grab().toImage();
+        QImage img = (part.isNull() ? w->grab() : w->grab(part)).toImage();
         EXPECT_FALSE(img.isNull());
         EXPECT_TRUE(img.save(OutDir() + "/" + file)) << file;
     }
@@ -311,6 +315,27 @@ TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
     Click(pConn, CONN_BTNDISCARDCOM);
 }
 
+// The Link view after a RUN: the light, the figures of the line and the sparkline of its
+// round trips, over the desktop face.
+TEST_F(RenderPanelsTest, LinkViewShowsTheFiguresOfTheLineOverTheDesktopFace) {
+    ResetLinkCounters();
+    RunFor(pPA, PA_BTNRUN, PA_BTNSTOP, 1500);
+    Click(pPA, PA_BTNLINK);
+    ASSERT_TRUE(provider_->panelWidget(pLink)->isVisible());
+    auto* figures = qobject_cast<QPlainTextEdit*>(W(pLink, LINK_TBOXFIGURES));
+    ASSERT_NE(figures, nullptr);
+    const long sent = ReadLinkCounters().session.framesSent;
+    ASSERT_GT(sent, 10);
+    EXPECT_TRUE(figures->toPlainText().startsWith(QString("Frames sent %1,").arg(sent)))
+        << figures->toPlainText().toStdString();
+    EXPECT_TRUE(figures->toPlainText().contains("Latency median ")) << sent;
+    Save(pPA, "pPA_pLink.png");
+    CheckPanel(pPA);
+    CheckPanel(pLink);
+    Click(pLink, LINK_BTNCLOSE);
+    EXPECT_FALSE(provider_->panelWidget(pLink)->isVisible());
+}
+
 // A USB adapter stands in as a pseudo-terminal behind a stable name: the pop-up names
 // the device its port number reaches, and the Ports dialog lists it with that number.
 TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {
@@ -377,9 +402,16 @@ TEST_F(RenderPanelsTest, TouchFaceShowsEveryPageWhole) {
     ASSERT_EQ(tsd_flag, 1);
 
     RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
+    QTest::qWait(600);  // the Link line's refresh
     Save(pTSD, "pTSD_pTNum.png");
     CheckPanel(pTSD);
     CheckPanel(pTNum);
+    // The status strip with the line's figures beside the status text.
+    QWidget* link = W(pTSD, TSD_TEXTLINK);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(qobject_cast<QLabel*>(link)->text().endsWith(" err"));
+    EXPECT_FALSE(qobject_cast<QLabel*>(link)->text().startsWith("- ms"));  // replies came
+    Save(pTSD, "pTSD_status_strip.png", QRect(0, 440, provider_->panelWidget(pTSD)->width(), 32));
 
     Click(pTSD, TSD_TTOGG_GRAPH);
     RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
