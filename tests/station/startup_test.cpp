@@ -18,13 +18,13 @@ TEST(StartupResource, AResourceWithoutPanel17EndsWithMinusOneAndShowsNothing) {
     RegisterStationCallbacks();
     const std::string path = GetProjectDir() + "/no17.uir";
     std::string json = "{\"panels\": [";
-    for (int n = 1; n <= 16; ++n)
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, PNL_LINK})
         json += std::string(n > 1 ? "," : "") + "{\"number\": " + std::to_string(n) + "}";
     json += "]}";
     std::ofstream(path) << json;
     EXPECT_EQ(WinMainWithResource(path), -1);
-    // pTVideo is the thirteenth in load order: twelve were loaded and none discarded.
-    EXPECT_EQ(hp.panels().size(), 12u);
+    // pTVideo is the fourteenth in load order: thirteen were loaded and none discarded.
+    EXPECT_EQ(hp.panels().size(), 13u);
     for (int p : hp.panels()) EXPECT_FALSE(hp.panelVisible(p)) << p;
     EXPECT_FALSE(hp.portOpen(1));
 }
@@ -148,10 +148,11 @@ TEST_F(Startup, LogoVariantTwoShowsWhiteTextsOnBlue) {
     EXPECT_EQ(hp.attr(pPA, PA_LOGO, ATTR_LEFT), 250);
 }
 
-// Labels created at run time: controls of pPA beyond the resource's own.
+// Labels created at run time: controls of pPA beyond the resource's own (the last of
+// which is PA_BTNLINK).
 std::vector<int> RunTimeLabels(const HeadlessProvider& hp) {
     std::vector<int> ids;
-    for (int id = PA_LOGO + 1; id < PA_LOGO + 200; ++id)
+    for (int id = PA_BTNLINK + 1; id < PA_BTNLINK + 200; ++id)
         if (!std::isnan(hp.attr(pPA, id, ATTR_TEXT_COLOR))) ids.push_back(id);
     return ids;
 }
