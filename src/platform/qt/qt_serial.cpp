@@ -209,7 +209,10 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
     p->device = dev;
 
     if (dev == kSimulatorDevice) {
-        p->sim = std::make_unique<kvexsim::SensorPair>();
+        // The request crosses the line at its rate too, or the demo would beat a real line.
+        kvexsim::Options options;
+        options.pacedRequests = true;
+        p->sim = std::make_unique<kvexsim::SensorPair>(options);
         p->sim->setLineBaud(baud);
         // The pair is paced in real time; a short tick hands its bytes over as they arrive.
         p->simTimer = std::make_unique<QTimer>();

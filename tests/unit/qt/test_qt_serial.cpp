@@ -226,9 +226,9 @@ TEST_F(QtSerialTest, SimulatedSensorPairAnswersALineCheck) {
     ASSERT_EQ(g_rx.got.size(), 36u);
     EXPECT_EQ(g_rx.got[1], 0xAA);  // the echo carries the reply sync word
     EXPECT_EQ(g_rx.got[3], 0x05);
-    // The 36-byte reply alone takes 18.75 ms on the wire at 19200 baud: the pair runs
-    // in real time.
-    EXPECT_GT(took, 0.018);
+    // The 36-byte request and the 36-byte reply take 18.75 ms each on the wire at 19200
+    // baud: the pair runs in real time, and no faster than a real line in either direction.
+    EXPECT_GT(took, 0.0375);
     EXPECT_LT(took, 1.0);
     CloseCom(4);
 }
