@@ -1,5 +1,7 @@
 #include "display/run_control.h"
 
+#include <algorithm>
+
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -8,10 +10,8 @@
 #include "display/trend_graph.h"
 #include "display/video_graph.h"
 #include "link/com232.h"
-#include "link/frame.h"
-#include "link/link_counters.h"
-#include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "link/run_loop.h"
 #include "platform/platform.h"
 
 const char* const kHelpRun =
@@ -34,6 +34,35 @@ void DimTransferControls(bool dimmed) {
 
 }  // namespace
 
+namespace {
+
+// The desktop sends the panel's first parameter set with every request.
+class DesktopRun : public RunLoopFace {
+public:
+    void Payload(int, uint16_t words[16]) override {
+        CopyVarsToPP(0);
+        std::copy(pp, pp + 16, words);
+    }
+    void SampleTaken(int) override {
+        PlotRAWGraph();
+        PlotVIDEOBarGraph();
+    }
+    void Silent() override {
+        StatusDesktop("Timeout RS232-Line!");
+        stop_flag = -1;
+    }
+};
+
+void ShowVideoCycle() {
+    SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+    PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+    PlotVIDEOBarGraph();
+}
+
+}  // namespace
+
 void PushRUN() {
     Show(pPA, PA_STRIPCHART, true);
     Show(pPA, PA_GRAPH_A, true);
@@ -46,60 +75,9 @@ void PushRUN() {
     Dim(pPA, PA_BTNRUN, true);
     Dim(pPA, PA_BTNVIDEO, true);
 
-    stop_flag = graph_flag = rx_flag = 0;
-    double sent = Timer();
-    int code = Code(Command::RawMeasurement);
-    PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
+    DesktopRun face;
+    RunMeasurementLoop(face);
 
-    int strays = StrayFrames();
-    int tornRepeats = 0;
-    for (;;) {
-        bool taken = false;
-        if (graph_flag == 1) {
-            // The receive path lets only the reply to the current request through.
-            CopyPPtoRAWVars(code);
-            graph_flag = 0;
-            FlushBoth(rs232port);
-            taken = true;
-        }
-        // A frame that answered none of our requests is not shown, but the loop does not
-        // sit out the silence limit for it: the same request goes again at once (the
-        // other code would leave the loop one reply behind for good).
-        // A torn reply is asked for again too; only the first repeat since the last
-        // good reply restarts the silence limit, so a line that keeps tearing its replies
-        // still ends the loop.
-        const bool torn = DropTornFrame(rs232port);
-        const bool stray = StrayFrames() != strays;
-        strays = StrayFrames();
-        if (rx_flag > 0 || stray) {
-            FlushBoth(rs232port);
-            CopyVarsToPP(0);
-            if (rx_flag > 0) code = NextMeasurementCode(code);
-            FillTxBuf(static_cast<uint16_t>(code), 0, pp);
-            if (rx_flag > 0) tornRepeats = 0;
-            if (torn) ++tornRepeats;
-            rx_flag = 0;
-            if (tornRepeats <= 1) sent = Timer();
-            SendFrame(rs232port, szWriteBuf);
-        }
-        // The taken values are drawn while the next reply is on its way: the screen shows
-        // them at the coming event pass either way, and the line need not wait for it.
-        if (taken) {
-            PlotRAWGraph();
-            PlotVIDEOBarGraph();
-        }
-        if (Timer() - sent > 2 * TIMEOUT) {
-            CountTimeout();
-            StatusDesktop("Timeout RS232-Line!");
-            stop_flag = -1;
-            break;
-        }
-        ProcessSystemEvents();
-        if (stop_flag != 0) break;
-    }
-
-    rx_flag = graph_flag = 0;
-    FlushBoth(rs232port);
     Dim(pPA, PA_BTNRUN, false);  // VIDEO and the recorder wait for STOP
 }
 
@@ -111,24 +89,7 @@ void PushVIDEO() {
     Show(pPA, PA_GRAPHVIDEOSLAVE, true);
     DimTransferControls(true);
 
-    stop_flag = 0;
-    timeout_flag = 0;
-    int code = 18;  // the first request is 8
-    while (stop_flag == 0) {
-        code = NextMeasurementCode(code);
-        if (!ReadVideoCycle(code)) {
-            stop_flag = 1;
-            break;
-        }
-        SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-        SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
-        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
-        PlotVIDEOBarGraph();
-    }
-
-    InstallRxCallback();
-    FlushBoth(rs232port);
+    RunVideoLoop(ShowVideoCycle);
 }
 
 void DesktopRunPress() {

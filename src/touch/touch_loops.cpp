@@ -1,14 +1,15 @@
 #include "touch/touch_loops.h"
 
+#include <algorithm>
+
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/trend_graph.h"
 #include "display/video_graph.h"
 #include "link/com232.h"
-#include "link/frame.h"
-#include "link/link_counters.h"
-#include "link/measurement.h"
+#include "link/command.h"
+#include "link/run_loop.h"
 #include "platform/platform.h"
 #include "touch/touch_displays.h"
 #include "touch/touch_navigation.h"
@@ -16,13 +17,6 @@
 #include "touch/touch_rules.h"
 
 namespace {
-
-// The touch RUN loop sends no parameter set with its own requests.
-void SendZeroPayload(int code) {
-    uint16_t zero[16] = {};
-    FillTxBuf(static_cast<uint16_t>(code), 0, zero);
-    SendFrame(rs232port, szWriteBuf);
-}
 
 void ChooseRunPage() {
     if (ReadInt(pTSD, TSD_TTOGG_NUM)) {
@@ -41,14 +35,49 @@ void ChooseRunPage() {
     }
 }
 
-// STOP can land while a recorder request is on its way: its reply still belongs to the
-// recording, and left on the line it would only be thrown away by the next transaction.
-void AwaitPendingRecorderSample(double sent) {
-    while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessSystemEvents();
-    if (graph_flag == 1 && rx_flag == Code(Command::RecorderValues)) {
-        CopyPPtoRAWVars(Code(Command::RecorderValues));
-        RecordSampleFromRunLoop();
+// The touch face sends an all-zero payload and slips a recorder request in after each
+// recorder timer tick; the activity mark follows each measurement request.
+class TouchRun : public RunLoopFace {
+public:
+    int NextRequest(int next) override {
+        // A tick that came after the recording was stopped asks for nothing.
+        if (tmrirq_flag == 1 && tmr_flag != 1) tmrirq_flag = 0;
+        if (tmrirq_flag == 0) return next;
+        tmrirq_flag = 0;
+        NoteRecorderRequest();
+        return Code(Command::RecorderValues);
     }
+    void Payload(int, uint16_t words[16]) override { std::fill(words, words + 16, 0); }
+    void RequestSent(int command) override {
+        if (command == Code(Command::RecorderValues)) return;
+        activity_ = NextActivityCounter(activity_);
+        StatusTouch(ActivityStatus(activity_));
+    }
+    void SampleTaken(int command) override {
+        if (command == Code(Command::RecorderValues)) {
+            RecordSampleFromRunLoop();
+            return;
+        }
+        PlotTSD_RAWGraph();
+        PlotTSD_VIDEOBarGraph();
+    }
+    void Silent() override {
+        StatusTouch("Timeout RS232-Line!");
+        SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);
+        stop_flag = 1;
+        timeout_flag = 1;
+    }
+
+private:
+    int activity_ = 0;
+};
+
+void ShowVideoCycle() {
+    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+    PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+    PlotTSD_VIDEOBarGraph();
 }
 
 }  // namespace
@@ -96,81 +125,13 @@ void PushTSD_RUN() {
     Show(pTSD, TSD_GRAPH_B, true);
     Show(pTGraph, TGRAPH_TOGGBTNZOOM, true);
 
-    stop_flag = graph_flag = rx_flag = 0;
     timeout_flag = 0;
-    int activity = 0;
-    bool silent = false;
-    int tornRepeats = 0;
-    double sent = Timer();
-    int code = Code(Command::RawMeasurement);
-    PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
-
-    for (;;) {
-        if (graph_flag == 1) {
-            if (rx_flag == Code(Command::RawMeasurement) ||
-                rx_flag == Code(Command::MeasuredValues)) {
-                CopyPPtoRAWVars(code);
-                PlotTSD_RAWGraph();
-                PlotTSD_VIDEOBarGraph();
-            } else if (rx_flag == Code(Command::RecorderValues) &&
-                       code == Code(Command::RecorderValues)) {
-                // Only the reply to our own recorder request is a sample; a stray 19
-                // would be unpacked with another layout.
-                CopyPPtoRAWVars(code);
-                RecordSampleFromRunLoop();
-            }
-            graph_flag = 0;
-            FlushBoth(rs232port);
-        }
-        if (rx_flag == 0 && DropTornFrame(rs232port)) {
-            // A torn reply answered nothing: the same request goes again. Only the first
-            // repeat since the last good reply restarts the silence limit.
-            if (++tornRepeats == 1) sent = Timer();
-            SendFrame(rs232port, szWriteBuf);
-        }
-        if (rx_flag > 0) {
-            tornRepeats = 0;
-            FlushBoth(rs232port);
-            // A tick that came after the recording was stopped asks for nothing.
-            if (tmrirq_flag == 1 && tmr_flag != 1) tmrirq_flag = 0;
-            if (tmrirq_flag == 0) {
-                code = NextMeasurementCode(code);
-                rx_flag = 0;
-                sent = Timer();
-                SendZeroPayload(code);
-                activity = NextActivityCounter(activity);
-                StatusTouch(ActivityStatus(activity));
-            } else {
-                NoteRecorderRequest();
-                code = Code(Command::RecorderValues);
-                rx_flag = 0;
-                sent = Timer();
-                SendZeroPayload(code);
-                tmrirq_flag = 0;
-            }
-        }
-        if (Timer() - sent > 2 * TIMEOUT) {
-            CountTimeout();
-            StatusTouch("Timeout RS232-Line!");
-            SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);
-            stop_flag = 1;
-            timeout_flag = 1;
-            silent = true;
-            break;
-        }
-        ProcessSystemEvents();
-        if (stop_flag != 0) break;
-    }
-
-    if (silent) {
+    TouchRun face;
+    if (RunMeasurementLoop(face) == RunEnd::Silence) {
         // The face returns to rest by itself; the red frame stays.
         TouchStopCommit();
         if (tmr_flag == 1) ColourRecorderIndicators(kTouchAlarm);
-    } else if (code == Code(Command::RecorderValues) && rx_flag == 0) {
-        AwaitPendingRecorderSample(sent);
     }
-    rx_flag = graph_flag = 0;
-    FlushBoth(rs232port);
 }
 
 void PushTSD_VIDEO() {
@@ -187,26 +148,7 @@ void PushTSD_VIDEO() {
                   TSD_BTNSEND, TSD_RBTRAM, TSD_RBTEEPROM})
         Dim(pTSD, c, true);
 
-    stop_flag = 0;
-    timeout_flag = 0;
-    int code = 18;  // the first request is 8
-    while (stop_flag == 0) {
-        code = NextMeasurementCode(code);
-        if (!ReadVideoCycle(code)) {
-            stop_flag = 1;
-            break;
-        }
-        SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0,
-                           ccdvirtpixel);
-        SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0,
-                           ccdvirtpixel);
-        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
-        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
-        PlotTSD_VIDEOBarGraph();
-    }
-
-    InstallRxCallback();
-    FlushBoth(rs232port);
+    RunVideoLoop(ShowVideoCycle);
 }
 
 void TouchRunPress() {

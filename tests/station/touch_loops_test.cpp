@@ -62,6 +62,30 @@ TEST_F(TouchLoops, FirstRequestCarriesTheBufferAndTheRestAnAllZeroPayloadAndAlte
     EXPECT_GT(n, 10);
 }
 
+// A reply with another command word answers none of the loop's requests: the touch RUN
+// asks again at once, as the desktop RUN does, instead of sitting out the silence limit.
+TEST_F(TouchLoops, UnexpectedReplyHasTheRequestSentAgainAtOnce) {
+    kvexsim::FaultSpec wrong;
+    wrong.kind = kvexsim::Fault::WrongCommand;
+    wrong.command = 18;
+    wrong.count = 1;  // the first 18 is answered as 19
+    pair.injectFault(wrong);
+    hp.after(1.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNRUN));
+
+    EXPECT_EQ(TouchStatus(), "RS232 data-transfer stopped!");  // STOP, not the time-out
+    const std::vector<int> req = Requests();
+    ASSERT_GT(req.size(), 10u);
+    const std::vector<int> start = {8, 18, 18, 8, 18};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), req.begin()));
+    for (size_t i = 3; i < req.size(); ++i) EXPECT_EQ(req[i], i % 2 ? 8 : 18) << i;
+    // The repeat carries the same all-zero payload as the request it repeats.
+    std::vector<std::vector<uint8_t>> frames;
+    for (const auto& w : hp.written(1))
+        if (((w.bytes[2] << 8) | w.bytes[3]) != 0) frames.push_back(w.bytes);
+    EXPECT_EQ(frames[2], frames[1]);
+}
+
 TEST_F(TouchLoops, VideoMeasurementRequestsCarryTheBufferAsLeft) {
     const std::vector<int> marked = MarkPayloadBuffer();
     hp.after(1.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });

@@ -1,0 +1,112 @@
+#include "link/run_loop.h"
+
+#include "core/records.h"
+#include "link/frame.h"
+#include "link/link_counters.h"
+#include "link/measurement.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool IsMeasurement(int command) {
+    return command == Code(Command::RawMeasurement) || command == Code(Command::MeasuredValues);
+}
+
+void SendRequest(RunLoopFace& face, int command) {
+    uint16_t words[16] = {};
+    face.Payload(command, words);
+    FillTxBuf(static_cast<uint16_t>(command), 0, words);
+    SendFrame(rs232port, szWriteBuf);
+}
+
+// The reply to a slipped-in request may still be on its way at STOP: it belongs to the
+// face, and left on the line it would only be thrown away by the next transaction.
+void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
+    while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessSystemEvents();
+    if (graph_flag == 1 && rx_flag == command) {
+        CopyPPtoRAWVars(command);
+        face.SampleTaken(command);
+    }
+}
+
+}  // namespace
+
+RunEnd RunMeasurementLoop(RunLoopFace& face) {
+    stop_flag = graph_flag = rx_flag = 0;
+    double sent = Timer();
+    int code = Code(Command::RawMeasurement);
+    PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
+
+    int strays = StrayFrames();
+    int tornRepeats = 0;
+    RunEnd end = RunEnd::Stopped;
+    for (;;) {
+        int taken = 0;
+        if (graph_flag == 1) {
+            // The receive path lets only the reply to the current request through; a
+            // recorder reply is unpacked with its own layout.
+            if (IsMeasurement(rx_flag) || rx_flag == code) {
+                CopyPPtoRAWVars(code);
+                taken = code;
+            }
+            graph_flag = 0;
+            FlushBoth(rs232port);
+        }
+        // A frame that answered none of our requests is not shown, but the loop does not
+        // sit out the silence limit for it: the same request goes again at once (the
+        // other code would leave the loop one reply behind for good).
+        // A torn reply is asked for again too; only the first repeat since the last
+        // good reply restarts the silence limit, so a line that keeps tearing its replies
+        // still ends the loop.
+        const bool torn = DropTornFrame(rs232port);
+        const bool stray = StrayFrames() != strays;
+        strays = StrayFrames();
+        if (rx_flag > 0 || stray) {
+            FlushBoth(rs232port);
+            const bool fresh = rx_flag > 0;
+            if (fresh) {
+                code = face.NextRequest(NextMeasurementCode(code));
+                tornRepeats = 0;
+            }
+            if (torn) ++tornRepeats;
+            rx_flag = 0;
+            if (tornRepeats <= 1) sent = Timer();
+            SendRequest(face, code);
+            if (fresh) face.RequestSent(code);
+        }
+        // The taken values are shown while the next reply is on its way: the screen shows
+        // them at the coming event pass either way, and the line need not wait for it.
+        if (taken) face.SampleTaken(taken);
+        if (Timer() - sent > 2 * TIMEOUT) {
+            CountTimeout();
+            face.Silent();
+            end = RunEnd::Silence;
+            break;
+        }
+        ProcessSystemEvents();
+        if (stop_flag != 0) break;
+    }
+
+    if (end == RunEnd::Stopped && !IsMeasurement(code) && rx_flag == 0)
+        AwaitPendingReply(face, code, sent);
+    rx_flag = graph_flag = 0;
+    FlushBoth(rs232port);
+    return end;
+}
+
+void RunVideoLoop(void (*show)()) {
+    stop_flag = 0;
+    timeout_flag = 0;
+    int code = Code(Command::MeasuredValues);  // the first request is 8
+    while (stop_flag == 0) {
+        code = NextMeasurementCode(code);
+        if (!ReadVideoCycle(code)) {
+            stop_flag = 1;
+            break;
+        }
+        show();
+    }
+
+    InstallRxCallback();
+    FlushBoth(rs232port);
+}
