@@ -27,6 +27,7 @@ int32_t rx_flag, graph_flag, timeout_flag, stop_flag, tsd_flag;
 int32_t video_flag, zoom_flag, tmr_flag, tmrirq_flag, file_flag, vioff_flag, dclick_flag;
 int32_t recidx;
 int32_t recstop_flag;
+int32_t autoreconnect_flag;
 double mmDelta, mmFreeze, incTIME;
 std::string szStatus;
 uint8_t szWriteBuf[kBufSize], szReadBuf[kBufSize];
@@ -72,6 +73,7 @@ void InitRecordDefaults() {
     rx_flag = graph_flag = timeout_flag = 0;
     stop_flag = 1;
     recstop_flag = 1;
+    autoreconnect_flag = 0;
     tsd_flag = 0;
     video_flag = zoom_flag = tmr_flag = tmrirq_flag = file_flag = vioff_flag = dclick_flag = 0;
     recidx = 0;

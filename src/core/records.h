@@ -108,6 +108,8 @@ extern int32_t rx_flag, graph_flag, timeout_flag, stop_flag, tsd_flag;
 extern int32_t video_flag, zoom_flag, tmr_flag, tmrirq_flag, file_flag, vioff_flag, dclick_flag;
 extern int32_t recidx;
 extern int32_t recstop_flag;  // the desktop recorder's own stop flag
+// 1: a loop whose line is lost reopens the port and goes on (settings, connect pop-ups)
+extern int32_t autoreconnect_flag;
 extern double mmDelta, mmFreeze, incTIME;
 extern std::string szStatus;  // at most kStatusMax characters when shown
 extern uint8_t szWriteBuf[kBufSize], szReadBuf[kBufSize];

@@ -27,6 +27,7 @@ const TwinControls kTwins[kTwinCount] = {
     {&pPA, PA_TOGGBTNCONNECT, &pTSD, TSD_TTOGG_CONNECT},
     {&pConn, CONN_NUMCOMPORT, &pTConn, TCONN_NUMCOMPORT},
     {&pConn, CONN_RINGBAUDRATE, &pTConn, TCONN_RINGBAUDRATE},
+    {&pConn, CONN_CHKRECONNECT, &pTConn, TCONN_CHKRECONNECT},
 };
 
 }  // namespace

@@ -21,8 +21,9 @@ enum class Twin {
     ConnectToggle,
     ConnectPort,
     ConnectBaudrate,
+    AutoReconnect,
 };
-constexpr int kTwinCount = static_cast<int>(Twin::ConnectBaudrate) + 1;
+constexpr int kTwinCount = static_cast<int>(Twin::AutoReconnect) + 1;
 
 struct TwinControls {
     int* desktopPanel;

@@ -204,6 +204,7 @@ constexpr int CONN_BTNDISCARDCOM = 8;
 constexpr int CONN_BTNCHANGEBAUDRATE = 9;
 constexpr int CONN_TEXTDEVICE = 10;  // the device the port number reaches
 constexpr int CONN_BTNPORTS = 11;
+constexpr int CONN_CHKRECONNECT = 12;  // automatic reconnect of a running loop
 
 // ---- pTSD: touch panel --------------------------------------------------------------
 constexpr int TSD_BTNRUN = 2;
@@ -393,6 +394,7 @@ constexpr int TCONN_BTNDISCARDCOM = 8;
 constexpr int TCONN_BTNCHANGEBAUDRATE = 9;
 constexpr int TCONN_TEXTDEVICE = 10;
 constexpr int TCONN_BTNPORTS = 11;
+constexpr int TCONN_CHKRECONNECT = 12;
 
 // ---- pLink: the Link view (line health), a pop-up of the desktop face ----------------
 constexpr int LINK_LEDLIGHT = 2;

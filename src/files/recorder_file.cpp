@@ -134,6 +134,11 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
     return AppendLines(path, lines, n, log) ? 1 : 0;
 }
 
+int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log) {
+    const std::string line = "RECONNECTED:\t" + std::string(DateStr()) + "\t" + TimeStr() + "\r\n";
+    return AppendLines(path, &line, 1, log) ? 1 : 0;
+}
+
 int AppendRecorderSample(const std::string& path, RecorderWriteLog* log) {
     const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
     const std::string line = RecorderDataLine(values);

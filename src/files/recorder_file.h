@@ -27,6 +27,10 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
 // reaches the file whole or not at all: a partial write is cut back off.
 int AppendRecorderSample(const std::string& path, RecorderWriteLog* log = nullptr);
 
+// Appends the line that marks where a recording went on after the sensor line was lost
+// and brought back: "RECONNECTED:", date and time, TAB-separated. Returns 1 when written.
+int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log = nullptr);
+
 // The sample line for eight values in column order, CR LF included.
 std::string RecorderDataLine(const int32_t values[8]);
 // Interval as written on the header's third line: plain decimal with a point.

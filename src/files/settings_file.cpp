@@ -57,6 +57,7 @@ AppSettingsIn InterpretAppSettings(const IniText& ini) {
     if (auto baud = Value(ini, kConnection, "Baudrate"); baud && *baud >= 0 && *baud <= 4) {
         in.baudrate = baud;
     }
+    if (auto again = Value(ini, kConnection, "Auto reconnect")) in.autoReconnect = *again == 1;
     if (auto max = Value(ini, kApplication, "Panel max")) {
         if (*max == 1) {
             in.maximise = true;
@@ -84,6 +85,7 @@ std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep) {
     IniText ini;
     ini.PutInt(kConnection, "COM Port", out.comPort);
     ini.PutInt(kConnection, "BAUDRATE", out.baudrate);
+    if (out.autoReconnect) ini.PutInt(kConnection, "Auto reconnect", 1);
     ini.PutInt(kApplication, "Panel max", out.panelMax);
     ini.PutInt(kApplication, "Panel touchscreen", out.touchscreen);
     ini.PutInt(kApplication, "Zoom button-state", out.zoom);
@@ -122,6 +124,7 @@ void TakeAppSettings(const AppSettingsIn& in) {
     if (in.baudrate) rs232baudrate = *in.baudrate;
     if (in.touchscreen) tsd_flag = *in.touchscreen ? 1 : 0;
     if (in.zoom) zoom_flag = *in.zoom ? 1 : 0;
+    if (in.autoReconnect) autoreconnect_flag = *in.autoReconnect ? 1 : 0;
 }
 
 int WriteAppSettings(const std::string& path, const AppSettingsOut& out, std::string* problem) {

@@ -28,13 +28,14 @@ int SettingsServiceCode();
 
 // What a settings file supplies, after the acceptance rules.
 struct AppSettingsIn {
-    std::optional<int> comPort;        // 1 to 255
-    std::optional<int> baudrate;       // 0 to 4, under "Baudrate" in any letter case
-    bool maximise = false;             // "Panel max" = 1
-    std::optional<int> posX, posY;     // both set, or neither
-    std::optional<int> width, height;  // both set, or neither
-    std::optional<bool> touchscreen;   // "Panel touchscreen" = 1
-    std::optional<bool> zoom;          // "Zoom button-state" = 1
+    std::optional<int> comPort;         // 1 to 255
+    std::optional<int> baudrate;        // 0 to 4, under "Baudrate" in any letter case
+    bool maximise = false;              // "Panel max" = 1
+    std::optional<int> posX, posY;      // both set, or neither
+    std::optional<int> width, height;   // both set, or neither
+    std::optional<bool> touchscreen;    // "Panel touchscreen" = 1
+    std::optional<bool> zoom;           // "Zoom button-state" = 1
+    std::optional<bool> autoReconnect;  // CONNECTION "Auto reconnect" = 1
 };
 AppSettingsIn InterpretAppSettings(const IniText& ini);
 
@@ -46,7 +47,7 @@ struct AppSettingsRead {
 };
 AppSettingsRead ReadAppSettings(const std::string& path);
 // Takes what the file supplies into the records: rs232port, rs232baudrate, tsd_flag,
-// zoom_flag.
+// zoom_flag, autoreconnect_flag.
 void TakeAppSettings(const AppSettingsIn& in);
 
 // What the station writes.
@@ -56,6 +57,7 @@ struct AppSettingsOut {
     int panelMax = 0;
     int touchscreen = 0;
     int zoom = 0;
+    int autoReconnect = 0;  // written only when on: off is the default
     int posX = 0, posY = 0, width = 0, height = 0;
 };
 // The file text; sections of `keep` other than CONNECTION and APPLICATION follow in

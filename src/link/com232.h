@@ -24,6 +24,10 @@ int OpenAndConfigurePort(int port, int baudIndex);
 // firmware text. Returns the line-check result (1 good, 0 bad reply, -1 no reply).
 int InitRS232DataExchange(int port);
 
+// The connection sequence after a good line check: identification, both calibration
+// sets, the three parameter sets and the firmware text.
+void ReadDeviceAfterLineCheck(int port);
+
 // Echo frame (command 5); 1 when either of the first two reply words is 0x00AA, 0 for
 // another reply, -1 when none came.
 int CheckComLine(int port);

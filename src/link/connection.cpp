@@ -152,31 +152,34 @@ int WriteDummyFrame(int port) {
 }
 
 // ---- connection sequence -------------------------------------------------------------
+void ReadDeviceAfterLineCheck(int port) {
+    Delay(0.05);
+    if (GetHARDWAREInfo(port) != 1) SetStatus("Error reading HARDWARE-info!");
+
+    int calib = ReadXFCALIB(1);
+    if (calib == 0) SetStatus("Error reading MASTER-CALIB-data!");
+    if (calib == -1) Events().DeviceInfoLine(2, "MASTER: No info avialable!");
+
+    Delay(0.1);
+    calib = ReadXFCALIB(2);
+    if (calib == 0) SetStatus("Error reading SLAVE-CALIB-data!");
+    if (calib == -2) Events().DeviceInfoLine(3, "SLAVE: No info avialable!");
+
+    for (int set = 0; set < 3; ++set) {
+        Delay(0.05);
+        PushGET(1, set);
+    }
+
+    Delay(0.05);
+    if (GetVERSIONInfo(port) < 72) SetStatus("Error reading firmware-info!");
+}
+
 int InitRS232DataExchange(int port) {
     int line = CheckComLine(port);
-    if (line == 1) {
-        Delay(0.05);
-        if (GetHARDWAREInfo(port) != 1) SetStatus("Error reading HARDWARE-info!");
-
-        int calib = ReadXFCALIB(1);
-        if (calib == 0) SetStatus("Error reading MASTER-CALIB-data!");
-        if (calib == -1) Events().DeviceInfoLine(2, "MASTER: No info avialable!");
-
-        Delay(0.1);
-        calib = ReadXFCALIB(2);
-        if (calib == 0) SetStatus("Error reading SLAVE-CALIB-data!");
-        if (calib == -2) Events().DeviceInfoLine(3, "SLAVE: No info avialable!");
-
-        for (int set = 0; set < 3; ++set) {
-            Delay(0.05);
-            PushGET(1, set);
-        }
-
-        Delay(0.05);
-        if (GetVERSIONInfo(port) < 72) SetStatus("Error reading firmware-info!");
-    } else {
+    if (line == 1)
+        ReadDeviceAfterLineCheck(port);
+    else
         Events().ConnectionState(LinkState::LineCheckFailed, port);
-    }
     ShowStatusAll();
     return line;
 }

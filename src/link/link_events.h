@@ -23,6 +23,8 @@ enum class LinkState {
     PortOpening,      // a port is about to be opened
     LineCheckFailed,  // the echo check after opening failed; the connect pop-ups are wanted
     PortLost,         // the open port's device went away; only a new connection brings it back
+    Reconnecting,     // a running loop lost its line and tries to bring it back
+    Reconnected,      // it did: the connection sequence ran again and the loop goes on
 };
 
 // What a hardware identification brought besides the records it set.

@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/measurement.h"
+#include "link/reconnect.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,9 +30,7 @@ void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
     }
 }
 
-}  // namespace
-
-RunEnd RunMeasurementLoop(RunLoopFace& face) {
+RunEnd RunUntilEnd(RunLoopFace& face) {
     stop_flag = graph_flag = rx_flag = 0;
     double sent = Timer();
     int code = Code(Command::RawMeasurement);
@@ -79,7 +78,6 @@ RunEnd RunMeasurementLoop(RunLoopFace& face) {
         if (taken) face.SampleTaken(taken);
         if (Timer() - sent > 2 * TIMEOUT) {
             CountTimeout();
-            face.Silent();
             end = RunEnd::Silence;
             break;
         }
@@ -94,17 +92,49 @@ RunEnd RunMeasurementLoop(RunLoopFace& face) {
     return end;
 }
 
+}  // namespace
+
+RunEnd RunMeasurementLoop(RunLoopFace& face) {
+    for (;;) {
+        const RunEnd end = RunUntilEnd(face);
+        // The silence limit spans two reply waits: the line counts as lost.
+        const LineTrouble trouble = CurrentLineTrouble(end == RunEnd::Silence);
+        switch (HandleLineTrouble(trouble, kTimeoutsBeforeReconnect)) {
+            case AfterTrouble::Reconnected:
+                continue;
+            case AfterTrouble::Cancelled:
+                return RunEnd::Stopped;  // STOP has done the rest
+            case AfterTrouble::AskAgain:
+            case AfterTrouble::End:
+                break;
+        }
+        if (end == RunEnd::Silence) face.Silent();
+        return end;
+    }
+}
+
 void RunVideoLoop(void (*show)()) {
     stop_flag = 0;
     timeout_flag = 0;
     int code = Code(Command::MeasuredValues);  // the first request is 8
+    int timeoutsInARow = 0;
     while (stop_flag == 0) {
         code = NextMeasurementCode(code);
-        if (!ReadVideoCycle(code)) {
+        const long timeoutsBefore = ReadLinkCounters().session.timeouts;
+        if (ReadVideoCycle(code)) {
+            timeoutsInARow = 0;
+            show();
+            continue;
+        }
+        const bool timedOut = ReadLinkCounters().session.timeouts != timeoutsBefore;
+        timeoutsInARow = timedOut ? timeoutsInARow + 1 : 0;
+        const AfterTrouble next = HandleLineTrouble(CurrentLineTrouble(timedOut), timeoutsInARow);
+        if (next == AfterTrouble::End || next == AfterTrouble::Cancelled) {
             stop_flag = 1;
             break;
         }
-        show();
+        stop_flag = 0;  // the measurement wait set it on its time-out
+        InstallRxCallback();
     }
 
     InstallRxCallback();

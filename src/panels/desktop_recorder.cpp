@@ -14,6 +14,7 @@
 #include "link/link_counters.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "link/reconnect.h"
 #include "panels/calibration_panel.h"
 #include "platform/platform.h"
 
@@ -107,6 +108,33 @@ void TakeSample(int* count, RecorderWriteLog* log) {
     FlushOutQ(rs232port);
 }
 
+// A poll that timed out or a port that went away: with reconnecting on, the recording
+// goes on in the same file behind a marker line once the line is back (after a first
+// time-out it simply asks again). Every sample taken so far is already in the file.
+bool GoOnAfterLineTrouble(bool polled, int* timeoutsInARow, RecorderWriteLog* log) {
+    const bool timedOut = stop_flag == kRecTimeout;
+    const LineTrouble trouble = CurrentLineTrouble(timedOut);
+    if (trouble == LineTrouble::None) return false;
+    if (timedOut) ++*timeoutsInARow;
+    switch (HandleLineTrouble(trouble, *timeoutsInARow)) {
+        case AfterTrouble::End:
+            return false;
+        case AfterTrouble::Cancelled:
+            stop_flag = kRecStopped;
+            return false;
+        case AfterTrouble::Reconnected:
+            AppendRecorderReconnectMarker(rec_fname, log);
+            *timeoutsInARow = 0;
+            rx_flag = graph_flag = 0;
+            if (!polled) AwaitUnrequested(kRecordRequest);
+            break;
+        case AfterTrouble::AskAgain:
+            break;
+    }
+    stop_flag = kRecRunning;
+    return true;
+}
+
 void ShowFinalState(const RecorderWriteLog& log) {
     // A recording that lost lines does not end in a success text.
     const std::string lost = WriteFaultText(log);
@@ -157,6 +185,7 @@ void RunRecording() {
     graph_flag = 0;
     rx_flag = 0;
     int count = 0;
+    int timeoutsInARow = 0;
 
     while (stop_flag == kRecRunning) {
         if (Timer() - tick >= incTIME) {
@@ -164,7 +193,10 @@ void RunRecording() {
             if (mode == 0) SetRecStatusBox("RECORDER: RS-232-BUSY");
             if (mode == 1) SetRecStatusBox("WAITING FOR EXT-TRIGG");
             if (polled) PollOneSample();
-            if (rx_flag == kRecordRequest) TakeSample(&count, &log);
+            if (rx_flag == kRecordRequest) {
+                TakeSample(&count, &log);
+                timeoutsInARow = 0;
+            }
         }
         CalcRecTime(TruncSeconds(Timer() - start));
         if (count >= samples) {
@@ -172,6 +204,8 @@ void RunRecording() {
             break;
         }
         ProcessSystemEvents();
+        if (stop_flag != kRecRunning && GoOnAfterLineTrouble(polled, &timeoutsInARow, &log))
+            tick = Timer();
     }
 
     rx_flag = 0;

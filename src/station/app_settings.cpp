@@ -40,6 +40,7 @@ void ReadAppVarFromIniFile(const std::string& path) {
         if (in.width && in.height) SetPanelSize(pPA, *in.height, *in.width);
     }
     if (in.zoom) ShowZoom(zoom_flag);
+    if (in.autoReconnect) SetTwins(Twin::AutoReconnect, autoreconnect_flag);
 }
 
 int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
@@ -52,6 +53,7 @@ int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
     out.panelMax = zoomState == VAL_MAXIMIZE ? 1 : 0;
     out.touchscreen = tsd_flag ? 1 : 0;
     out.zoom = zoom_flag ? 1 : 0;
+    out.autoReconnect = autoreconnect_flag == 1 ? 1 : 0;
     GetPanelAttribute(pPA, ATTR_PANEL_LEFT, &out.posX);
     GetPanelAttribute(pPA, ATTR_PANEL_TOP, &out.posY);
     GetPanelAttribute(pPA, ATTR_PANEL_WIDTH, &out.width);

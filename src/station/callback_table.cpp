@@ -73,6 +73,7 @@ const CtrlEntry kCtrlCallbacks[] = {
     {"CC_NEDITRecSamples", CC_NEDITRecSamples},
     {"CC_NEDITRecTime", CC_NEDITRecTime},
     {"CC_NUMComPort", CC_NUMComPort},
+    {"CC_CHKAutoReconnect", CC_CHKAutoReconnect},
     {"CC_NUMTeachA", CC_NUMTeachA},
     {"CC_NUMTeachB", CC_NUMTeachB},
     {"CC_NUMToleranceLO", CC_NUMToleranceLO},

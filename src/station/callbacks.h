@@ -61,6 +61,8 @@ int CC_TIMERLink(int panel, int control, int event, void* callbackData, int even
                  int eventData2);
 // Fills whichever Link view shows (dialog, touch line) with the figures as they stand.
 void RefreshLinkViews();
+int CC_CHKAutoReconnect(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);
 int CC_TOGGBTNtouchpanel(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
 

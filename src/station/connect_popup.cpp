@@ -274,3 +274,12 @@ int CC_NUMComPort(int panel, int control, int event, void*, int, int) {
     if (event == EVENT_COMMIT) MirrorPortEntry(panel, control);
     return 0;
 }
+
+int CC_CHKAutoReconnect(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    autoreconnect_flag = on ? 1 : 0;
+    SetTwins(Twin::AutoReconnect, autoreconnect_flag);
+    return 0;
+}

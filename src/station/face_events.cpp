@@ -85,11 +85,24 @@ public:
     }
 
     void ConnectionState(LinkState state, int port) override {
-        if (state == LinkState::PortOpening) {
-            SetTwins(Twin::PortNumber, port);
-            ShowPortDevices();
-        } else {
-            OpenConnectPopups();
+        switch (state) {
+            case LinkState::PortOpening:
+                SetTwins(Twin::PortNumber, port);
+                ShowPortDevices();
+                break;
+            case LinkState::Reconnecting:
+                break;  // the status lines say it; STOP stays usable to cancel
+            case LinkState::Reconnected:
+                // The pop-ups a lost port opened are not needed: the line is back. The
+                // transfer controls stay dimmed while the loop runs on.
+                SetTwins(Twin::ConnectToggle, 0);
+                HidePanel(pConn);
+                HidePanel(pTConn);
+                break;
+            case LinkState::LineCheckFailed:
+            case LinkState::PortLost:
+                OpenConnectPopups();
+                break;
         }
     }
 

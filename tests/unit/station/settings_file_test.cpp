@@ -339,3 +339,44 @@ TEST_F(SettingsFileTest, WriteOverSomethingThatIsNoFileIsReportedAndLeavesNoTemp
     }
     EXPECT_EQ(entries, 1);
 }
+
+TEST_F(SettingsFileTest, AutoReconnectIsOnOnlyForOneAndIsWrittenOnlyWhenOn) {
+    struct Case {
+        const char* text;
+        int start, expected;
+        bool boxesSet;
+    } cases[] = {
+        {"[CONNECTION]\nAuto reconnect = 1\n", 0, 1, true},
+        {"[connection]\nauto RECONNECT = 1\n", 0, 1, true},
+        {"[CONNECTION]\nAuto reconnect = 0\n", 1, 0, true},
+        {"[CONNECTION]\nAuto reconnect = 2\n", 1, 0, true},
+        {"[CONNECTION]\nAuto reconnect = yes\n", 0, 0, false},
+        {"[CONNECTION]\nCOM Port = 2\n", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        autoreconnect_flag = c.start;
+        fake.ctrlValues.clear();
+        Read(c.text);
+        EXPECT_EQ(autoreconnect_flag, c.expected) << c.text;
+        EXPECT_EQ(fake.HasCtrl(pConn, CONN_CHKRECONNECT), c.boxesSet) << c.text;
+        EXPECT_EQ(fake.HasCtrl(pTConn, TCONN_CHKRECONNECT), c.boxesSet) << c.text;
+        if (c.boxesSet) {
+            EXPECT_EQ(fake.Ctrl(pTConn, TCONN_CHKRECONNECT), c.expected) << c.text;
+        }
+    }
+
+    fake.ctrlValues[{pConn, CONN_NUMCOMPORT}] = 2;
+    fake.ctrlValues[{pConn, CONN_RINGBAUDRATE}] = 1;
+    autoreconnect_flag = 1;
+    ASSERT_EQ(WriteAppVarToIniFile(path), 1);
+    EXPECT_NE(TempDir::Read(path).find(
+                  "[CONNECTION]\r\nCOM Port = 2\r\nBAUDRATE = 1\r\nAuto reconnect = 1\r\n"),
+              std::string::npos);
+    autoreconnect_flag = 0;
+    ReadAppVarFromIniFile(path);
+    EXPECT_EQ(autoreconnect_flag, 1);
+
+    autoreconnect_flag = 0;  // off is the default: no key
+    ASSERT_EQ(WriteAppVarToIniFile(path), 1);
+    EXPECT_EQ(TempDir::Read(path).find("Auto reconnect"), std::string::npos);
+}

@@ -1,0 +1,176 @@
+// Automatic reconnect against the simulated sensor pair: a port that goes away or a line
+// that stops answering during RUN, VIDEO or a desktop recording is brought back, and what
+// ran goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/recorder_file.h"
+#include "link/reconnect_rule.h"
+#include "panels_fixture.h"
+
+namespace {
+
+class Reconnect : public PanelStation {
+protected:
+    void SetUp() override {
+        PanelStation::SetUp();
+        if (HasFatalFailure()) return;
+        autoreconnect_flag = 1;
+    }
+
+    // Measurement requests written after `t`.
+    int MeasurementRequestsAfter(double t) const {
+        int n = 0;
+        for (const auto& w : hp.written(1)) {
+            const int cmd = (w.bytes[2] << 8) | w.bytes[3];
+            n += w.time > t && (cmd == 8 || cmd == 18);
+        }
+        return n;
+    }
+    // Times of the line checks (command 5) written.
+    std::vector<double> LineChecks() const {
+        std::vector<double> t;
+        for (const auto& w : hp.written(1))
+            if (((w.bytes[2] << 8) | w.bytes[3]) == 5) t.push_back(w.time);
+        return t;
+    }
+    // The device stays away for `seconds`: every open fails meanwhile.
+    void LosePortFor(double seconds) {
+        hp.losePort(1);
+        hp.setPortOpenError(1, kComErrCannotOpenPort, "no such device");
+        hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
+    }
+    void ConfigureRecorder(double interval, int samples) {
+        SetCtrlVal(pRec, REC_NEDITRECTIME, interval);
+        SetCtrlVal(pRec, REC_NEDITRECSAMPLES, samples);
+        SetCtrlVal(pRec, REC_RINGRS232MODE, 0);
+    }
+    std::vector<std::string> DataLines(size_t* markerAt) const {
+        std::vector<std::string> data;
+        *markerAt = std::string::npos;
+        const auto lines = Lines(ReadFile(rec_fname));
+        for (size_t i = kHeaderLines; i < lines.size(); ++i) {
+            if (lines[i].rfind("RECONNECTED:\t", 0) == 0) {
+                EXPECT_EQ(*markerAt, std::string::npos) << "a second marker at " << i;
+                *markerAt = data.size();
+            } else {
+                data.push_back(lines[i]);
+            }
+        }
+        return data;
+    }
+    static constexpr size_t kHeaderLines = 10;
+};
+
+TEST_F(Reconnect, PortLostDuringRunIsReopenedWithBackOffAndTheRunGoesOn) {
+    double lostAt = 0;
+    hp.after(1.0, [&] {
+        lostAt = hp.now();
+        LosePortFor(3.0);  // tries at +0.5, +1.5, +3.5 s: the third finds the device
+    });
+    std::string during;
+    hp.after(3.0, [&] { during = Status(); });
+    hp.after(8.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+
+    EXPECT_EQ(during, "sensor line lost - reconnecting, try 3 (STOP cancels)");
+    EXPECT_EQ(stop_flag, 1);  // ended by STOP
+    const std::vector<double> checks = LineChecks();
+    ASSERT_EQ(checks.size(), 1u);  // only the open that found the device checks the line
+    EXPECT_NEAR(checks[0] - lostAt, 0.5 + 1.0 + 2.0, 0.1);
+    EXPECT_GT(MeasurementRequestsAfter(checks[0]), 20);
+    EXPECT_EQ(CountCommand(2), 3);  // the three parameter sets read again
+    EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
+    EXPECT_FALSE(hp.panelShown(pConn));
+}
+
+TEST_F(Reconnect, SilentLineDuringTouchRunIsReconnectedOnceItAnswersAgain) {
+    ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+    hp.clearWritten(1);
+    hp.after(1.0, [&] { pair.pullCable(); });
+    hp.after(7.0, [&] { pair.plugCable(); });
+    hp.after(20.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNRUN));
+
+    EXPECT_EQ(hp.text(pTSD, TSD_STATUS), "RS232 data-transfer stopped!");
+    EXPECT_GT(MeasurementRequestsAfter(8.0), 20);
+    EXPECT_GE(LineChecks().size(), 2u);  // one try while the cable was still out
+}
+
+TEST_F(Reconnect, StopDuringTheBackOffCancelsAndTheRunEnds) {
+    hp.after(1.0, [&] { LosePortFor(1000.0); });
+    hp.after(6.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+
+    EXPECT_LT(hp.now(), 7.0);  // the next try would have been at 8.5 s
+    EXPECT_EQ(hp.text(pTSD, TSD_STATUS), "reconnect cancelled");
+    EXPECT_TRUE(LineChecks().empty());
+    EXPECT_FALSE(Dimmed(pPA, PA_BTNRUN));
+}
+
+TEST_F(Reconnect, VideoGoesOnAfterTheLostPortIsBack) {
+    hp.after(1.0, [&] { LosePortFor(1.0); });
+    hp.after(25.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNVIDEO));
+
+    ASSERT_EQ(LineChecks().size(), 1u);
+    int blocksAfter = 0;  // video blocks requested after the reconnect
+    for (const auto& w : hp.written(1))
+        blocksAfter += w.time > LineChecks()[0] && ((w.bytes[2] << 8) | w.bytes[3]) == 9;
+    EXPECT_GE(blocksAfter, 4);
+}
+
+// The file holds every line taken before the loss, one marker, and the lines after it,
+// nothing twice: the sample count of the recording is met exactly.
+TEST_F(Reconnect, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
+    const struct {
+        const char* name;
+        bool pull;  // pulled cable (time-outs) instead of a lost port
+    } cases[] = {{"lost port", false}, {"pulled cable", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(rec_fname.c_str());
+        hp.clearWritten(1);
+        ConfigureRecorder(0.5, 30);
+        std::string atLoss;
+        hp.after(4.2, [&] {
+            atLoss = ReadFile(rec_fname);
+            if (c.pull) {
+                pair.pullCable();
+                hp.after(3.0, [&] { pair.plugCable(); });
+            } else {
+                LosePortFor(1.0);
+            }
+        });
+        ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
+
+        EXPECT_EQ(Status(), "Data-Recorder completed successfully!");
+        const std::string file = ReadFile(rec_fname);
+        ASSERT_EQ(file.substr(0, atLoss.size()), atLoss);  // on disk before the loss
+        size_t markerAt = 0;
+        const std::vector<std::string> data = DataLines(&markerAt);
+        EXPECT_EQ(data.size(), 30u);
+        EXPECT_EQ(Int(pRec, REC_NUMSAMPLE), 30);
+        const size_t before = Lines(atLoss).size() - kHeaderLines;
+        EXPECT_GE(before, 7u);
+        EXPECT_EQ(markerAt, before);
+        EXPECT_EQ(CountCommand(19), 30 + (c.pull ? kTimeoutsBeforeReconnect : 0));
+    }
+}
+
+TEST_F(Reconnect, TheCheckBoxOfEitherPopupSwitchesItAndBothShowIt) {
+    autoreconnect_flag = 0;
+    DisplayPanel(pConn);
+    DisplayPanel(pTConn);
+    ASSERT_TRUE(hp.press(pTConn, TCONN_CHKRECONNECT));
+    EXPECT_EQ(autoreconnect_flag, 1);
+    EXPECT_EQ(Int(pConn, CONN_CHKRECONNECT), 1);
+    ASSERT_TRUE(hp.press(pConn, CONN_CHKRECONNECT));
+    EXPECT_EQ(autoreconnect_flag, 0);
+    EXPECT_EQ(Int(pTConn, TCONN_CHKRECONNECT), 0);
+}
+
+}  // namespace
