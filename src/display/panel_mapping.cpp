@@ -500,8 +500,8 @@ void SetPanelValues() {
     if (tsd_flag == 0) {
         SetAxisScalingMode(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
                            static_cast<double>(YAXISMAX));
-        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
-        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+        PlotVIDEOCurveA(kDesktopVideoGraphs, adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveB(kDesktopVideoGraphs, adcbufB, thdArrayB, xArray8);
         DrawGreyBars(pPA, PA_GRAPH_A, PA_GRAPH_B);
     } else {
         SetAxisScalingMode(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,

@@ -54,10 +54,7 @@ public:
 };
 
 void ShowVideoCycle() {
-    SetAxisScalingMode(pPA, PA_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-    SetAxisScalingMode(pPA, PA_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
-    PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+    PlotVideoCycle(kDesktopVideoGraphs);
     PlotVIDEOBarGraph();
 }
 

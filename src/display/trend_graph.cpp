@@ -77,18 +77,19 @@ void ApplyGraphTypes() {
     ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM, false);
 }
 
-int CC_RINGgtype(int, int, int event, void*, int, int) {
+// Both faces' selectors call these; the panel the event came from names the face.
+int CC_RINGgtype(int panel, int, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
-    if (tsd_flag)
+    if (panel == pTGraph)
         ApplyGraphType(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_STRIPCHART, TGRAPH_TOGGBTNZOOM, true);
     else
         ApplyGraphType(pPA, PA_RINGGTYPE, PA_STRIPCHART, PA_TOGGBTNZOOM, true);
     return 0;
 }
 
-int CC_TOGGBTNZoom(int, int, int event, void*, int, int) {
+int CC_TOGGBTNZoom(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
-    const int on = tsd_flag ? ReadInt(pTGraph, TGRAPH_TOGGBTNZOOM) : ReadInt(pPA, PA_TOGGBTNZOOM);
+    const int on = ReadInt(panel, control);
     zoom_flag = on ? 1 : 0;
     SetTwins(Twin::ZoomToggle, zoom_flag);
     return 0;

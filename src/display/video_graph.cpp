@@ -33,31 +33,40 @@ const char* const kHelpSlave =
     "the limited baudrate via\nthe serial RS232 interface, the\nvideo graph is refreshed "
     "slowly !";
 
+// A slider redraws the video graph of the face it sits on.
 int SliderChanged(int panel, int control, uint16_t* line, bool master) {
     int value = 0;
     GetCtrlVal(panel, control, &value);
     FillThresholdLine(line, static_cast<uint16_t>(value & 0xFFFF));
+    const bool touch = panel == pTPara1 || panel == pTPara2;
+    const VideoGraphs& on = touch ? kTouchVideoGraphs : kDesktopVideoGraphs;
     if (master)
-        PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveA(on, adcbufA, thdArrayA, xArray8);
     else
-        PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+        PlotVIDEOCurveB(on, adcbufB, thdArrayB, xArray8);
     return 0;
 }
 
 }  // namespace
 
-void PlotVIDEOCurveA(const uint16_t* samples, const uint16_t* threshold, const double* x) {
-    if (tsd_flag)
-        PlotVideoCurve(pTVideo, TVIDEO_GRAPHVIDEOMASTER, samples, threshold, x);
-    else
-        PlotVideoCurve(pPA, PA_GRAPHVIDEOMASTER, samples, threshold, x);
+const VideoGraphs kDesktopVideoGraphs = {&pPA, PA_GRAPHVIDEOMASTER, PA_GRAPHVIDEOSLAVE};
+const VideoGraphs kTouchVideoGraphs = {&pTVideo, TVIDEO_GRAPHVIDEOMASTER, TVIDEO_GRAPHVIDEOSLAVE};
+
+void PlotVIDEOCurveA(const VideoGraphs& on, const uint16_t* samples, const uint16_t* threshold,
+                     const double* x) {
+    PlotVideoCurve(*on.panel, on.master, samples, threshold, x);
 }
 
-void PlotVIDEOCurveB(const uint16_t* samples, const uint16_t* threshold, const double* x) {
-    if (tsd_flag)
-        PlotVideoCurve(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, samples, threshold, x);
-    else
-        PlotVideoCurve(pPA, PA_GRAPHVIDEOSLAVE, samples, threshold, x);
+void PlotVIDEOCurveB(const VideoGraphs& on, const uint16_t* samples, const uint16_t* threshold,
+                     const double* x) {
+    PlotVideoCurve(*on.panel, on.slave, samples, threshold, x);
+}
+
+void PlotVideoCycle(const VideoGraphs& on) {
+    SetAxisScalingMode(*on.panel, on.master, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    SetAxisScalingMode(*on.panel, on.slave, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+    PlotVIDEOCurveA(on, adcbufA, thdArrayA, xArray8);
+    PlotVIDEOCurveB(on, adcbufB, thdArrayB, xArray8);
 }
 
 void FillThresholdLine(uint16_t* line, uint16_t percent) {

@@ -73,10 +73,7 @@ private:
 };
 
 void ShowVideoCycle() {
-    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOMASTER, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-    SetAxisScalingMode(pTVideo, TVIDEO_GRAPHVIDEOSLAVE, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
-    PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+    PlotVideoCycle(kTouchVideoGraphs);
     PlotTSD_VIDEOBarGraph();
 }
 

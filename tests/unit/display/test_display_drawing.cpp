@@ -205,7 +205,7 @@ TEST_F(DisplayDrawing, VideoCurveDrawsSignalAndThresholdAsStepLines) {
         xArray8[i] = i * 32.0;
     }
     FillThresholdLine(thdArrayA, 33);
-    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+    PlotVIDEOCurveA(kDesktopVideoGraphs, adcbufA, thdArrayA, xArray8);
 
     auto plots = hp.plots(pPA, PA_GRAPHVIDEOMASTER);
     ASSERT_EQ(plots.size(), 2u);
@@ -223,11 +223,10 @@ TEST_F(DisplayDrawing, VideoCurveDrawsSignalAndThresholdAsStepLines) {
     EXPECT_DOUBLE_EQ(right.max, 256);
 
     // Redrawn, not added to.
-    PlotVIDEOCurveA(adcbufA, thdArrayA, xArray8);
+    PlotVIDEOCurveA(kDesktopVideoGraphs, adcbufA, thdArrayA, xArray8);
     EXPECT_EQ(hp.plots(pPA, PA_GRAPHVIDEOMASTER).size(), 2u);
 
-    tsd_flag = 1;
-    PlotVIDEOCurveB(adcbufB, thdArrayB, xArray8);
+    PlotVIDEOCurveB(kTouchVideoGraphs, adcbufB, thdArrayB, xArray8);
     EXPECT_EQ(hp.plots(pTVideo, TVIDEO_GRAPHVIDEOSLAVE).size(), 2u);
     EXPECT_TRUE(hp.plots(pPA, PA_GRAPHVIDEOSLAVE).empty());
 }
@@ -354,3 +353,21 @@ TEST_F(DisplayDrawing, ZoomToggleKeepsBothFacesInStep) {
 }
 
 }  // namespace
+
+// The graph-type selectors and the threshold sliders act on the charts of the panel they
+// sit on, whichever face the station counts as active.
+TEST_F(DisplayDrawing, SelectorsAndSlidersDrawOnTheirOwnPanel) {
+    SetCtrlVal(pTGraph, TGRAPH_RINGGTYPE, 0);
+    CC_RINGgtype(pTGraph, TGRAPH_RINGGTYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    EXPECT_EQ(hp.attrText(pTGraph, TGRAPH_STRIPCHART, ATTR_YNAME), "Meas.-Value / [pixel]");
+    EXPECT_NE(hp.attrText(pPA, PA_STRIPCHART, ATTR_YNAME), "Meas.-Value / [pixel]");
+
+    tsd_flag = 1;
+    SetCtrlVal(pPA, PA_RINGGTYPE, 0);
+    CC_RINGgtype(pPA, PA_RINGGTYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    EXPECT_EQ(hp.attrText(pPA, PA_STRIPCHART, ATTR_YNAME), "Meas.-Value / [pixel]");
+    SetCtrlVal(pPara2, PARA2_SLIDEVIDEOTHD_B, 40);
+    CC_SLIDEVideoTHD_B(pPara2, PARA2_SLIDEVIDEOTHD_B, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    EXPECT_EQ(hp.plots(pPA, PA_GRAPHVIDEOSLAVE).size(), 2u);
+    EXPECT_TRUE(hp.plots(pTVideo, TVIDEO_GRAPHVIDEOSLAVE).empty());
+}
