@@ -616,7 +616,9 @@ std::vector<double> HeadlessProvider::stripData(int panel, int control, int t) c
 void HeadlessProvider::scriptFileSelect(int result, const std::string& path) {
     fileScript_.emplace_back(result, path);
 }
-void HeadlessProvider::scriptConfirm(int answer) { confirmScript_.push_back(answer); }
+void HeadlessProvider::scriptConfirm(int answer, double openSeconds) {
+    confirmScript_.emplace_back(answer, openSeconds);
+}
 
 int HeadlessProvider::FileSelectPopup(const std::string& directory, const std::string& defaultName,
                                       const std::string& filter, const std::string& title,
@@ -661,8 +663,9 @@ int HeadlessProvider::ConfirmPopup(const std::string& title, const std::string& 
     call.time = now_;
     popups_.push_back(call);
     if (confirmScript_.empty()) return 0;
-    int a = confirmScript_.front();
+    const auto [a, open] = confirmScript_.front();
     confirmScript_.erase(confirmScript_.begin());
+    if (open > 0) runFor(open);
     return a != 0 ? 1 : 0;
 }
 

@@ -169,7 +169,9 @@ public:
 
     // ---- test API: pop-up scripts ---------------------------------------------------------
     void scriptFileSelect(int result, const std::string& path);
-    void scriptConfirm(int answer);
+    // The pop-up stays open `openSeconds` before it answers; the event loop runs
+    // meanwhile, as it does under a real modal pop-up.
+    void scriptConfirm(int answer, double openSeconds = 0);
     struct PopupCall {
         std::string kind;                            // "file" or "confirm"
         std::string title, question;                 // confirm
@@ -370,7 +372,7 @@ private:
     bool quit_ = false;
     int quitCode_ = 0;
     std::vector<std::pair<int, std::string>> fileScript_;
-    std::vector<int> confirmScript_;
+    std::vector<std::pair<int, double>> confirmScript_;
     std::vector<PopupCall> popups_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::vector<Launch> launches_;
