@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/control_model.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -17,53 +19,8 @@ constexpr size_t kMaxEventRecords = 200000;
 constexpr size_t kMaxStripPoints = 100000;  // per trace; older points are dropped
 constexpr int kErr = -1;
 
-bool isTextKind(CtrlKind k) {
-    return k == CtrlKind::StringEntry || k == CtrlKind::TextMessage || k == CtrlKind::TextBox;
-}
-bool isSwitchKind(CtrlKind k) {
-    return k == CtrlKind::ToggleButton || k == CtrlKind::RadioButton ||
-           k == CtrlKind::BinarySwitch || k == CtrlKind::Led;
-}
-bool isNumericKind(CtrlKind k) {
-    return k == CtrlKind::NumericEntry || k == CtrlKind::NumericDisplay || k == CtrlKind::Slider;
-}
-bool hasValue(CtrlKind k) { return isSwitchKind(k) || isNumericKind(k) || k == CtrlKind::Ring; }
-bool isTextAttr(int a) {
-    return a == ATTR_TEXT_FONT || a == ATTR_LABEL_TEXT || a == ATTR_CONSTANT_NAME ||
-           a == ATTR_YNAME || a == ATTR_XNAME;
-}
-bool isNumAttr(int a) { return a >= ATTR_DIMMED && a <= ATTR_ACTIVE_YAXIS && !isTextAttr(a); }
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    if (text.empty()) return lines;
-    std::string cur;
-    for (char ch : text) {
-        if (ch == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    lines.push_back(cur);
-    return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) s += '\n';
-        s += lines[i];
-    }
-    return s;
-}
-
-const RingItem* findItem(const std::vector<RingItem>& items, double v) {
-    for (const auto& it : items)
-        if (std::fabs(it.value - v) < 1e-9) return &it;
-    return nullptr;
-}
+using ctrl_rules::HasValue;
+using ctrl_rules::IsSwitchKind;
 
 // A peer that only hears: answers go through queueIncoming from the test's handler.
 class ScriptedPeer : public SerialPeer {
@@ -87,16 +44,10 @@ VirtualTimeLimit::VirtualTimeLimit(double t)
 
 struct HeadlessProvider::Control {
     int id = 0;
-    CtrlKind kind = CtrlKind::TextMessage;
+    ControlModel m;
     std::string name;
     std::string callback;
-    double value = 0;
-    std::string text;
-    std::map<int, double> num;
-    std::map<int, std::string> str;
     std::string toolTip;
-    std::vector<RingItem> items;
-    std::vector<std::string> lines;  // text boxes
     std::string image;
     // graphs and strip charts
     GraphModel graph;
@@ -236,7 +187,7 @@ double HeadlessProvider::nextDue() const {
     }
     for (auto [h, id] : timers_) {
         const Control* c = findCtrl(h, id);
-        if (c && c->num.at(ATTR_ENABLED) != 0) t = std::min(t, c->nextTick);
+        if (c && c->m.def().enabled) t = std::min(t, c->nextTick);
     }
     return t;
 }
@@ -287,12 +238,12 @@ void HeadlessProvider::step(double target) {
     std::vector<std::pair<int, int>> due;
     for (auto [h, id] : timers_) {
         const Control* c = findCtrl(h, id);
-        if (c && c->num.at(ATTR_ENABLED) != 0 && c->nextTick <= now_) due.emplace_back(h, id);
+        if (c && c->m.def().enabled && c->nextTick <= now_) due.emplace_back(h, id);
     }
     for (auto [h, id] : due) {
         Control* c = findCtrl(h, id);
         if (!c) continue;
-        double interval = c->num.at(ATTR_INTERVAL);
+        double interval = c->m.def().interval;
         c->nextTick += interval;
         if (c->nextTick <= now_) c->nextTick = now_ + interval;
         if (c->ticking) continue;
@@ -450,8 +401,8 @@ int HeadlessProvider::sendEvent(int panel, int control, int event, int d1, int d
 
 bool HeadlessProvider::press(int panel, int control) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->num[ATTR_DIMMED] != 0 || c->num[ATTR_VISIBLE] == 0) return false;
-    CtrlKind kind = c->kind;
+    if (!c || c->m.dimmed() || !c->m.visible()) return false;
+    CtrlKind kind = c->m.kind();
     findPanel(panel)->activeCtrl = control;
     if (dispatchCtrl(panel, control, EVENT_LEFT_CLICK, 0, 0) > 0) return true;
     bool flips = kind == CtrlKind::ToggleButton || kind == CtrlKind::RadioButton ||
@@ -460,7 +411,7 @@ bool HeadlessProvider::press(int panel, int control) {
     if (flips) {
         c = findCtrl(panel, control);
         if (!c) return true;
-        c->value = c->value != 0 ? 0 : 1;
+        c->m.takeValue(c->m.value() != 0 ? 0 : 1);
         dispatchCtrl(panel, control, EVENT_VAL_CHANGED, 0, 0);
     }
     if (commits && findCtrl(panel, control)) dispatchCtrl(panel, control, EVENT_COMMIT, 0, 0);
@@ -469,7 +420,7 @@ bool HeadlessProvider::press(int panel, int control) {
 
 bool HeadlessProvider::rightClick(int panel, int control) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->num[ATTR_DIMMED] != 0 || c->num[ATTR_VISIBLE] == 0) return false;
+    if (!c || c->m.dimmed() || !c->m.visible()) return false;
     dispatchCtrl(panel, control, EVENT_RIGHT_CLICK, 0, 0);
     return true;
 }
@@ -482,24 +433,20 @@ bool HeadlessProvider::rightDoubleClick(int panel, int control) {
 
 bool HeadlessProvider::keyPress(int panel, int control, int key) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->num[ATTR_DIMMED] != 0 || c->num[ATTR_VISIBLE] == 0) return false;
+    if (!c || c->m.dimmed() || !c->m.visible()) return false;
     dispatchCtrl(panel, control, EVENT_KEYPRESS, key, 0);
     return true;
 }
 
 bool HeadlessProvider::enterValue(int panel, int control, double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->num[ATTR_DIMMED] != 0 || c->num[ATTR_VISIBLE] == 0) return false;
-    if (!hasValue(c->kind) || c->kind == CtrlKind::NumericDisplay || c->kind == CtrlKind::Led)
-        return false;
-    if (c->kind == CtrlKind::Ring) {
-        if (!findItem(c->items, v)) return false;
-    } else if (isSwitchKind(c->kind)) {
-        v = v != 0 ? 1 : 0;
-    } else {
-        v = std::clamp(v, c->num[ATTR_MIN_VALUE], c->num[ATTR_MAX_VALUE]);
-    }
-    c->value = v;
+    if (!c || c->m.dimmed() || !c->m.visible()) return false;
+    const CtrlKind kind = c->m.kind();
+    if (!HasValue(kind) || kind == CtrlKind::NumericDisplay || kind == CtrlKind::Led) return false;
+    const ControlDef& d = c->m.def();
+    if (ctrl_rules::IsNumericKind(kind) && std::isfinite(v))
+        v = std::clamp(v, std::min(d.min, d.max), std::max(d.min, d.max));  // what it lets in
+    if (!c->m.setNumber(v)) return false;
     findPanel(panel)->activeCtrl = control;
     dispatchCtrl(panel, control, EVENT_VAL_CHANGED, 0, 0);
     if (findCtrl(panel, control)) dispatchCtrl(panel, control, EVENT_COMMIT, 0, 0);
@@ -508,10 +455,9 @@ bool HeadlessProvider::enterValue(int panel, int control, double v) {
 
 bool HeadlessProvider::enterText(int panel, int control, const std::string& t) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->num[ATTR_DIMMED] != 0 || c->num[ATTR_VISIBLE] == 0) return false;
-    if (c->kind != CtrlKind::StringEntry && c->kind != CtrlKind::TextBox) return false;
-    c->text = t;
-    if (c->kind == CtrlKind::TextBox) c->lines = splitLines(t);
+    if (!c || c->m.dimmed() || !c->m.visible()) return false;
+    if (c->m.kind() != CtrlKind::StringEntry && c->m.kind() != CtrlKind::TextBox) return false;
+    c->m.takeText(t);
     findPanel(panel)->activeCtrl = control;
     dispatchCtrl(panel, control, EVENT_VAL_CHANGED, 0, 0);
     if (findCtrl(panel, control)) dispatchCtrl(panel, control, EVENT_COMMIT, 0, 0);
@@ -520,9 +466,8 @@ bool HeadlessProvider::enterText(int panel, int control, const std::string& t) {
 
 bool HeadlessProvider::selectItem(int panel, int control, int index) {
     const Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Ring || index < 0 || index >= static_cast<int>(c->items.size()))
-        return false;
-    return enterValue(panel, control, c->items[static_cast<size_t>(index)].value);
+    double v = 0;
+    return c && c->m.valueAt(index, &v) && enterValue(panel, control, v);
 }
 
 bool HeadlessProvider::closePanel(int panel) {
@@ -535,30 +480,22 @@ bool HeadlessProvider::closePanel(int panel) {
 
 double HeadlessProvider::value(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
-    if (!c || !hasValue(c->kind)) return std::nan("");
-    return c->value;
+    if (!c || !HasValue(c->m.kind())) return std::nan("");
+    return c->m.value();
 }
 std::string HeadlessProvider::text(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
-    if (!c) return std::string();
-    if (c->kind == CtrlKind::TextBox) return joinLines(c->lines);
-    if (c->kind == CtrlKind::Ring) {
-        const RingItem* it = findItem(c->items, c->value);
-        return it ? it->label : std::string();
-    }
-    return c->text;
+    std::string t;
+    return c && c->m.text(&t) ? t : std::string();
 }
 double HeadlessProvider::attr(int panel, int control, int a) const {
     const Control* c = findCtrl(panel, control);
-    if (!c) return std::nan("");
-    auto it = c->num.find(a);
-    return it == c->num.end() ? std::nan("") : it->second;
+    return c ? c->m.attr(a) : std::nan("");
 }
 std::string HeadlessProvider::attrText(int panel, int control, int a) const {
     const Control* c = findCtrl(panel, control);
-    if (!c) return std::string();
-    auto it = c->str.find(a);
-    return it == c->str.end() ? std::string() : it->second;
+    std::string t;
+    return c && c->m.attr(a, &t) ? t : std::string();
 }
 std::string HeadlessProvider::toolTip(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
@@ -566,11 +503,11 @@ std::string HeadlessProvider::toolTip(int panel, int control) const {
 }
 std::vector<RingItem> HeadlessProvider::items(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
-    return c ? c->items : std::vector<RingItem>();
+    return c ? c->m.items() : std::vector<RingItem>();
 }
 std::vector<std::string> HeadlessProvider::textBoxLines(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
-    return c ? c->lines : std::vector<std::string>();
+    return c ? c->m.lines() : std::vector<std::string>();
 }
 std::string HeadlessProvider::image(int panel, int control) const {
     const Control* c = findCtrl(panel, control);
@@ -713,51 +650,10 @@ int HeadlessProvider::LoadPanel(int parent, const std::string& file, int number)
     for (const ControlDef& d : def->controls) {
         Control c;
         c.id = d.id;
-        c.kind = d.kind;
+        c.m = ControlModel(d);
         c.name = d.constName;
         c.callback = d.callback;
-        c.items = d.items;
         c.image = d.image;
-        if (isTextKind(d.kind)) {
-            c.text = d.text.empty() && d.kind == CtrlKind::TextMessage ? d.label : d.text;
-            c.lines = splitLines(c.text);
-        } else if (d.kind == CtrlKind::Ring) {
-            c.value = findItem(d.items, d.value) || d.items.empty() ? d.value : d.items[0].value;
-        } else if (isSwitchKind(d.kind)) {
-            c.value = d.value != 0 ? 1 : 0;
-        } else {
-            c.value = d.value;
-        }
-        c.num[ATTR_DIMMED] = d.dimmed;
-        c.num[ATTR_VISIBLE] = d.visible;
-        c.num[ATTR_LEFT] = d.left;
-        c.num[ATTR_TOP] = d.top;
-        c.num[ATTR_WIDTH] = d.width;
-        c.num[ATTR_HEIGHT] = d.height;
-        c.num[ATTR_TEXT_COLOR] = d.textColor;
-        c.num[ATTR_TEXT_BGCOLOR] = d.bgColor;
-        c.num[ATTR_FRAME_COLOR] = d.frameColor;
-        c.num[ATTR_CMD_BUTTON_COLOR] = d.bgColor;
-        c.num[ATTR_ON_COLOR] = d.onColor;
-        c.num[ATTR_OFF_COLOR] = d.offColor;
-        c.num[ATTR_TEXT_BOLD] = d.bold;
-        c.num[ATTR_TEXT_POINT_SIZE] = d.fontSize;
-        c.num[ATTR_INCR_VALUE] = d.incr;
-        c.num[ATTR_PRECISION] = d.precision;
-        c.num[ATTR_INTERVAL] = d.interval;
-        c.num[ATTR_ENABLED] = d.kind == CtrlKind::Timer && d.enabled;
-        c.num[ATTR_MIN_VALUE] = d.min;
-        c.num[ATTR_MAX_VALUE] = d.max;
-        c.num[ATTR_NUM_TRACES] = d.graph.traces;
-        c.num[ATTR_POINTS_PER_SCREEN] = d.graph.pointsPerScreen;
-        c.num[ATTR_YPRECISION] = d.graph.yprecision;
-        c.num[ATTR_XPRECISION] = d.graph.xprecision;
-        c.num[ATTR_ACTIVE_YAXIS] = VAL_LEFT_YAXIS;
-        c.str[ATTR_TEXT_FONT] = "";
-        c.str[ATTR_LABEL_TEXT] = d.label;
-        c.str[ATTR_CONSTANT_NAME] = d.constName;
-        c.str[ATTR_YNAME] = d.graph.yname;
-        c.str[ATTR_XNAME] = d.graph.xname;
         c.graph = GraphModel(d.graph);
         if (d.kind == CtrlKind::StripChart) {
             c.strip.resize(static_cast<size_t>(std::max(d.graph.traces, 1)));
@@ -924,188 +820,112 @@ int HeadlessProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void*
 
 int HeadlessProvider::SetCtrlVal(int panel, int control, double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || !hasValue(c->kind) || !std::isfinite(v)) return kErr;
-    if (c->kind == CtrlKind::Ring && !findItem(c->items, v)) return kErr;
-    c->value = isSwitchKind(c->kind) ? (v != 0 ? 1 : 0) : v;
-    return 0;
+    return c && c->m.setNumber(v) ? 0 : kErr;
 }
 
-// A text box takes the whole text, line breaks splitting it into lines.
 int HeadlessProvider::SetCtrlVal(int panel, int control, const std::string& v) {
     Control* c = findCtrl(panel, control);
-    if (!c || !isTextKind(c->kind)) return kErr;
-    c->text = v;
-    if (c->kind == CtrlKind::TextBox) c->lines = splitLines(v);
-    return 0;
+    return c && c->m.setText(v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetCtrlVal(int panel, int control, double* v) {
     const Control* c = findCtrl(panel, control);
-    if (!c || !v || !hasValue(c->kind)) return kErr;
-    *v = c->value;
-    return 0;
+    return c && v && c->m.number(v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetCtrlVal(int panel, int control, std::string* v) {
     const Control* c = findCtrl(panel, control);
-    if (!c || !v) return kErr;
-    if (!isTextKind(c->kind) && c->kind != CtrlKind::Ring) return kErr;
-    *v = text(panel, control);
-    return 0;
+    return c && v && c->m.text(v) ? 0 : kErr;
 }
 
 int HeadlessProvider::SetCtrlAttribute(int panel, int control, int a, double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || !isNumAttr(a) || !std::isfinite(v)) return kErr;
-    switch (a) {
-        case ATTR_INTERVAL:
-            if (!(v > 0)) return kErr;
-            c->nextTick = now_ + v;
-            break;
-        case ATTR_ENABLED:
-            if ((v != 0) && c->num[ATTR_ENABLED] == 0) c->nextTick = now_ + c->num[ATTR_INTERVAL];
-            v = v != 0;
-            break;
-        case ATTR_NUM_TRACES:
-            if (v < 1 || v > 64) return kErr;
-            if (c->kind == CtrlKind::StripChart) {
-                c->strip.assign(static_cast<size_t>(v), {});
-                for (int t = 1; t <= static_cast<int>(v); ++t) c->traces[t];  // keep colours
-            }
-            break;
-        case ATTR_POINTS_PER_SCREEN:
-            if (v < 1) return kErr;
-            break;
-        case ATTR_ACTIVE_YAXIS:
-            if (v != VAL_LEFT_YAXIS && v != VAL_RIGHT_YAXIS) return kErr;
-            break;
-        case ATTR_WIDTH:
-        case ATTR_HEIGHT:
-            if (v < 0) return kErr;
-            break;
-        default:
-            break;
+    if (!c) return kErr;
+    const bool wasEnabled = c->m.def().enabled;
+    if (!c->m.setAttr(a, v)) return kErr;
+    if (a == ATTR_INTERVAL || (a == ATTR_ENABLED && !wasEnabled))
+        c->nextTick = now_ + c->m.def().interval;  // a new interval or a start: a full period
+    if (a == ATTR_NUM_TRACES) {
+        const int traces = c->m.def().graph.traces;
+        c->strip.assign(static_cast<size_t>(traces), {});
+        for (int t = 1; t <= traces; ++t) c->traces[t];  // keep colours
     }
-    c->num[a] = v;
     return 0;
 }
 
 int HeadlessProvider::SetCtrlAttribute(int panel, int control, int a, const std::string& v) {
     Control* c = findCtrl(panel, control);
-    if (!c || !isTextAttr(a)) return kErr;
-    c->str[a] = v;
-    return 0;
+    return c && c->m.setAttr(a, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetCtrlAttribute(int panel, int control, int a, double* v) {
     const Control* c = findCtrl(panel, control);
-    if (!c || !v || !isNumAttr(a)) return kErr;
-    *v = c->num.at(a);
-    return 0;
+    return c && v && c->m.attr(a, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetCtrlAttribute(int panel, int control, int a, std::string* v) {
     const Control* c = findCtrl(panel, control);
-    if (!c || !v || !isTextAttr(a)) return kErr;
-    *v = c->str.at(a);
-    return 0;
+    return c && v && c->m.attr(a, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetCtrlBoundingRect(int panel, int control, Rect* r) {
     const Control* c = findCtrl(panel, control);
     if (!c || !r) return kErr;
-    r->top = static_cast<int>(c->num.at(ATTR_TOP));
-    r->left = static_cast<int>(c->num.at(ATTR_LEFT));
-    r->height = static_cast<int>(c->num.at(ATTR_HEIGHT));
-    r->width = static_cast<int>(c->num.at(ATTR_WIDTH));
+    const ControlDef& d = c->m.def();
+    *r = Rect{d.top, d.left, d.height, d.width};
     return 0;
 }
 
 int HeadlessProvider::ResetTextBox(int panel, int control, const std::string& t) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::TextBox) return kErr;
-    c->lines = splitLines(t);
-    c->text = t;
+    if (!c || c->m.kind() != CtrlKind::TextBox) return kErr;
+    c->m.takeText(t);
     return 0;
 }
 
 int HeadlessProvider::ReplaceTextBoxLine(int panel, int control, int line, const std::string& t) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::TextBox || line < 0 || line > 10000) return kErr;
-    if (static_cast<size_t>(line) >= c->lines.size())
-        c->lines.resize(static_cast<size_t>(line) + 1);
-    c->lines[static_cast<size_t>(line)] = t;
-    c->text = joinLines(c->lines);
-    return 0;
+    return c && c->m.replaceLine(line, t) ? 0 : kErr;
 }
 
 int HeadlessProvider::ReplaceListItem(int panel, int control, int index, const std::string& label,
                                       double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Ring || index < 0 || index >= static_cast<int>(c->items.size()))
-        return kErr;
-    RingItem& it = c->items[static_cast<size_t>(index)];
-    bool selected = std::fabs(it.value - c->value) < 1e-9;
-    it.label = label;
-    it.value = v;
-    if (selected) c->value = v;
-    return 0;
+    return c && c->m.replaceItem(index, label, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::InsertListItem(int panel, int control, int index, const std::string& label,
                                      double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Ring || !std::isfinite(v)) return kErr;
-    const size_t at = index < 0 || index > static_cast<int>(c->items.size())
-                          ? c->items.size()
-                          : static_cast<size_t>(index);
-    c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), RingItem{label, v});
-    return 0;
+    return c && c->m.insertItem(index, label, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::GetValueFromIndex(int panel, int control, int index, double* v) {
     const Control* c = findCtrl(panel, control);
-    if (!c || !v || c->kind != CtrlKind::Ring || index < 0 ||
-        index >= static_cast<int>(c->items.size()))
-        return kErr;
-    *v = c->items[static_cast<size_t>(index)].value;
-    return 0;
+    return c && v && c->m.valueAt(index, v) ? 0 : kErr;
 }
 
 int HeadlessProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
     Panel* p = findPanel(panel);
     if (!p || style != CTRL_TEXT_MSG) return kErr;
-    int id = p->controls.empty() ? 1 : p->controls.rbegin()->first + 1;
+    ControlDef d;
+    d.id = p->controls.empty() ? 1 : p->controls.rbegin()->first + 1;
+    d.kind = CtrlKind::TextMessage;
+    d.label = d.text = label;
+    d.top = top;
+    d.left = left;
+    d.height = 16;
     Control c;
-    c.id = id;
-    c.kind = CtrlKind::TextMessage;
-    c.text = label;
-    c.num[ATTR_DIMMED] = 0;
-    c.num[ATTR_VISIBLE] = 1;
-    c.num[ATTR_LEFT] = left;
-    c.num[ATTR_TOP] = top;
-    c.num[ATTR_WIDTH] = 80;
-    c.num[ATTR_HEIGHT] = 16;
-    for (int a = ATTR_TEXT_COLOR; a <= ATTR_ACTIVE_YAXIS; ++a)
-        if (isNumAttr(a) && !c.num.count(a)) c.num[a] = 0;
-    c.num[ATTR_TEXT_BGCOLOR] = -1;
-    c.num[ATTR_TEXT_POINT_SIZE] = 10;
-    c.num[ATTR_INTERVAL] = 1;
-    c.num[ATTR_NUM_TRACES] = 1;
-    c.num[ATTR_POINTS_PER_SCREEN] = 100;
-    c.num[ATTR_ACTIVE_YAXIS] = VAL_LEFT_YAXIS;
-    c.num[ATTR_MIN_VALUE] = -1e9;
-    c.num[ATTR_MAX_VALUE] = 1e9;
-    for (int a : {ATTR_TEXT_FONT, ATTR_LABEL_TEXT, ATTR_CONSTANT_NAME, ATTR_YNAME, ATTR_XNAME})
-        c.str[a] = "";
-    c.str[ATTR_LABEL_TEXT] = label;
-    p->controls.emplace(id, std::move(c));
-    return id;
+    c.id = d.id;
+    c.m = ControlModel(d);
+    p->controls.emplace(d.id, std::move(c));
+    return d.id;
 }
 
 int HeadlessProvider::DisplayImageFile(int panel, int control, const std::string& file) {
     Control* c = findCtrl(panel, control);
-    if (!c || (c->kind != CtrlKind::Picture && c->kind != CtrlKind::PictureButton)) return kErr;
+    if (!c || (c->m.kind() != CtrlKind::Picture && c->m.kind() != CtrlKind::PictureButton))
+        return kErr;
     if (GetFileInfo(file, nullptr) != 1) return kErr;
     c->image = file;
     return 0;
@@ -1124,24 +944,24 @@ int HeadlessProvider::SetCtrlToolTipAttribute(int panel, int control, const std:
 int HeadlessProvider::PlotXY(int panel, int control, const double* x, const double* y, int count,
                              int plotStyle, int pointStyle, int lineStyle, int color) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Graph) return kErr;
-    const int h = c->graph.addXY(x, y, count, plotStyle, pointStyle, lineStyle, color,
-                                 static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]));
+    if (!c || c->m.kind() != CtrlKind::Graph) return kErr;
+    const int h =
+        c->graph.addXY(x, y, count, plotStyle, pointStyle, lineStyle, color, c->m.activeYAxis());
     return h < 0 ? kErr : h;
 }
 
 int HeadlessProvider::PlotRectangle(int panel, int control, double x1, double y1, double x2,
                                     double y2, int color, int fillColor) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Graph) return kErr;
-    return c->graph.addRectangle(x1, y1, x2, y2, color, fillColor,
-                                 static_cast<int>(c->num[ATTR_ACTIVE_YAXIS]));
+    if (!c || c->m.kind() != CtrlKind::Graph) return kErr;
+    return c->graph.addRectangle(x1, y1, x2, y2, color, fillColor, c->m.activeYAxis());
 }
 
 // Points come interleaved by trace: value i belongs to trace i % traces.
 int HeadlessProvider::PlotStripChart(int panel, int control, const double* values, int count) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::StripChart || count < 0 || (count > 0 && !values)) return kErr;
+    if (!c || c->m.kind() != CtrlKind::StripChart || count < 0 || (count > 0 && !values))
+        return kErr;
     size_t traces = c->strip.size();
     if (traces == 0 || static_cast<size_t>(count) % traces != 0) return kErr;
     for (int i = 0; i < count; ++i) c->strip[static_cast<size_t>(i) % traces].push_back(values[i]);
@@ -1153,21 +973,21 @@ int HeadlessProvider::PlotStripChart(int panel, int control, const double* value
 
 int HeadlessProvider::ClearStripChart(int panel, int control) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::StripChart) return kErr;
+    if (!c || c->m.kind() != CtrlKind::StripChart) return kErr;
     for (auto& s : c->strip) s.clear();
     return 0;
 }
 
 int HeadlessProvider::DeleteGraphPlot(int panel, int control, int plot) {
     Control* c = findCtrl(panel, control);
-    if (!c || c->kind != CtrlKind::Graph) return kErr;
+    if (!c || c->m.kind() != CtrlKind::Graph) return kErr;
     return c->graph.deletePlot(plot) ? 0 : kErr;
 }
 
 int HeadlessProvider::SetAxisScalingMode(int panel, int control, int a, int mode, double min,
                                          double max) {
     Control* c = findCtrl(panel, control);
-    if (!c || (c->kind != CtrlKind::Graph && c->kind != CtrlKind::StripChart)) return kErr;
+    if (!c || (c->m.kind() != CtrlKind::Graph && c->m.kind() != CtrlKind::StripChart)) return kErr;
     return c->graph.setAxis(a, mode, min, max) ? 0 : kErr;
 }
 
@@ -1192,8 +1012,9 @@ int HeadlessProvider::SetCursorAttribute(int panel, int control, int n, int a, d
 
 int HeadlessProvider::SetTraceAttribute(int panel, int control, int t, int a, double v) {
     Control* c = findCtrl(panel, control);
-    if (!c || (c->kind != CtrlKind::StripChart && c->kind != CtrlKind::Graph) || t < 1) return kErr;
-    if (c->kind == CtrlKind::StripChart && t > static_cast<int>(c->strip.size())) return kErr;
+    if (!c || (c->m.kind() != CtrlKind::StripChart && c->m.kind() != CtrlKind::Graph) || t < 1)
+        return kErr;
+    if (c->m.kind() == CtrlKind::StripChart && t > static_cast<int>(c->strip.size())) return kErr;
     Trace& tr = c->traces[t];
     if (a == ATTR_TRACE_COLOR)
         tr.color = static_cast<int>(v);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/control_model.h"
 #include "platform/layout.h"
 #include "platform/qt/qt_provider.h"
 #include "sensor/sensor_pair.h"
@@ -33,15 +34,13 @@ QColor toColor(int rgb);
 // Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
 constexpr int kWakeMs = 5;
 
+// A control: the model holds its value and attributes, the widgets draw them.
 struct QtCtrl {
     int panel = 0;
-    ControlDef def;            // current attributes, kept up to date
+    ControlModel m;
     QPointer<QWidget> w;       // the control itself
     QPointer<QLabel> caption;  // label beside the control, for kinds that have one
     QPointer<QTimer> timer;    // timer controls
-    double value = 0;          // toggles, lamps, indicators
-    int ringIndex = -1;        // last selected item, to tell a change from a repeat
-    int cmdColor = -1;         // command-button colour
     bool sizeToText = false;   // run-time labels follow their text's size
 };
 
@@ -117,6 +116,8 @@ struct QtProvider::Impl {
     // controls
     QWidget* buildControl(QtPanel& p, QtCtrl& c, QWidget* parent);
     void restyle(QtCtrl& c);
+    void showValue(QtCtrl& c);           // the model's value into the widget
+    void showAttr(QtCtrl& c, int attr);  // the model's attribute into the widgets
     void refreshToggle(QtCtrl& c);
     void refreshDisplay(QtCtrl& c);
     void fitText(QtCtrl& c);
@@ -151,5 +152,8 @@ private:
 
     QtProvider::Impl* d_;
     int delivering_ = 0;
+    const QEvent* lastInput_ = nullptr;  // the press or key last delivered
+    quint64 lastStamp_ = 0;
+    int lastPanel_ = 0, lastCtrl_ = 0;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/control_model.h"
 #include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_impl.h"
 
@@ -67,7 +68,7 @@ bool hasCaption(CtrlKind k) {
     }
 }
 
-QString formatNumber(double v, int precision) { return QString::number(v, 'f', precision); }
+QString formatNumber(double v, int precision) { return toQ(ctrl_rules::NumberText(v, precision)); }
 
 // A text colour for the enabled look; a dimmed control shows it greyed towards its
 // background, so that dimming is visible whatever colours the station chose.
@@ -176,19 +177,21 @@ private:
     int handle_;
 };
 
-int ringIndexOf(const ControlDef& def, double value) {
-    for (size_t i = 0; i < def.items.size(); ++i)
-        if (std::fabs(def.items[i].value - value) < 1e-9) return static_cast<int>(i);
-    return -1;
-}
-
-int ringIndexOfLabel(const ControlDef& def, const std::string& label) {
-    for (size_t i = 0; i < def.items.size(); ++i)
-        if (def.items[i].label == label) return static_cast<int>(i);
-    return -1;
-}
-
 double sliderScale(int precision) { return std::pow(10.0, std::clamp(precision, 0, 6)); }
+
+// The range a control shows: its own, widened to a value set from code outside it, so
+// that the value is shown as it is rather than cut to the range.
+std::pair<double, double> shownRange(const ControlDef& d, double value) {
+    return {std::min({d.min, d.max, value}), std::max({d.min, d.max, value})};
+}
+
+// The slide's steps are ints: wide ranges are cut to what they can hold.
+void setSliderRange(SliderWidget& s, const ControlDef& d, double value) {
+    const double limit = 2e9 / s.scale;
+    const auto [lo, hi] = shownRange(d, value);
+    s.slider->setRange(static_cast<int>(std::lround(std::clamp(lo, -limit, limit) * s.scale)),
+                       static_cast<int>(std::lround(std::clamp(hi, -limit, limit) * s.scale)));
+}
 
 }  // namespace
 
@@ -196,8 +199,8 @@ double sliderScale(int precision) { return std::pow(10.0, std::clamp(precision, 
 
 int QtProvider::Impl::deliverCtrl(int panel, int control, int event, int d1, int d2) {
     QtCtrl* c = ctrl(panel, control);
-    if (!c || c->def.callback.empty()) return 0;
-    CtrlCallbackPtr cb = FindCtrlCallback(c->def.callback);
+    if (!c || c->m.def().callback.empty()) return 0;
+    CtrlCallbackPtr cb = FindCtrlCallback(c->m.def().callback);
     if (!cb) return 0;
     return cb(panel, control, event, nullptr, d1, d2);
 }
@@ -236,6 +239,10 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
         held_.emplace_back(obj, std::unique_ptr<QEvent>(ev->clone()));
         return true;
     }
+    if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease) {
+        lastInput_ = nullptr;  // the press is over; whatever comes next is new
+        return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
         t != QEvent::KeyPress && t != QEvent::ContextMenu)
         return false;
@@ -245,21 +252,27 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
     const int control = obj->property("kvexCtrl").toInt();
     QWidget* w = qobject_cast<QWidget*>(obj);
     if (!w || !w->isEnabled()) return false;
+    // Input sent straight at a hidden control cannot come from the operator.
+    if (!w->isVisible()) return true;
     if (t == QEvent::ContextMenu) return true;  // right clicks belong to the station
 
-    // A press a child ignored travels on to its parent: deliver it once.
-    static const QEvent* last = nullptr;
-    static quint64 lastStamp = 0;
+    // A press a child ignored travels on to its parent within the same control:
+    // deliver it once. The event's address alone is no proof, as a new event may
+    // take the memory of one already gone.
     auto* ie = static_cast<QInputEvent*>(ev);
-    if (ev == last && ie->timestamp() == lastStamp) return false;
-    last = ev;
-    lastStamp = ie->timestamp();
+    if (ev == lastInput_ && ie->timestamp() == lastStamp_ && panel == lastPanel_ &&
+        control == lastCtrl_)
+        return false;
+    lastInput_ = ev;
+    lastStamp_ = ie->timestamp();
+    lastPanel_ = panel;
+    lastCtrl_ = control;
 
     QPointer<QObject> guard(obj);
     if (t == QEvent::KeyPress) {
         QtCtrl* c = d_->ctrl(panel, control);
         if (!c || c->w != w) {
-            last = nullptr;  // let it reach the control itself
+            lastInput_ = nullptr;  // let it reach the control itself
             return false;
         }
         auto* ke = static_cast<QKeyEvent*>(ev);
@@ -346,10 +359,10 @@ GraphWidget* QtProvider::graphWidget(int panel, int control) const {
 }
 
 void QtProvider::Impl::refreshToggle(QtCtrl& c) {
-    const ControlDef& d = c.def;
+    const ControlDef& d = c.m.def();
     if (d.kind == CtrlKind::ToggleButton) {
         auto* b = static_cast<QPushButton*>(c.w.data());
-        bool on = c.value != 0;
+        bool on = c.m.value() != 0;
         b->setText(toQ(on || d.offText.empty() ? d.label : d.offText));
         QPalette pal = b->palette();
         int col = on ? (d.onColor >= 0 ? d.onColor : 0xA0DC42)
@@ -359,7 +372,7 @@ void QtProvider::Impl::refreshToggle(QtCtrl& c) {
         b->setPalette(pal);
     } else if (d.kind == CtrlKind::Led) {
         auto* l = static_cast<LampWidget*>(c.w.data());
-        l->on = c.value != 0;
+        l->on = c.m.value() != 0;
         if (d.onColor >= 0) l->onColor = toColor(d.onColor);
         if (d.offColor >= 0) l->offColor = toColor(d.offColor);
         l->update();
@@ -367,16 +380,16 @@ void QtProvider::Impl::refreshToggle(QtCtrl& c) {
 }
 
 void QtProvider::Impl::refreshDisplay(QtCtrl& c) {
-    if (c.def.kind != CtrlKind::NumericDisplay) return;
+    if (c.m.kind() != CtrlKind::NumericDisplay) return;
     // The loops show the same figures many times a second; an unchanged text is not
     // laid out and painted again.
     auto* e = static_cast<QLineEdit*>(c.w.data());
-    const QString text = formatNumber(c.value, c.def.precision);
+    const QString text = formatNumber(c.m.value(), c.m.def().precision);
     if (e->text() != text) e->setText(text);
 }
 
 void QtProvider::Impl::fitText(QtCtrl& c) {
-    if (c.def.kind != CtrlKind::TextMessage || !c.w) return;
+    if (c.m.kind() != CtrlKind::TextMessage || !c.w) return;
     // A label never cuts its text off: it grows to fit, and a run-time label takes
     // exactly its text's size.
     c.w->ensurePolished();
@@ -385,13 +398,12 @@ void QtProvider::Impl::fitText(QtCtrl& c) {
     QSize want = c.sizeToText ? hint : now.expandedTo(hint);
     if (want != now) {
         c.w->resize(want);
-        c.def.width = want.width();
-        c.def.height = want.height();
+        c.m.setGeometry(c.m.def().top, c.m.def().left, want.height(), want.width());
     }
 }
 
 void QtProvider::Impl::restyle(QtCtrl& c) {
-    const ControlDef& d = c.def;
+    const ControlDef& d = c.m.def();
     QWidget* w = c.w;
     if (!w) return;
     // Text sizes are pixel heights, as the layout's fixed positions were measured in;
@@ -413,7 +425,7 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
         case CtrlKind::CommandButton:
         case CtrlKind::PictureButton: {
             QPalette pal = w->palette();
-            const QColor back = toColor(c.cmdColor >= 0 ? c.cmdColor : 0xE0E0E0);
+            const QColor back = toColor(c.m.cmdColor() >= 0 ? c.m.cmdColor() : 0xE0E0E0);
             pal.setColor(QPalette::Button, back);
             setTextColor(pal, QPalette::ButtonText, toColor(d.textColor), back);
             w->setPalette(pal);
@@ -500,7 +512,8 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
 }
 
 QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) {
-    ControlDef& d = c.def;
+    const ControlDef& d = c.m.def();
+    const double value = c.m.value();
     const int ph = p.handle, id = d.id;
     QWidget* w = nullptr;
     switch (d.kind) {
@@ -515,7 +528,6 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
                     b->setIconSize(QSize(d.width - 8, d.height - 8));
                 }
             }
-            c.cmdColor = d.bgColor;
             QObject::connect(b, &QPushButton::clicked, b,
                              [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
             w = b;
@@ -524,11 +536,10 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         case CtrlKind::ToggleButton: {
             auto* b = new QPushButton(parent);
             b->setCheckable(true);
-            b->setChecked(d.value != 0);
-            c.value = d.value != 0;
+            b->setChecked(value != 0);
             QObject::connect(b, &QPushButton::toggled, b, [this, ph, id](bool on) {
                 if (QtCtrl* cc = ctrl(ph, id)) {
-                    cc->value = on;
+                    cc->m.takeValue(on);
                     refreshToggle(*cc);
                 }
                 deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
@@ -548,9 +559,11 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
             } else {
                 b = new QCheckBox(toQ(d.label), parent);
             }
-            b->setChecked(d.value != 0);
-            QObject::connect(b, &QAbstractButton::toggled, b,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0); });
+            b->setChecked(value != 0);
+            QObject::connect(b, &QAbstractButton::toggled, b, [this, ph, id](bool on) {
+                if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeValue(on);
+                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+            });
             QObject::connect(b, &QAbstractButton::clicked, b,
                              [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
             w = b;
@@ -563,11 +576,10 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
             s->setSingleStep(d.incr);
             s->setKeyboardTracking(false);
             s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            c.value = std::clamp(d.value, d.min, d.max);
-            s->setValue(c.value);
+            s->setValue(value);
             QObject::connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), s,
                              [this, ph, id](double v) {
-                                 if (QtCtrl* cc = ctrl(ph, id)) cc->value = v;
+                                 if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeValue(v);
                                  deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
                                  deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
                              });
@@ -579,21 +591,22 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
             e->setReadOnly(true);
             e->setFocusPolicy(Qt::NoFocus);
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            c.value = d.value;
             w = e;
             break;
         }
         case CtrlKind::StringEntry: {
             auto* e = new QLineEdit(toQ(d.text), parent);
-            QObject::connect(e, &QLineEdit::textEdited, e,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0); });
+            QObject::connect(e, &QLineEdit::textEdited, e, [this, ph, id](const QString& t) {
+                if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeText(fromQ(t));
+                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
+            });
             QObject::connect(e, &QLineEdit::returnPressed, e,
                              [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
             w = e;
             break;
         }
         case CtrlKind::TextMessage: {
-            auto* l = new QLabel(toQ(d.text.empty() ? d.label : d.text), parent);
+            auto* l = new QLabel(toQ(d.text), parent);
             l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             w = l;
             break;
@@ -610,14 +623,13 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         case CtrlKind::Ring: {
             auto* r = new QComboBox(parent);
             for (const auto& it : d.items) r->addItem(toQ(it.label));
-            int idx = ringIndexOf(d, d.value);
-            r->setCurrentIndex(idx >= 0 ? idx : (d.items.empty() ? -1 : 0));
-            c.ringIndex = r->currentIndex();
+            r->setCurrentIndex(c.m.selectedIndex());
             QObject::connect(r, qOverload<int>(&QComboBox::activated), r, [this, ph, id](int i) {
                 QtCtrl* cc = ctrl(ph, id);
-                if (!cc) return;
-                bool changed = i != cc->ringIndex;
-                cc->ringIndex = i;
+                double v = 0;
+                if (!cc || !cc->m.valueAt(i, &v)) return;
+                const bool changed = i != cc->m.selectedIndex();
+                cc->m.takeValue(v);
                 if (changed) deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
                 deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
             });
@@ -627,19 +639,17 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         case CtrlKind::Slider: {
             auto* s = new SliderWidget(parent);
             s->scale = sliderScale(d.precision);
-            s->slider->setRange(static_cast<int>(std::lround(std::max(d.min, -1e6) * s->scale)),
-                                static_cast<int>(std::lround(std::min(d.max, 1e6) * s->scale)));
+            setSliderRange(*s, d, value);
             s->slider->setSingleStep(std::max(1, static_cast<int>(std::lround(d.incr * s->scale))));
             s->slider->setPageStep(s->slider->singleStep() * 10);
-            c.value = std::clamp(d.value, d.min, d.max);
-            s->slider->setValue(static_cast<int>(std::lround(c.value * s->scale)));
-            s->readout->setText(formatNumber(c.value, d.precision));
+            s->slider->setValue(static_cast<int>(std::lround(value * s->scale)));
+            s->readout->setText(formatNumber(value, d.precision));
             QObject::connect(s->slider, &QSlider::valueChanged, s, [this, ph, id](int v) {
                 QtCtrl* cc = ctrl(ph, id);
                 if (!cc) return;
                 auto* sw = static_cast<SliderWidget*>(cc->w.data());
-                cc->value = v / sw->scale;
-                sw->readout->setText(formatNumber(cc->value, cc->def.precision));
+                cc->m.takeValue(v / sw->scale);
+                sw->readout->setText(formatNumber(cc->m.value(), cc->m.def().precision));
                 deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
                 if (!sw->slider->isSliderDown()) deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
             });
@@ -650,7 +660,6 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         }
         case CtrlKind::Led: {
             w = new LampWidget(parent);
-            c.value = d.value != 0;
             break;
         }
         case CtrlKind::Graph:
@@ -692,7 +701,7 @@ QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) 
         static_cast<QLabel*>(w)->setPixmap(pix);
     }
     restyle(c);
-    refreshDisplay(c);
+    showValue(c);
     if (c.caption) c.caption->adjustSize();
     return w;
 }
@@ -702,7 +711,7 @@ void placeCaption(QtCtrl& c) {
     if (!c.caption || !c.w) return;
     QRect g = c.w->geometry();
     QSize s = c.caption->sizeHint();
-    if (c.def.kind == CtrlKind::Led)
+    if (c.m.kind() == CtrlKind::Led)
         c.caption->setGeometry(g.right() + 4, g.center().y() - s.height() / 2, s.width(),
                                s.height());
     else
@@ -758,7 +767,7 @@ int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
     for (const ControlDef* cd : order) {
         auto c = std::make_unique<QtCtrl>();
         c->panel = p->handle;
-        c->def = *cd;
+        c->m = ControlModel(*cd);
         QWidget* cw = d_->buildControl(*p, *c, w);
         if (cd->kind == CtrlKind::Timer) cw->hide();
         cw->setEnabled(!cd->dimmed);
@@ -944,164 +953,88 @@ int QtProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data)
 
 int QtProvider::SetCtrlVal(int panel, int control, double value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c) return -1;
-    QWidget* w = c->w;
-    const QSignalBlocker block(w);  // a value set from code runs no callback
-    ControlDef& d = c->def;
-    switch (d.kind) {
-        case CtrlKind::ToggleButton:
-            c->value = value != 0;
-            static_cast<QPushButton*>(w)->setChecked(value != 0);
-            d_->refreshToggle(*c);
-            return 0;
-        case CtrlKind::RadioButton:
-        case CtrlKind::BinarySwitch:
-            static_cast<QAbstractButton*>(w)->setChecked(value != 0);
-            return 0;
-        case CtrlKind::Led:
-            c->value = value != 0;
-            d_->refreshToggle(*c);
-            return 0;
-        case CtrlKind::NumericEntry: {
-            c->value = std::clamp(value, d.min, d.max);
-            auto* box = static_cast<QDoubleSpinBox*>(w);
-            // Unchanged value and text: nothing to lay out again (typing may have left
-            // a text that does not show the value, which is then replaced).
-            if (box->value() != c->value || box->cleanText() != box->textFromValue(c->value))
-                box->setValue(c->value);
-            return 0;
-        }
-        case CtrlKind::NumericDisplay:
-            c->value = value;
-            d_->refreshDisplay(*c);
-            return 0;
-        case CtrlKind::Slider: {
-            auto* s = static_cast<SliderWidget*>(w);
-            const QSignalBlocker b2(s->slider);
-            c->value = std::clamp(value, d.min, d.max);
-            s->slider->setValue(static_cast<int>(std::lround(c->value * s->scale)));
-            s->readout->setText(formatNumber(c->value, d.precision));
-            return 0;
-        }
-        case CtrlKind::Ring: {
-            int idx = ringIndexOf(d, value);
-            if (idx < 0) return -1;
-            static_cast<QComboBox*>(w)->setCurrentIndex(idx);
-            c->ringIndex = idx;
-            return 0;
-        }
-        case CtrlKind::StringEntry:
-        case CtrlKind::TextMessage:
-        case CtrlKind::TextBox:
-            return SetCtrlVal(panel, control, formatNumber(value, d.precision).toStdString());
-        default:
-            return -1;
-    }
+    if (!c || !c->m.setNumber(value)) return -1;
+    d_->showValue(*c);
+    return 0;
 }
 
 int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c) return -1;
-    QWidget* w = c->w;
-    const QSignalBlocker block(w);
-    switch (c->def.kind) {
-        case CtrlKind::StringEntry: {
-            auto* e = static_cast<QLineEdit*>(w);
-            const QString text = toQ(value);
-            if (e->text() != text) e->setText(text);
-            e->setCursorPosition(0);  // a long or padded text shows its beginning
-            c->def.text = value;
-            return 0;
-        }
-        case CtrlKind::TextMessage:
-            static_cast<QLabel*>(w)->setText(toQ(value));
-            c->def.text = value;
-            d_->fitText(*c);
-            return 0;
-        case CtrlKind::TextBox:
-            static_cast<QPlainTextEdit*>(w)->setPlainText(toQ(value));
-            return 0;
-        case CtrlKind::Ring: {
-            int idx = ringIndexOfLabel(c->def, value);
-            if (idx < 0) return -1;
-            static_cast<QComboBox*>(w)->setCurrentIndex(idx);
-            c->ringIndex = idx;
-            return 0;
+    if (!c || !c->m.setText(value)) return -1;
+    d_->showValue(*c);
+    return 0;
+}
+
+void QtProvider::Impl::showValue(QtCtrl& c) {
+    QWidget* w = c.w;
+    const QSignalBlocker block(w);  // a value set from code runs no callback
+    const ControlDef& d = c.m.def();
+    const double v = c.m.value();
+    switch (d.kind) {
+        case CtrlKind::ToggleButton:
+            static_cast<QPushButton*>(w)->setChecked(v != 0);
+            refreshToggle(c);
+            break;
+        case CtrlKind::RadioButton:
+        case CtrlKind::BinarySwitch:
+            static_cast<QAbstractButton*>(w)->setChecked(v != 0);
+            break;
+        case CtrlKind::Led:
+            refreshToggle(c);
+            break;
+        case CtrlKind::NumericEntry: {
+            auto* box = static_cast<QDoubleSpinBox*>(w);
+            // Unchanged value and text: nothing to lay out again (typing may have left
+            // a text that does not show the value, which is then replaced).
+            const auto [lo, hi] = shownRange(d, v);
+            if (box->minimum() != lo || box->maximum() != hi) box->setRange(lo, hi);
+            if (box->value() != v || box->cleanText() != box->textFromValue(v)) box->setValue(v);
+            break;
         }
         case CtrlKind::NumericDisplay:
-        case CtrlKind::NumericEntry: {
-            bool ok = false;
-            double v = toQ(value).trimmed().toDouble(&ok);
-            return ok ? SetCtrlVal(panel, control, v) : -1;
+            refreshDisplay(c);
+            break;
+        case CtrlKind::Slider: {
+            auto* s = static_cast<SliderWidget*>(w);
+            const QSignalBlocker b2(s->slider);
+            setSliderRange(*s, d, v);
+            s->slider->setValue(static_cast<int>(std::lround(v * s->scale)));
+            s->readout->setText(formatNumber(v, d.precision));
+            break;
+        }
+        case CtrlKind::Ring:
+            static_cast<QComboBox*>(w)->setCurrentIndex(c.m.selectedIndex());
+            break;
+        case CtrlKind::StringEntry: {
+            auto* e = static_cast<QLineEdit*>(w);
+            const QString text = toQ(d.text);
+            if (e->text() != text) e->setText(text);
+            e->setCursorPosition(0);  // a long or padded text shows its beginning
+            break;
+        }
+        case CtrlKind::TextMessage:
+            static_cast<QLabel*>(w)->setText(toQ(d.text));
+            fitText(c);
+            break;
+        case CtrlKind::TextBox: {
+            std::string text;
+            c.m.text(&text);
+            static_cast<QPlainTextEdit*>(w)->setPlainText(toQ(text));
+            break;
         }
         default:
-            return -1;
+            break;
     }
 }
 
 int QtProvider::GetCtrlVal(int panel, int control, double* value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !value) return -1;
-    QWidget* w = c->w;
-    switch (c->def.kind) {
-        case CtrlKind::ToggleButton:
-            *value = static_cast<QPushButton*>(w)->isChecked() ? 1 : 0;
-            return 0;
-        case CtrlKind::RadioButton:
-        case CtrlKind::BinarySwitch:
-            *value = static_cast<QAbstractButton*>(w)->isChecked() ? 1 : 0;
-            return 0;
-        case CtrlKind::Led:
-        case CtrlKind::NumericEntry:
-        case CtrlKind::NumericDisplay:
-        case CtrlKind::Slider:
-            *value = c->value;
-            return 0;
-        case CtrlKind::Ring: {
-            int idx = static_cast<QComboBox*>(w)->currentIndex();
-            if (idx < 0 || idx >= static_cast<int>(c->def.items.size())) return -1;
-            *value = c->def.items[idx].value;
-            return 0;
-        }
-        case CtrlKind::StringEntry:
-        case CtrlKind::TextMessage:
-        case CtrlKind::TextBox: {
-            std::string s;
-            GetCtrlVal(panel, control, &s);
-            bool ok = false;
-            double v = toQ(s).trimmed().toDouble(&ok);
-            *value = ok ? v : 0;
-            return ok ? 0 : -1;
-        }
-        default:
-            return -1;
-    }
+    return c && value && c->m.number(value) ? 0 : -1;
 }
 
 int QtProvider::GetCtrlVal(int panel, int control, std::string* value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !value) return -1;
-    QWidget* w = c->w;
-    switch (c->def.kind) {
-        case CtrlKind::StringEntry:
-        case CtrlKind::NumericDisplay:
-            *value = fromQ(static_cast<QLineEdit*>(w)->text());
-            return 0;
-        case CtrlKind::TextMessage:
-            *value = fromQ(static_cast<QLabel*>(w)->text());
-            return 0;
-        case CtrlKind::TextBox:
-            *value = fromQ(static_cast<QPlainTextEdit*>(w)->toPlainText());
-            return 0;
-        case CtrlKind::Ring:
-            *value = fromQ(static_cast<QComboBox*>(w)->currentText());
-            return 0;
-        case CtrlKind::NumericEntry:
-            *value = formatNumber(c->value, c->def.precision).toStdString();
-            return 0;
-        default:
-            return -1;
-    }
+    return c && value && c->m.text(value) ? 0 : -1;
 }
 
 // ---- control attributes -----------------------------------------------------------------------
@@ -1109,311 +1042,135 @@ int QtProvider::GetCtrlVal(int panel, int control, std::string* value) {
 int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value) {
     QtCtrl* c = d_->ctrl(panel, control);
     if (!c) return -1;
-    QWidget* w = c->w;
-    ControlDef& d = c->def;
-    const int v = static_cast<int>(std::lround(value));
-    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
+    const double before = c->m.attr(attr);
+    if (!c->m.setAttr(attr, value)) return -1;
     // The loops set the same colours on every sample; restyling costs a relayout.
-    auto restyleIf = [&](int& field, int to) {
-        if (field == to) return;
-        field = to;
-        d_->restyle(*c);
-    };
+    if (c->m.attr(attr) != before || attr == ATTR_CMD_BUTTON_COLOR) d_->showAttr(*c, attr);
+    return 0;
+}
+
+// Draws what the model now holds for `attr`.
+void QtProvider::Impl::showAttr(QtCtrl& c, int attr) {
+    QWidget* w = c.w;
+    const ControlDef& d = c.m.def();
+    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
+    auto* spin = dynamic_cast<QDoubleSpinBox*>(w);
+    auto* slide = dynamic_cast<SliderWidget*>(w);
     switch (attr) {
         case ATTR_DIMMED:
-            d.dimmed = v != 0;
             w->setEnabled(!d.dimmed);
             break;
         case ATTR_VISIBLE:
-            d.visible = v != 0;
             if (d.kind != CtrlKind::Timer) w->setVisible(d.visible);
             break;
         case ATTR_LEFT:
-            d.left = v;
-            w->move(d.left, d.top);
-            break;
         case ATTR_TOP:
-            d.top = v;
             w->move(d.left, d.top);
             break;
         case ATTR_WIDTH:
-            d.width = std::max(0, v);
-            w->resize(d.width, d.height);
-            break;
         case ATTR_HEIGHT:
-            d.height = std::max(0, v);
             w->resize(d.width, d.height);
             break;
         case ATTR_TEXT_COLOR:
-            restyleIf(d.textColor, v);
-            break;
         case ATTR_TEXT_BGCOLOR:
-            restyleIf(d.bgColor, v);
-            break;
         case ATTR_FRAME_COLOR:
-            restyleIf(d.frameColor, v);
-            break;
         case ATTR_CMD_BUTTON_COLOR:
-            c->cmdColor = v;
-            if (d.kind == CtrlKind::ToggleButton) {
-                d.offColor = v;
-                d.onColor = v;
-            }
-            d_->restyle(*c);
-            break;
         case ATTR_ON_COLOR:
-            restyleIf(d.onColor, v);
-            break;
         case ATTR_OFF_COLOR:
-            restyleIf(d.offColor, v);
-            break;
         case ATTR_TEXT_BOLD:
-            d.bold = v != 0;
-            d_->restyle(*c);
-            break;
         case ATTR_TEXT_POINT_SIZE:
-            if (v <= 0) return -1;
-            d.fontSize = v;
-            d_->restyle(*c);
+            restyle(c);
             break;
         case ATTR_INCR_VALUE:
-            d.incr = value;
-            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) s->setSingleStep(value);
-            if (auto* s = dynamic_cast<SliderWidget*>(w))
-                s->slider->setSingleStep(
-                    std::max(1, static_cast<int>(std::lround(value * s->scale))));
+            if (spin) spin->setSingleStep(d.incr);
+            if (slide)
+                slide->slider->setSingleStep(
+                    std::max(1, static_cast<int>(std::lround(d.incr * slide->scale))));
             break;
         case ATTR_PRECISION:
-            if (v < 0 || v > 15) return -1;
-            d.precision = v;
-            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) {
-                const QSignalBlocker b(s);
-                s->setDecimals(v);
-                s->setValue(c->value);
-            }
-            if (auto* s = dynamic_cast<SliderWidget*>(w))
-                s->readout->setText(formatNumber(c->value, v));
-            d_->refreshDisplay(*c);
-            break;
         case ATTR_MIN_VALUE:
         case ATTR_MAX_VALUE:
-            (attr == ATTR_MIN_VALUE ? d.min : d.max) = value;
-            if (auto* s = dynamic_cast<QDoubleSpinBox*>(w)) {
-                const QSignalBlocker b(s);
-                s->setRange(d.min, d.max);
-                c->value = std::clamp(c->value, std::min(d.min, d.max), std::max(d.min, d.max));
-                s->setValue(c->value);
+            if (spin) {
+                const QSignalBlocker b(spin);
+                spin->setDecimals(d.precision);
             }
-            if (auto* s = dynamic_cast<SliderWidget*>(w)) {
-                const QSignalBlocker b(s->slider);
-                s->slider->setRange(static_cast<int>(std::lround(d.min * s->scale)),
-                                    static_cast<int>(std::lround(d.max * s->scale)));
-            }
+            showValue(c);  // with the range, widened to a value outside it
             break;
         case ATTR_INTERVAL:
-            if (!c->timer || !(value > 0)) return -1;
-            d.interval = value;
-            c->timer->setInterval(std::max(1, static_cast<int>(std::lround(value * 1000))));
+            c.timer->setInterval(std::max(1, static_cast<int>(std::lround(d.interval * 1000))));
             break;
         case ATTR_ENABLED:
-            if (!c->timer) return -1;
-            d.enabled = v != 0;
             if (d.enabled)
-                c->timer->start();
+                c.timer->start();
             else
-                c->timer->stop();
+                c.timer->stop();
             break;
         case ATTR_NUM_TRACES:
-            if (!g || !g->isStripChart() || v < 1) return -1;
-            g->setNumTraces(v);
+            g->setNumTraces(d.graph.traces);
             break;
         case ATTR_POINTS_PER_SCREEN:
-            if (!g || !g->isStripChart() || v < 1) return -1;
-            g->setPointsPerScreen(v);
+            g->setPointsPerScreen(d.graph.pointsPerScreen);
             break;
         case ATTR_YPRECISION:
-            if (!g) return -1;
-            g->setYPrecision(v);
+            g->setYPrecision(d.graph.yprecision);
             break;
         case ATTR_XPRECISION:
-            if (!g) return -1;
-            g->setXPrecision(v);
+            g->setXPrecision(d.graph.xprecision);
             break;
         case ATTR_ACTIVE_YAXIS:
-            if (!g || (v != VAL_LEFT_YAXIS && v != VAL_RIGHT_YAXIS)) return -1;
-            g->setActiveYAxis(v);
+            g->setActiveYAxis(c.m.activeYAxis());
+            break;
+        case ATTR_LABEL_TEXT: {
+            const QString label = toQ(d.label);
+            if (d.kind == CtrlKind::ToggleButton)
+                refreshToggle(c);
+            else if (auto* b = dynamic_cast<QAbstractButton*>(w))
+                b->setText(label);
+            else if (g)
+                g->setTitle(label);
+            else if (c.caption) {
+                c.caption->setText(label);
+                c.caption->adjustSize();
+            } else if (hasCaption(d.kind) && w->parentWidget()) {
+                c.caption = new QLabel(label, w->parentWidget());
+                restyle(c);
+                c.caption->adjustSize();
+            }
+            break;
+        }
+        case ATTR_TEXT_FONT: {
+            QFont f = w->font();
+            f.setFamily(toQ(c.m.font()));
+            w->setFont(f);
+            break;
+        }
+        case ATTR_XNAME:
+            g->setXName(d.graph.xname);
+            break;
+        case ATTR_YNAME:
+            g->setYName(d.graph.yname);
             break;
         default:
-            return -1;
+            break;
     }
-    placeCaption(*c);
-    return 0;
+    placeCaption(c);
 }
 
 int QtProvider::SetCtrlAttribute(int panel, int control, int attr, const std::string& value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c) return -1;
-    QWidget* w = c->w;
-    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
-    switch (attr) {
-        case ATTR_LABEL_TEXT:
-            c->def.label = value;
-            if (c->def.kind == CtrlKind::ToggleButton)
-                d_->refreshToggle(*c);
-            else if (auto* b = dynamic_cast<QAbstractButton*>(w))
-                b->setText(toQ(value));
-            else if (g)
-                g->setTitle(toQ(value));
-            else if (c->caption) {
-                c->caption->setText(toQ(value));
-                c->caption->adjustSize();
-            } else if (hasCaption(c->def.kind) && c->w->parentWidget()) {
-                c->caption = new QLabel(toQ(value), c->w->parentWidget());
-                d_->restyle(*c);
-                c->caption->adjustSize();
-            }
-            placeCaption(*c);
-            return 0;
-        case ATTR_TEXT_FONT: {
-            QFont f = w->font();
-            f.setFamily(toQ(value));
-            w->setFont(f);
-            return 0;
-        }
-        case ATTR_CONSTANT_NAME:
-            c->def.constName = value;
-            return 0;
-        case ATTR_XNAME:
-            if (!g) return -1;
-            g->setXName(value);
-            return 0;
-        case ATTR_YNAME:
-            if (!g) return -1;
-            g->setYName(value);
-            return 0;
-        default:
-            return -1;
-    }
+    if (!c || !c->m.setAttr(attr, value)) return -1;
+    d_->showAttr(*c, attr);
+    return 0;
 }
 
 int QtProvider::GetCtrlAttribute(int panel, int control, int attr, double* value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !value) return -1;
-    const ControlDef& d = c->def;
-    GraphWidget* g = dynamic_cast<GraphWidget*>(c->w.data());
-    switch (attr) {
-        case ATTR_DIMMED:
-            *value = d.dimmed;
-            return 0;
-        case ATTR_VISIBLE:
-            *value = d.visible;
-            return 0;
-        case ATTR_LEFT:
-            *value = d.left;
-            return 0;
-        case ATTR_TOP:
-            *value = d.top;
-            return 0;
-        case ATTR_WIDTH:
-            *value = d.width;
-            return 0;
-        case ATTR_HEIGHT:
-            *value = d.height;
-            return 0;
-        case ATTR_TEXT_COLOR:
-            *value = d.textColor;
-            return 0;
-        case ATTR_TEXT_BGCOLOR:
-            *value = d.bgColor;
-            return 0;
-        case ATTR_FRAME_COLOR:
-            *value = d.frameColor;
-            return 0;
-        case ATTR_CMD_BUTTON_COLOR:
-            *value = c->cmdColor;
-            return 0;
-        case ATTR_ON_COLOR:
-            *value = d.onColor;
-            return 0;
-        case ATTR_OFF_COLOR:
-            *value = d.offColor;
-            return 0;
-        case ATTR_TEXT_BOLD:
-            *value = d.bold;
-            return 0;
-        case ATTR_TEXT_POINT_SIZE:
-            *value = d.fontSize;
-            return 0;
-        case ATTR_INCR_VALUE:
-            *value = d.incr;
-            return 0;
-        case ATTR_PRECISION:
-            *value = d.precision;
-            return 0;
-        case ATTR_MIN_VALUE:
-            *value = d.min;
-            return 0;
-        case ATTR_MAX_VALUE:
-            *value = d.max;
-            return 0;
-        case ATTR_INTERVAL:
-            if (!c->timer) return -1;
-            *value = d.interval;
-            return 0;
-        case ATTR_ENABLED:
-            if (!c->timer) return -1;
-            *value = c->timer->isActive();
-            return 0;
-        case ATTR_NUM_TRACES:
-            if (!g) return -1;
-            *value = g->numTraces();
-            return 0;
-        case ATTR_POINTS_PER_SCREEN:
-            if (!g) return -1;
-            *value = g->pointsPerScreen();
-            return 0;
-        case ATTR_YPRECISION:
-            if (!g) return -1;
-            *value = g->yPrecision();
-            return 0;
-        case ATTR_XPRECISION:
-            if (!g) return -1;
-            *value = g->xPrecision();
-            return 0;
-        case ATTR_ACTIVE_YAXIS:
-            if (!g) return -1;
-            *value = g->activeYAxis();
-            return 0;
-        default:
-            return -1;
-    }
+    return c && value && c->m.attr(attr, value) ? 0 : -1;
 }
 
 int QtProvider::GetCtrlAttribute(int panel, int control, int attr, std::string* value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !value) return -1;
-    GraphWidget* g = dynamic_cast<GraphWidget*>(c->w.data());
-    switch (attr) {
-        case ATTR_LABEL_TEXT:
-            *value = c->def.label;
-            return 0;
-        case ATTR_TEXT_FONT:
-            *value = fromQ(c->w->font().family());
-            return 0;
-        case ATTR_CONSTANT_NAME:
-            *value = c->def.constName;
-            return 0;
-        case ATTR_XNAME:
-            if (!g) return -1;
-            *value = g->xName();
-            return 0;
-        case ATTR_YNAME:
-            if (!g) return -1;
-            *value = g->yName();
-            return 0;
-        default:
-            return -1;
-    }
+    return c && value && c->m.attr(attr, value) ? 0 : -1;
 }
 
 int QtProvider::GetCtrlBoundingRect(int panel, int control, Rect* rect) {
@@ -1429,30 +1186,23 @@ int QtProvider::GetCtrlBoundingRect(int panel, int control, Rect* rect) {
 
 int QtProvider::ResetTextBox(int panel, int control, const std::string& text) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->def.kind != CtrlKind::TextBox) return -1;
-    static_cast<QPlainTextEdit*>(c->w.data())->setPlainText(toQ(text));
+    if (!c || c->m.kind() != CtrlKind::TextBox) return -1;
+    c->m.takeText(text);
+    d_->showValue(*c);
     return 0;
 }
 
 int QtProvider::ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->def.kind != CtrlKind::TextBox || line < 0 || line > 10000) return -1;
-    auto* t = static_cast<QPlainTextEdit*>(c->w.data());
-    // A box filled line by line may start shorter than the line written: grow it.
-    QStringList lines = t->toPlainText().split('\n');
-    if (t->toPlainText().isEmpty()) lines.clear();
-    while (lines.size() <= line) lines.append(QString());
-    lines[line] = toQ(text);
-    t->setPlainText(lines.join('\n'));
+    if (!c || !c->m.replaceLine(line, text)) return -1;
+    d_->showValue(*c);
     return 0;
 }
 
 int QtProvider::ReplaceListItem(int panel, int control, int index, const std::string& label,
                                 double value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->def.kind != CtrlKind::Ring) return -1;
-    if (index < 0 || index >= static_cast<int>(c->def.items.size())) return -1;
-    c->def.items[index] = RingItem{label, value};
+    if (!c || !c->m.replaceItem(index, label, value)) return -1;
     auto* r = static_cast<QComboBox*>(c->w.data());
     const QSignalBlocker block(r);
     r->setItemText(index, toQ(label));
@@ -1462,28 +1212,18 @@ int QtProvider::ReplaceListItem(int panel, int control, int index, const std::st
 int QtProvider::InsertListItem(int panel, int control, int index, const std::string& label,
                                double value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->def.kind != CtrlKind::Ring || !std::isfinite(value)) return -1;
-    auto& items = c->def.items;
-    const int at = index < 0 || index > static_cast<int>(items.size())
-                       ? static_cast<int>(items.size())
-                       : index;
-    items.insert(items.begin() + at, RingItem{label, value});
+    if (!c || !c->m.insertItem(index, label, value)) return -1;
     auto* r = static_cast<QComboBox*>(c->w.data());
     const QSignalBlocker block(r);
+    const int at = index < 0 || index >= r->count() ? r->count() : index;
     r->insertItem(at, toQ(label));
-    // The selection stays on the item it was on.
-    if (c->ringIndex >= at) ++c->ringIndex;
-    r->setCurrentIndex(c->ringIndex);
+    r->setCurrentIndex(c->m.selectedIndex());  // the selection stays on its item
     return 0;
 }
 
 int QtProvider::GetValueFromIndex(int panel, int control, int index, double* value) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !value || c->def.kind != CtrlKind::Ring || index < 0 ||
-        index >= static_cast<int>(c->def.items.size()))
-        return -1;
-    *value = c->def.items[index].value;
-    return 0;
+    return c && value && c->m.valueAt(index, value) ? 0 : -1;
 }
 
 int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
@@ -1492,13 +1232,15 @@ int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top,
     int id = 1;
     if (!p->ctrls.empty()) id = p->ctrls.rbegin()->first + 1;
     for (const auto& cd : p->def.controls) id = std::max(id, cd.id + 1);
+    ControlDef def;
+    def.id = id;
+    def.kind = CtrlKind::TextMessage;
+    def.label = def.text = label;
+    def.top = top;
+    def.left = left;
     auto c = std::make_unique<QtCtrl>();
     c->panel = panel;
-    c->def.id = id;
-    c->def.kind = CtrlKind::TextMessage;
-    c->def.text = label;
-    c->def.top = top;
-    c->def.left = left;
+    c->m = ControlModel(def);
     c->sizeToText = true;
     QWidget* w = d_->buildControl(*p, *c, p->w);
     w->show();
@@ -1509,7 +1251,7 @@ int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top,
 
 int QtProvider::DisplayImageFile(int panel, int control, const std::string& file) {
     QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->def.kind != CtrlKind::Picture) return -1;
+    if (!c || c->m.kind() != CtrlKind::Picture) return -1;
     auto* l = static_cast<QLabel*>(c->w.data());
     std::string path = FindResourceFile(file);
     QPixmap pix;
@@ -1520,7 +1262,6 @@ int QtProvider::DisplayImageFile(int panel, int control, const std::string& file
     if (pix.width() > l->width() || pix.height() > l->height())
         pix = pix.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     l->setPixmap(pix);
-    c->def.image = file;
     return 0;
 }
 

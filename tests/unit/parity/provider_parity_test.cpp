@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -107,6 +111,13 @@ public:
     }
     // The next confirmation pop-up stays open `seconds`, then is answered.
     void answerConfirmAfter(int answer, double seconds) { hp_.scriptConfirm(answer, seconds); }
+    // What the operator sees of the control's value: the provider draws nothing, so
+    // its text is all there is.
+    std::string shown(int panel, int c) {
+        std::string s;
+        GetCtrlVal(panel, c, &s);
+        return s;
+    }
 
 private:
     HeadlessProvider hp_;
@@ -141,12 +152,12 @@ public:
         QTimer::singleShot(static_cast<int>(delay * 1000), qApp,
                            [this, panel, c] { postClick(panel, c); });
     }
+    // Through the window, as the window system delivers it: Qt then sends the
+    // second press and a double click after it.
     void rightDoubleClick(int panel, int c) {
         QWidget* w = qp_->ctrlWidget(panel, c);
-        postMouse(w, QEvent::MouseButtonPress, Qt::RightButton);
-        postMouse(w, QEvent::MouseButtonRelease, Qt::RightButton);
-        postMouse(w, QEvent::MouseButtonDblClick, Qt::RightButton);
-        postMouse(w, QEvent::MouseButtonRelease, Qt::RightButton);
+        const QPoint at = w->mapTo(w->window(), w->rect().center());
+        QTest::mouseDClick(w->window()->windowHandle(), Qt::RightButton, {}, at);
         settle();
     }
     void keyRepeat(int panel, int c, char key, int times) {
@@ -165,6 +176,18 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box) box->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
         });
+    }
+
+    // What the widget shows of the value.
+    std::string shown(int panel, int c) {
+        QWidget* w = qp_->ctrlWidget(panel, c);
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return spin->text().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+        // a slide shows its value in the label beside it
+        if (auto* readout = w ? w->findChild<QLabel*>() : nullptr)
+            return readout->text().toStdString();
+        return "<nothing shown>";
     }
 
 private:
@@ -240,22 +263,30 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---- values ---------------------------------------------------------------------------
 
-TYPED_TEST(ProviderParity, NumbersInAtAndBeyondTheLimitsAreKeptInRange) {
+// A value set from code is the sensor's: beyond the range the operator may type it is
+// still shown and read back as it is, never cut to the range.
+TYPED_TEST(ProviderParity, NumbersInAtAndBeyondTheLimitsAreShownAndKeptAsSet) {
     struct Case {
         int control;
-        double set, want;
+        double set;
+        const char* shown;
     };
     const Case cases[] = {
-        {kNumeric, 12.34, 12.34}, {kNumeric, -100, -100}, {kNumeric, 100, 100},
-        {kNumeric, 100.01, 100},  {kNumeric, -1e6, -100}, {kSlider, 0, 0},
-        {kSlider, 255, 255},      {kSlider, 300, 255},    {kSlider, -1, 0},
-        {kDisplay, 1e7, 1e7},     {kDisplay, -0.125, -0.125},
+        {kNumeric, 12.34, "12.34"},      {kNumeric, -100, "-100.00"},     {kNumeric, 100, "100.00"},
+        {kNumeric, 100.01, "100.01"},    {kNumeric, -1e6, "-1000000.00"}, {kSlider, 0, "0"},
+        {kSlider, 255, "255"},           {kSlider, 300, "300"},           {kSlider, -1, "-1"},
+        {kDisplay, 1e7, "10000000.000"}, {kDisplay, -0.125, "-0.125"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "control " << c.control << " set " << c.set);
         EXPECT_EQ(SetCtrlVal(this->panel, c.control, c.set), 0);
-        EXPECT_DOUBLE_EQ(this->Val(c.control), c.want);
+        EXPECT_DOUBLE_EQ(this->Val(c.control), c.set);
+        EXPECT_EQ(this->Text(c.control), c.shown);
+        EXPECT_EQ(this->driver->shown(this->panel, c.control), c.shown);
     }
+    // Back inside, the control is its usual self again.
+    EXPECT_EQ(SetCtrlVal(this->panel, kNumeric, 5), 0);
+    EXPECT_EQ(this->driver->shown(this->panel, kNumeric), "5.00");
     EXPECT_TRUE(Log().empty());  // values set from code run no callback
 }
 
@@ -375,8 +406,8 @@ TYPED_TEST(ProviderParity, AttributesTheStationSetsReadBackAsSet) {
         {kRing, ATTR_DIMMED, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "control " << c.control << " attr " << c.attr << " "
-                                          << c.value);
+        SCOPED_TRACE(::testing::Message()
+                     << "control " << c.control << " attr " << c.attr << " " << c.value);
         EXPECT_EQ(SetCtrlAttribute(this->panel, c.control, c.attr, c.value), 0);
         EXPECT_DOUBLE_EQ(this->Attr(c.control, c.attr), c.value);
     }
@@ -433,8 +464,8 @@ TYPED_TEST(ProviderParity, BadAttributeValuesAreRefusedAndChangeNothing) {
         {kGraph, ATTR_ACTIVE_YAXIS, VAL_XAXIS},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "control " << c.control << " attr " << c.attr << " "
-                                          << c.value);
+        SCOPED_TRACE(::testing::Message()
+                     << "control " << c.control << " attr " << c.attr << " " << c.value);
         const double before = this->Attr(c.control, c.attr);
         EXPECT_LT(SetCtrlAttribute(this->panel, c.control, c.attr, c.value), 0);
         EXPECT_EQ(this->Attr(c.control, c.attr), before);
@@ -447,9 +478,13 @@ TYPED_TEST(ProviderParity, AttributesOfOtherKindsAreRefused) {
     };
     // A timer's interval on a button, a strip chart's traces on a graph, ...
     const Case cases[] = {
-        {kRun, ATTR_INTERVAL},       {kRun, ATTR_ENABLED},      {kGraph, ATTR_NUM_TRACES},
-        {kRun, ATTR_NUM_TRACES},     {kGraph, ATTR_POINTS_PER_SCREEN},
-        {kNumeric, ATTR_YPRECISION}, {kRun, ATTR_ACTIVE_YAXIS},
+        {kRun, ATTR_INTERVAL},
+        {kRun, ATTR_ENABLED},
+        {kGraph, ATTR_NUM_TRACES},
+        {kRun, ATTR_NUM_TRACES},
+        {kGraph, ATTR_POINTS_PER_SCREEN},
+        {kNumeric, ATTR_YPRECISION},
+        {kRun, ATTR_ACTIVE_YAXIS},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "control " << c.control << " attr " << c.attr);
@@ -493,8 +528,9 @@ TYPED_TEST(ProviderParity, AnInstantClickReachesEveryCallbackOnceAndInOrder) {
     Hook() = [](int, int, int event) {
         if (event == EVENT_LEFT_CLICK) ProcessSystemEvents();
     };
-    const std::vector<Event> toggle = {
-        {kToggle, EVENT_LEFT_CLICK, 0}, {kToggle, EVENT_VAL_CHANGED, 0}, {kToggle, EVENT_COMMIT, 0}};
+    const std::vector<Event> toggle = {{kToggle, EVENT_LEFT_CLICK, 0},
+                                       {kToggle, EVENT_VAL_CHANGED, 0},
+                                       {kToggle, EVENT_COMMIT, 0}};
     this->driver->instantClick(this->panel, kToggle);
     EXPECT_EQ(Without(EVENT_TIMER_TICK), toggle);
     EXPECT_EQ(this->Val(kToggle), 1);
@@ -505,13 +541,12 @@ TYPED_TEST(ProviderParity, AnInstantClickReachesEveryCallbackOnceAndInOrder) {
     Log().clear();
     this->driver->instantClick(this->panel, kSwitch);
     this->driver->instantClick(this->panel, kSwitch);
-    EXPECT_EQ(Without(EVENT_TIMER_TICK),
-              (std::vector<Event>{{kSwitch, EVENT_LEFT_CLICK, 0},
-                                  {kSwitch, EVENT_VAL_CHANGED, 0},
-                                  {kSwitch, EVENT_COMMIT, 0},
-                                  {kSwitch, EVENT_LEFT_CLICK, 0},
-                                  {kSwitch, EVENT_VAL_CHANGED, 0},
-                                  {kSwitch, EVENT_COMMIT, 0}}));
+    EXPECT_EQ(Without(EVENT_TIMER_TICK), (std::vector<Event>{{kSwitch, EVENT_LEFT_CLICK, 0},
+                                                             {kSwitch, EVENT_VAL_CHANGED, 0},
+                                                             {kSwitch, EVENT_COMMIT, 0},
+                                                             {kSwitch, EVENT_LEFT_CLICK, 0},
+                                                             {kSwitch, EVENT_VAL_CHANGED, 0},
+                                                             {kSwitch, EVENT_COMMIT, 0}}));
     EXPECT_EQ(this->Val(kSwitch), 0);
     EXPECT_EQ(g_maxDepth, 1);  // no callback ran inside another
 }

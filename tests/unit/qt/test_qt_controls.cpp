@@ -152,9 +152,11 @@ TEST_F(QtProviderTest, NumericEntryKeepsTheFullValueBehindItsDecimals) {
     GetCtrlVal(panel, kNumeric, &v);
     EXPECT_DOUBLE_EQ(v, 12.345);
     EXPECT_EQ(static_cast<QDoubleSpinBox*>(W(kNumeric))->text(), "12.35");
-    SetCtrlVal(panel, kNumeric, 1000.0);  // beyond the range: held at the maximum
+    // Beyond the range: a value from code (a sensor's) is kept and shown as it is.
+    SetCtrlVal(panel, kNumeric, 1000.0);
     GetCtrlVal(panel, kNumeric, &v);
-    EXPECT_DOUBLE_EQ(v, 100.0);
+    EXPECT_DOUBLE_EQ(v, 1000.0);
+    EXPECT_EQ(static_cast<QDoubleSpinBox*>(W(kNumeric))->text(), "1000.00");
 }
 
 TEST_F(QtProviderTest, ValueSetAgainReplacesWhatWasTyped) {
