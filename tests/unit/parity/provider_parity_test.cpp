@@ -525,8 +525,10 @@ TYPED_TEST(ProviderParity, DimmedOrHiddenControlsIgnoreTheOperator) {
 TYPED_TEST(ProviderParity, AnInstantClickReachesEveryCallbackOnceAndInOrder) {
     // The press callback waits on the loop, as the station's presses do while a frame
     // goes out: the release queued behind the press must still make a whole click.
-    Hook() = [](int, int, int event) {
-        if (event == EVENT_LEFT_CLICK) ProcessSystemEvents();
+    Hook() = [](int panel, int, int event) {
+        if (event != EVENT_LEFT_CLICK) return;
+        SetCtrlVal(panel, kText, "Writing RS-232 dummy frame");
+        ProcessSystemEvents();
     };
     const std::vector<Event> toggle = {{kToggle, EVENT_LEFT_CLICK, 0},
                                        {kToggle, EVENT_VAL_CHANGED, 0},
