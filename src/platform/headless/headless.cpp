@@ -393,6 +393,18 @@ int HeadlessProvider::dispatchPanel(int panel, int event, int d1, int d2) {
     return cb(panel, event, data, d1, d2);
 }
 
+int HeadlessProvider::dispatchInput(int panel, int control, int event, int d1, int d2) {
+    // What was held goes to the loop's next dispatch, as the toolkit posts it again.
+    return inputHold_.deliver([&] { return dispatchCtrl(panel, control, event, d1, d2); },
+                              [this](std::function<void()> again) { at(now_, std::move(again)); });
+}
+
+bool HeadlessProvider::heldInput(std::function<void()> again) {
+    if (!inputHold_.holding()) return false;
+    inputHold_.hold(std::move(again));
+    return true;
+}
+
 int HeadlessProvider::sendEvent(int panel, int control, int event, int d1, int d2) {
     return dispatchCtrl(panel, control, event, d1, d2);
 }
@@ -400,11 +412,12 @@ int HeadlessProvider::sendEvent(int panel, int control, int event, int d1, int d
 // ---- operator actions ------------------------------------------------------------------------
 
 bool HeadlessProvider::press(int panel, int control) {
+    if (heldInput([=] { press(panel, control); })) return true;
     Control* c = findCtrl(panel, control);
     if (!c || c->m.dimmed() || !c->m.visible()) return false;
     CtrlKind kind = c->m.kind();
     findPanel(panel)->activeCtrl = control;
-    if (dispatchCtrl(panel, control, EVENT_LEFT_CLICK, 0, 0) > 0) return true;
+    if (dispatchInput(panel, control, EVENT_LEFT_CLICK, 0, 0) > 0) return true;
     bool flips = kind == CtrlKind::ToggleButton || kind == CtrlKind::RadioButton ||
                  kind == CtrlKind::BinarySwitch;
     bool commits = flips || kind == CtrlKind::CommandButton || kind == CtrlKind::PictureButton;
@@ -419,26 +432,30 @@ bool HeadlessProvider::press(int panel, int control) {
 }
 
 bool HeadlessProvider::rightClick(int panel, int control) {
+    if (heldInput([=] { rightClick(panel, control); })) return true;
     Control* c = findCtrl(panel, control);
     if (!c || c->m.dimmed() || !c->m.visible()) return false;
-    dispatchCtrl(panel, control, EVENT_RIGHT_CLICK, 0, 0);
+    dispatchInput(panel, control, EVENT_RIGHT_CLICK, 0, 0);
     return true;
 }
 
 bool HeadlessProvider::rightDoubleClick(int panel, int control) {
+    if (heldInput([=] { rightDoubleClick(panel, control); })) return true;
     if (!rightClick(panel, control)) return false;
-    if (findCtrl(panel, control)) dispatchCtrl(panel, control, EVENT_RIGHT_DOUBLE_CLICK, 0, 0);
+    if (findCtrl(panel, control)) dispatchInput(panel, control, EVENT_RIGHT_DOUBLE_CLICK, 0, 0);
     return true;
 }
 
 bool HeadlessProvider::keyPress(int panel, int control, int key) {
+    if (heldInput([=] { keyPress(panel, control, key); })) return true;
     Control* c = findCtrl(panel, control);
     if (!c || c->m.dimmed() || !c->m.visible()) return false;
-    dispatchCtrl(panel, control, EVENT_KEYPRESS, key, 0);
+    dispatchInput(panel, control, EVENT_KEYPRESS, key, 0);
     return true;
 }
 
 bool HeadlessProvider::enterValue(int panel, int control, double v) {
+    if (heldInput([=] { enterValue(panel, control, v); })) return true;
     Control* c = findCtrl(panel, control);
     if (!c || c->m.dimmed() || !c->m.visible()) return false;
     const CtrlKind kind = c->m.kind();
@@ -454,6 +471,7 @@ bool HeadlessProvider::enterValue(int panel, int control, double v) {
 }
 
 bool HeadlessProvider::enterText(int panel, int control, const std::string& t) {
+    if (heldInput([=] { enterText(panel, control, t); })) return true;
     Control* c = findCtrl(panel, control);
     if (!c || c->m.dimmed() || !c->m.visible()) return false;
     if (c->m.kind() != CtrlKind::StringEntry && c->m.kind() != CtrlKind::TextBox) return false;

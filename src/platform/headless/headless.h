@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/graph_model.h"
+#include "platform/input_hold.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 
@@ -101,7 +102,9 @@ public:
     // A mouse click as the operator makes it: left click; for toggle buttons, radio
     // buttons and binary switches the value flips and value-changed follows; then commit
     // for buttons and switches (other kinds only get the left click). Returns false, and
-    // dispatches nothing, when the control is missing, dimmed or invisible. A left-click
+    // dispatches nothing, when the control is missing, dimmed or invisible. Input made
+    // while a press, key or right-click callback runs waits, in order, until that
+    // callback is over and is then made at the next dispatch (returning true now). A left-click
     // callback that returns non-zero swallows the rest of the click.
     bool press(int panel, int control);
     bool press(CtrlRef c) { return press(c.panel, c.control); }
@@ -335,6 +338,11 @@ private:
     Port& port(int n);
     const Port* findPort(int n) const;
     int dispatchCtrl(int panel, int control, int event, int d1, int d2);
+    // Press, key and right-click callbacks; operator input meanwhile waits for them.
+    int dispatchInput(int panel, int control, int event, int d1, int d2);
+    // True when operator input has to wait for the input callback that runs; `again`
+    // then makes the input once that is over.
+    bool heldInput(std::function<void()> again);
     int dispatchPanel(int panel, int event, int d1, int d2);
     void step(double target);
     double nextDue() const;
@@ -369,6 +377,7 @@ private:
     std::vector<Action> actions_;
     uint64_t actionSeq_ = 0;
     std::vector<EventRecord> events_;
+    InputHold<std::function<void()>> inputHold_;
     bool quit_ = false;
     int quitCode_ = 0;
     std::vector<std::pair<int, std::string>> fileScript_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/control_model.h"
+#include "platform/input_hold.h"
 #include "platform/layout.h"
 #include "platform/qt/qt_provider.h"
 #include "sensor/sensor_pair.h"
@@ -151,9 +152,9 @@ private:
     int deliverInput(int panel, int control, int event, int d1, int d2);
 
     QtProvider::Impl* d_;
-    int delivering_ = 0;
     const QEvent* lastInput_ = nullptr;  // the press or key last delivered
     quint64 lastStamp_ = 0;
     int lastPanel_ = 0, lastCtrl_ = 0;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+    using HeldEvent = std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>;
+    InputHold<HeldEvent> hold_;
 };

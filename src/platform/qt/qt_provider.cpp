@@ -215,16 +215,13 @@ int QtProvider::Impl::deliverPanel(int handle, int event, int d1, int d2) {
 }
 
 int QtEventFilter::deliverInput(int panel, int control, int event, int d1, int d2) {
-    ++delivering_;
-    const int r = d_->deliverCtrl(panel, control, event, d1, d2);
-    if (--delivering_ == 0 && !held_.empty()) {
-        // Posted, they reach their controls after the press that is still on its way.
-        auto held = std::move(held_);
-        held_.clear();
-        for (auto& [target, e] : held)
-            if (target) QCoreApplication::postEvent(target, e.release());
-    }
-    return r;
+    return hold_.deliver([&] { return d_->deliverCtrl(panel, control, event, d1, d2); },
+                         [](HeldEvent held) {
+                             // Posted, they reach their controls after the press that is
+                             // still on its way.
+                             if (held.first)
+                                 QCoreApplication::postEvent(held.first, held.second.release());
+                         });
 }
 
 bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
@@ -232,11 +229,11 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
     // A press callback that dispatches events (the dummy frame's write) would let a
     // release already queued behind it reach the button before the press has: an
     // instant tap would then never commit. Such input waits for the callback to end.
-    if (delivering_ > 0 &&
+    if (hold_.holding() &&
         (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
          t == QEvent::MouseButtonDblClick || t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
         obj->property("kvexPanel").isValid()) {
-        held_.emplace_back(obj, std::unique_ptr<QEvent>(ev->clone()));
+        hold_.hold(HeldEvent(obj, std::unique_ptr<QEvent>(ev->clone())));
         return true;
     }
     if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease) {

@@ -586,6 +586,24 @@ TYPED_TEST(ProviderParity, StopReachesItsCallbackWhileRunWaitsForAReply) {
                                                              {kRun, EVENT_COMMIT, 1}}));
 }
 
+TYPED_TEST(ProviderParity, AClickWhileAPressCallbackWaitsComesAfterThatWholeClick) {
+    // RUN's press waits on the loop; STOP, clicked meanwhile, neither runs inside the
+    // press nor overtakes RUN's own commit.
+    Hook() = [](int, int control, int event) {
+        if (control != kRun || event != EVENT_LEFT_CLICK) return;
+        const double end = Timer() + 0.1;
+        while (Timer() < end) ProcessSystemEvents();
+    };
+    this->driver->clickLater(this->panel, kStop, 0.03);
+    this->driver->instantClick(this->panel, kRun);
+    this->driver->pump(0.1);
+    EXPECT_EQ(Without(EVENT_TIMER_TICK), (std::vector<Event>{{kRun, EVENT_LEFT_CLICK, 0},
+                                                             {kRun, EVENT_COMMIT, 0},
+                                                             {kStop, EVENT_LEFT_CLICK, 0},
+                                                             {kStop, EVENT_COMMIT, 0}}));
+    EXPECT_EQ(g_maxDepth, 1);
+}
+
 TYPED_TEST(ProviderParity, TimerTicksGoOnWhileAPopUpWaitsAndNeverNest) {
     // RUN's commit asks a question that stays open for a while; the timer keeps its
     // pace meanwhile, and its own callback, waiting on the loop, is not entered again.
