@@ -1,0 +1,28 @@
+// Platform services, dialogs and pop-ups: file selection and confirmation.
+#pragma once
+
+#include <string>
+
+// ---- file pop-up results ---------------------------------------------------------
+enum : int {
+    VAL_NO_FILE_SELECTED = 0,
+    VAL_EXISTING_FILE_SELECTED = 1,
+    VAL_NEW_FILE_SELECTED = 2,
+};
+enum : int { VAL_LOAD_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_OK_BUTTON = 2 };
+
+class DialogServices {
+public:
+    virtual ~DialogServices() = default;
+
+    // pop-ups
+    virtual int FileSelectPopup(const std::string& directory, const std::string& defaultName,
+                                const std::string& filter, const std::string& title, int buttonKind,
+                                std::string* chosenPath) = 0;
+    virtual int ConfirmPopup(const std::string& title, const std::string& question) = 0;
+};
+
+int FileSelectPopup(const std::string& directory, const std::string& defaultName,
+                    const std::string& filter, const std::string& title, int buttonKind,
+                    std::string* chosenPath);
+int ConfirmPopup(const std::string& title, const std::string& question);

@@ -1,0 +1,38 @@
+// Platform services, system: the program's folders, files, date and time texts, and
+// outside programs.
+#pragma once
+
+#include <string>
+
+class SystemServices {
+public:
+    virtual ~SystemServices() = default;
+
+    // files and processes
+    virtual std::string GetProjectDir() = 0;
+    // The folder of the program itself; GetProjectDir differs from it when that folder
+    // cannot take the program's files.
+    virtual std::string GetProgramDir() { return GetProjectDir(); }
+    virtual int LaunchExecutableEx(const std::string& program, int windowState, int* handle) = 0;
+    virtual int TerminateExecutable(int handle) = 0;
+};
+
+std::string GetProjectDir();
+std::string GetProgramDir();
+std::string MakePathname(const std::string& directory, const std::string& file);
+// The suffix a file dialog gives a typed name that has none: "ini" for the filter
+// "*.ini"; empty unless the filter is one "*.ext" pattern.
+std::string FilterSuffix(const std::string& filter);
+// path with "." and the suffix added when its file name holds no '.' at all.
+std::string WithDefaultSuffix(const std::string& path, const std::string& suffix);
+// 1 when the file exists (size in *size), 0 when it does not, negative on error.
+int GetFileInfo(const std::string& path, long* size);
+int DeleteFile(const std::string& path);
+// Linux has no hidden attribute; kept so callers read as they do on the other systems.
+int SetFileAttrs(const std::string& path, int readOnly, int system, int hidden, int archive);
+std::string DateStr();  // MM-DD-YYYY
+std::string TimeStr();  // HH:MM:SS
+// Elements move toward the start by `shift` places; the freed end is zeroed.
+void Shift(const double* in, int count, int shift, double* out);
+int LaunchExecutableEx(const std::string& program, int windowState, int* handle);
+int TerminateExecutable(int handle);
