@@ -1,6 +1,7 @@
 #include "platform/control_model.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -138,176 +139,103 @@ bool ControlModel::valueAt(int index, double* v) const {
     return true;
 }
 
-// ---- attributes: the one table of what each reads and sets ----------------------------------
+// ---- attributes: the one table of where each is kept --------------------------------------
 
-bool ControlModel::setAttr(int a, double v) {
-    if (IsTextAttr(a) || !AttrApplies(def_.kind, a) || !AttrValueValid(a, v)) return false;
-    ControlDef& d = def_;
+// Calls `f` with the field that holds attribute `a` (numbers and switches, or texts
+// when `text`); false when no field does. Reading and setting both go through it.
+template <typename Self, typename F>
+bool ControlModel::withField(Self& self, int a, bool text, F&& f) {
+    auto& d = self.def_;
+    if (text != IsTextAttr(a) || !AttrApplies(d.kind, a)) return false;
     switch (a) {
         case ATTR_DIMMED:
-            d.dimmed = v != 0;
-            break;
+            return f(d.dimmed);
         case ATTR_VISIBLE:
-            d.visible = v != 0;
-            break;
+            return f(d.visible);
         case ATTR_LEFT:
-            d.left = toInt(v);
-            break;
+            return f(d.left);
         case ATTR_TOP:
-            d.top = toInt(v);
-            break;
+            return f(d.top);
         case ATTR_WIDTH:
-            d.width = toInt(v);
-            break;
+            return f(d.width);
         case ATTR_HEIGHT:
-            d.height = toInt(v);
-            break;
+            return f(d.height);
         case ATTR_TEXT_COLOR:
-            d.textColor = toInt(v);
-            break;
+            return f(d.textColor);
         case ATTR_TEXT_BGCOLOR:
-            d.bgColor = toInt(v);
-            break;
+            return f(d.bgColor);
         case ATTR_FRAME_COLOR:
-            d.frameColor = toInt(v);
-            break;
+            return f(d.frameColor);
         case ATTR_CMD_BUTTON_COLOR:
-            cmdColor_ = toInt(v);
-            // A toggle button wears the one colour whether on or off.
-            if (d.kind == CtrlKind::ToggleButton) d.onColor = d.offColor = cmdColor_;
-            break;
+            return f(self.cmdColor_);
         case ATTR_ON_COLOR:
-            d.onColor = toInt(v);
-            break;
+            return f(d.onColor);
         case ATTR_OFF_COLOR:
-            d.offColor = toInt(v);
-            break;
+            return f(d.offColor);
         case ATTR_TEXT_BOLD:
-            d.bold = v != 0;
-            break;
+            return f(d.bold);
         case ATTR_TEXT_POINT_SIZE:
-            d.fontSize = toInt(v);
-            break;
+            return f(d.fontSize);
         case ATTR_INCR_VALUE:
-            d.incr = v;
-            break;
+            return f(d.incr);
         case ATTR_PRECISION:
-            d.precision = toInt(v);
-            break;
+            return f(d.precision);
         case ATTR_INTERVAL:
-            d.interval = v;
-            break;
+            return f(d.interval);
         case ATTR_ENABLED:
-            d.enabled = v != 0;
-            break;
+            return f(d.enabled);
         case ATTR_MIN_VALUE:
+            return f(d.min);
         case ATTR_MAX_VALUE:
-            (a == ATTR_MIN_VALUE ? d.min : d.max) = v;
-            break;
+            return f(d.max);
         case ATTR_NUM_TRACES:
-            d.graph.traces = toInt(v);
-            break;
+            return f(d.graph.traces);
         case ATTR_POINTS_PER_SCREEN:
-            d.graph.pointsPerScreen = toInt(v);
-            break;
+            return f(d.graph.pointsPerScreen);
         case ATTR_YPRECISION:
-            d.graph.yprecision = toInt(v);
-            break;
+            return f(d.graph.yprecision);
         case ATTR_XPRECISION:
-            d.graph.xprecision = toInt(v);
-            break;
+            return f(d.graph.xprecision);
         case ATTR_ACTIVE_YAXIS:
-            activeYAxis_ = toInt(v);
-            break;
+            return f(self.activeYAxis_);
+        case ATTR_LABEL_TEXT:
+            return f(d.label);
+        case ATTR_CONSTANT_NAME:
+            return f(d.constName);
+        case ATTR_TEXT_FONT:
+            return f(self.font_);
+        case ATTR_YNAME:
+            return f(d.graph.yname);
+        case ATTR_XNAME:
+            return f(d.graph.xname);
         default:
             return false;
     }
-    return true;
+}
+
+bool ControlModel::setAttr(int a, double v) {
+    if (!AttrValueValid(a, v)) return false;
+    const bool set = withField(*this, a, false, [v](auto& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>)
+            field = v != 0;
+        else if constexpr (std::is_same_v<T, int>)
+            field = toInt(v);
+        else if constexpr (std::is_same_v<T, double>)
+            field = v;
+        return std::is_arithmetic_v<T>;
+    });
+    // A toggle button wears the one colour whether on or off.
+    if (set && a == ATTR_CMD_BUTTON_COLOR && def_.kind == CtrlKind::ToggleButton)
+        def_.onColor = def_.offColor = cmdColor_;
+    return set;
 }
 
 bool ControlModel::attr(int a, double* v) const {
-    if (IsTextAttr(a) || !AttrApplies(def_.kind, a)) return false;
-    const ControlDef& d = def_;
-    switch (a) {
-        case ATTR_DIMMED:
-            *v = d.dimmed;
-            break;
-        case ATTR_VISIBLE:
-            *v = d.visible;
-            break;
-        case ATTR_LEFT:
-            *v = d.left;
-            break;
-        case ATTR_TOP:
-            *v = d.top;
-            break;
-        case ATTR_WIDTH:
-            *v = d.width;
-            break;
-        case ATTR_HEIGHT:
-            *v = d.height;
-            break;
-        case ATTR_TEXT_COLOR:
-            *v = d.textColor;
-            break;
-        case ATTR_TEXT_BGCOLOR:
-            *v = d.bgColor;
-            break;
-        case ATTR_FRAME_COLOR:
-            *v = d.frameColor;
-            break;
-        case ATTR_CMD_BUTTON_COLOR:
-            *v = cmdColor_;
-            break;
-        case ATTR_ON_COLOR:
-            *v = d.onColor;
-            break;
-        case ATTR_OFF_COLOR:
-            *v = d.offColor;
-            break;
-        case ATTR_TEXT_BOLD:
-            *v = d.bold;
-            break;
-        case ATTR_TEXT_POINT_SIZE:
-            *v = d.fontSize;
-            break;
-        case ATTR_INCR_VALUE:
-            *v = d.incr;
-            break;
-        case ATTR_PRECISION:
-            *v = d.precision;
-            break;
-        case ATTR_INTERVAL:
-            *v = d.interval;
-            break;
-        case ATTR_ENABLED:
-            *v = d.enabled;
-            break;
-        case ATTR_MIN_VALUE:
-            *v = d.min;
-            break;
-        case ATTR_MAX_VALUE:
-            *v = d.max;
-            break;
-        case ATTR_NUM_TRACES:
-            *v = d.graph.traces;
-            break;
-        case ATTR_POINTS_PER_SCREEN:
-            *v = d.graph.pointsPerScreen;
-            break;
-        case ATTR_YPRECISION:
-            *v = d.graph.yprecision;
-            break;
-        case ATTR_XPRECISION:
-            *v = d.graph.xprecision;
-            break;
-        case ATTR_ACTIVE_YAXIS:
-            *v = activeYAxis_;
-            break;
-        default:
-            return false;
-    }
-    return true;
+    return withField(*this, a, false, [v](const auto& field) {
+        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(field)>>) *v = field;
+        return std::is_arithmetic_v<std::decay_t<decltype(field)>>;
+    });
 }
 
 double ControlModel::attr(int a) const {
@@ -317,51 +245,17 @@ double ControlModel::attr(int a) const {
 }
 
 bool ControlModel::setAttr(int a, const std::string& v) {
-    if (!IsTextAttr(a) || !AttrApplies(def_.kind, a)) return false;
-    switch (a) {
-        case ATTR_LABEL_TEXT:
-            def_.label = v;
-            break;
-        case ATTR_CONSTANT_NAME:
-            def_.constName = v;
-            break;
-        case ATTR_TEXT_FONT:
-            font_ = v;
-            break;
-        case ATTR_YNAME:
-            def_.graph.yname = v;
-            break;
-        case ATTR_XNAME:
-            def_.graph.xname = v;
-            break;
-        default:
-            return false;
-    }
-    return true;
+    return withField(*this, a, true, [&v](auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) field = v;
+        return std::is_same_v<std::decay_t<decltype(field)>, std::string>;
+    });
 }
 
 bool ControlModel::attr(int a, std::string* v) const {
-    if (!IsTextAttr(a) || !AttrApplies(def_.kind, a)) return false;
-    switch (a) {
-        case ATTR_LABEL_TEXT:
-            *v = def_.label;
-            break;
-        case ATTR_CONSTANT_NAME:
-            *v = def_.constName;
-            break;
-        case ATTR_TEXT_FONT:
-            *v = font_;
-            break;
-        case ATTR_YNAME:
-            *v = def_.graph.yname;
-            break;
-        case ATTR_XNAME:
-            *v = def_.graph.xname;
-            break;
-        default:
-            return false;
-    }
-    return true;
+    return withField(*this, a, true, [v](const auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) *v = field;
+        return std::is_same_v<std::decay_t<decltype(field)>, std::string>;
+    });
 }
 
 void ControlModel::setGeometry(int top, int left, int height, int width) {

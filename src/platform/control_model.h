@@ -61,6 +61,9 @@ public:
     void setGeometry(int top, int left, int height, int width);
 
 private:
+    template <typename Self, typename F>
+    static bool withField(Self& self, int attr, bool text, F&& f);
+
     ControlDef def_;
     double value_ = 0;
     std::vector<std::string> lines_;  // text boxes

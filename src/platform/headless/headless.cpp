@@ -20,7 +20,6 @@ constexpr size_t kMaxStripPoints = 100000;  // per trace; older points are dropp
 constexpr int kErr = -1;
 
 using ctrl_rules::HasValue;
-using ctrl_rules::IsSwitchKind;
 
 // A peer that only hears: answers go through queueIncoming from the test's handler.
 class ScriptedPeer : public SerialPeer {
