@@ -807,6 +807,8 @@ int QtProvider::DiscardPanel(int panel) {
     // The discard may come from a callback of one of its own controls.
     if (top) {
         top->hide();
+        // Its timers would tick until the deferred delete, maybe after the provider is gone.
+        for (QTimer* t : top->findChildren<QTimer*>()) t->stop();
         top->deleteLater();
     }
     return 0;
