@@ -92,7 +92,23 @@ void ApplyIni(ParameterRecord& record, const IniText& ini) {
     for (int w = 0; w < kSensorKeys; ++w) GetKey(ini, "PARA2", SensorKey(w, false), record.PARA2);
 }
 
+template <typename Set>
+ParameterField FieldOf(const char* section, const Key<Set>& k, const Set& set) {
+    if (k.u16) return {section, k.name, static_cast<long>(set.*(k.u16)), false};
+    return {section, k.name, static_cast<long>(set.*(k.i32)), true};
+}
+
 }  // namespace
+
+std::vector<ParameterField> ParameterFields(const ParameterRecord& record) {
+    std::vector<ParameterField> fields;
+    for (const auto& k : kGeneralKeys) fields.push_back(FieldOf("PARA0", k, record.PARA0));
+    for (int w = 0; w < kSensorKeys; ++w)
+        fields.push_back(FieldOf("PARA1", SensorKey(w, true), record.PARA1));
+    for (int w = 0; w < kSensorKeys; ++w)
+        fields.push_back(FieldOf("PARA2", SensorKey(w, false), record.PARA2));
+    return fields;
+}
 
 std::string ParameterFileText(const ParameterRecord& record) { return BuildIni(record).ToText(); }
 

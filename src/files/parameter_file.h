@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 
@@ -19,3 +20,12 @@ int ReadParaFromFile(ParameterRecord& record, const std::string& path);
 std::string ParameterFileText(const ParameterRecord& record);
 // Applies an already read file text to the record (what ReadParaFromFile does after reading).
 void ApplyParameterFileText(ParameterRecord& record, const std::string& text);
+
+// One field of the record under its file key, in file order.
+struct ParameterField {
+    const char* section;  // "PARA0", "PARA1" or "PARA2"
+    const char* key;      // as the file names it ("um-Setpoint", "Teach-Value [pix]")
+    long value;
+    bool micrometre;  // a 32-bit µm field (the panels show it in mm)
+};
+std::vector<ParameterField> ParameterFields(const ParameterRecord& record);

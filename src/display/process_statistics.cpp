@@ -1,0 +1,93 @@
+#include "display/process_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+ProcessStatistics::ProcessStatistics(long window) : window_(window < 1 ? 1 : window) {}
+
+void ProcessStatistics::SetWindow(long window) {
+    window_ = window < 1 ? 1 : window;
+    Reset();
+}
+
+void ProcessStatistics::Reset() {
+    samples_.clear();
+    minQ_.clear();
+    maxQ_.clear();
+    mean_ = 0;
+    m2_ = 0;
+    out_ = 0;
+}
+
+void ProcessStatistics::Add(double value, bool outOfTolerance) {
+    if (static_cast<long>(samples_.size()) >= window_) Drop();
+    const Sample s{value, outOfTolerance, seq_++};
+    samples_.push_back(s);
+    const double n = static_cast<double>(samples_.size());
+    const double delta = value - mean_;
+    mean_ += delta / n;
+    m2_ += delta * (value - mean_);
+    if (outOfTolerance) ++out_;
+    while (!minQ_.empty() && minQ_.back().value >= value) minQ_.pop_back();
+    minQ_.push_back(s);
+    while (!maxQ_.empty() && maxQ_.back().value <= value) maxQ_.pop_back();
+    maxQ_.push_back(s);
+}
+
+void ProcessStatistics::Drop() {
+    const Sample old = samples_.front();
+    samples_.pop_front();
+    if (old.out) --out_;
+    if (!minQ_.empty() && minQ_.front().seq == old.seq) minQ_.pop_front();
+    if (!maxQ_.empty() && maxQ_.front().seq == old.seq) maxQ_.pop_front();
+    if (samples_.empty()) {
+        mean_ = 0;
+        m2_ = 0;
+        return;
+    }
+    const double n = static_cast<double>(samples_.size());
+    const double delta = old.value - mean_;
+    mean_ -= delta / n;
+    m2_ -= delta * (old.value - mean_);
+    // Rounding must not leave a negative sum of squares behind.
+    if (m2_ < 0) m2_ = 0;
+}
+
+StatisticsSummary ProcessStatistics::Summary(double lower, double upper) const {
+    StatisticsSummary r;
+    r.count = static_cast<long>(samples_.size());
+    if (r.count == 0) return r;
+    r.mean = mean_;
+    r.min = minQ_.front().value;
+    r.max = maxQ_.front().value;
+    r.outOfTolerance = out_;
+    r.outShare = static_cast<double>(out_) / static_cast<double>(r.count);
+    if (r.count >= 2) r.stddev = std::sqrt(m2_ / static_cast<double>(r.count - 1));
+    // A spread far below the values' own rounding is a constant signal, not a capable one.
+    const double floor = 1e-12 * std::max(1.0, std::fabs(r.mean));
+    if (r.count >= 2 && r.stddev > floor) {
+        r.capable = true;
+        r.cp = (upper - lower) / (6.0 * r.stddev);
+        r.cpk = std::min(upper - r.mean, r.mean - lower) / (3.0 * r.stddev);
+    } else {
+        r.stddev = r.count >= 2 ? r.stddev : 0;
+    }
+    return r;
+}
+
+std::string FormatStatistics(const StatisticsSummary& s, int decimals) {
+    char buf[256];
+    const int d = std::clamp(decimals, 0, 6);
+    if (s.count == 0) return "N 0";
+    char cp[32] = "-", cpk[32] = "-";
+    if (s.capable) {
+        std::snprintf(cp, sizeof cp, "%.2f", s.cp);
+        std::snprintf(cpk, sizeof cpk, "%.2f", s.cpk);
+    }
+    std::snprintf(buf, sizeof buf,
+                  "N %ld  MEAN %.*f  S %.*f  MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)  Cp %s  Cpk %s",
+                  s.count, d, s.mean, d + 1, s.stddev, d, s.min, d, s.max, s.outOfTolerance,
+                  100.0 * s.outShare, cp, cpk);
+    return buf;
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/process_statistics.h"
+
+namespace {
+
+struct In {
+    double value;
+    bool out;
+};
+
+struct StatsCase {
+    const char* name;
+    long window;
+    std::vector<In> samples;
+    double lower, upper;
+    long count;
+    double mean, stddev, min, max;
+    long out;
+    double share;
+    bool capable;
+    double cp, cpk;
+};
+
+// Expected values worked out by hand.
+const StatsCase kCases[] = {
+    {"Constant",
+     1000,
+     {{50, false}, {50, false}, {50, false}},
+     49.9,
+     50.1,
+     3,
+     50,
+     0,
+     50,
+     50,
+     0,
+     0,
+     false,
+     0,
+     0},
+    {"SingleSample",
+     1000,
+     {{50.02, false}},
+     49.9,
+     50.1,
+     1,
+     50.02,
+     0,
+     50.02,
+     50.02,
+     0,
+     0,
+     false,
+     0,
+     0},
+    // s = sqrt(((1-2)^2 + (3-2)^2) / 1) = sqrt(2); Cp = 4 / (6 sqrt 2), Cpk = 2 / (3 sqrt 2).
+    {"TwoValues",
+     1000,
+     {{1, false}, {3, false}},
+     0,
+     4,
+     2,
+     2,
+     std::sqrt(2.0),
+     1,
+     3,
+     0,
+     0,
+     true,
+     4 / (6 * std::sqrt(2.0)),
+     2 / (3 * std::sqrt(2.0))},
+    // Mean off centre: Cpk takes the nearer limit (5 - 4 = 1).
+    {"OffCentre",
+     1000,
+     {{3, false}, {5, false}},
+     0,
+     6,
+     2,
+     4,
+     std::sqrt(2.0),
+     3,
+     5,
+     0,
+     0,
+     true,
+     6 / (6 * std::sqrt(2.0)),
+     2 / (3 * std::sqrt(2.0))},
+    // All outside: the mean lies beyond the upper limit, so Cpk is negative.
+    {"AllOutOfTolerance",
+     1000,
+     {{11, true}, {12, true}, {13, true}, {14, true}},
+     0,
+     10,
+     4,
+     12.5,
+     std::sqrt(5.0 / 3.0),
+     11,
+     14,
+     4,
+     1.0,
+     true,
+     10 / (6 * std::sqrt(5.0 / 3.0)),
+     -2.5 / (3 * std::sqrt(5.0 / 3.0))},
+    // Window 3 of five samples: 3, 4, 10 remain; the out-of-tolerance 1 has left.
+    {"MoreSamplesThanWindow",
+     3,
+     {{1, true}, {2, false}, {3, false}, {4, false}, {10, true}},
+     0,
+     8,
+     3,
+     17.0 / 3,
+     std::sqrt(43.0 / 3),
+     3,
+     10,
+     1,
+     1.0 / 3,
+     true,
+     8 / (6 * std::sqrt(43.0 / 3)),
+     (8 - 17.0 / 3) / (3 * std::sqrt(43.0 / 3))},
+    // The window's minimum leaves first, the next one takes its place.
+    {"ExtremeLeavesWindow",
+     2,
+     {{-5, false}, {7, false}, {2, false}},
+     -10,
+     10,
+     2,
+     4.5,
+     std::sqrt(12.5),
+     2,
+     7,
+     0,
+     0,
+     true,
+     20 / (6 * std::sqrt(12.5)),
+     5.5 / (3 * std::sqrt(12.5))},
+};
+
+class StatisticsTable : public ::testing::TestWithParam<StatsCase> {};
+
+TEST_P(StatisticsTable, SummaryMatchesHandComputedValues) {
+    const StatsCase& c = GetParam();
+    ProcessStatistics stats(c.window);
+    for (const In& s : c.samples) stats.Add(s.value, s.out);
+    const StatisticsSummary r = stats.Summary(c.lower, c.upper);
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_NEAR(r.mean, c.mean, 1e-9);
+    EXPECT_NEAR(r.stddev, c.stddev, 1e-9);
+    EXPECT_DOUBLE_EQ(r.min, c.min);
+    EXPECT_DOUBLE_EQ(r.max, c.max);
+    EXPECT_EQ(r.outOfTolerance, c.out);
+    EXPECT_NEAR(r.outShare, c.share, 1e-12);
+    EXPECT_EQ(r.capable, c.capable);
+    if (c.capable) {
+        EXPECT_NEAR(r.cp, c.cp, 1e-9);
+        EXPECT_NEAR(r.cpk, c.cpk, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatisticsTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessStatistics, ResetForgetsEverySample) {
+    ProcessStatistics stats(10);
+    stats.Add(1, true);
+    stats.Add(9, false);
+    stats.Reset();
+    EXPECT_EQ(stats.Summary(0, 10).count, 0);
+    stats.Add(4, false);
+    stats.Add(6, false);
+    const StatisticsSummary r = stats.Summary(0, 10);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_DOUBLE_EQ(r.mean, 5);
+    EXPECT_DOUBLE_EQ(r.min, 4);
+    EXPECT_DOUBLE_EQ(r.max, 6);
+    EXPECT_EQ(r.outOfTolerance, 0);
+}
+
+// A long stream through a small window agrees with a fresh pass over the window's
+// samples: the incremental update does not drift.
+TEST(ProcessStatistics, SlidingWindowAgreesWithDirectComputationOverLongStream) {
+    const long window = 50;
+    ProcessStatistics stats(window);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(50.0, 0.01);
+    std::vector<double> all;
+    for (int i = 0; i < 20000; ++i) {
+        all.push_back(noise(rng));
+        stats.Add(all.back(), all.back() > 50.02);
+    }
+    double sum = 0, mn = 1e9, mx = -1e9;
+    long out = 0;
+    for (size_t i = all.size() - window; i < all.size(); ++i) {
+        sum += all[i];
+        mn = std::min(mn, all[i]);
+        mx = std::max(mx, all[i]);
+        out += all[i] > 50.02;
+    }
+    const double mean = sum / window;
+    double ss = 0;
+    for (size_t i = all.size() - window; i < all.size(); ++i)
+        ss += (all[i] - mean) * (all[i] - mean);
+    const StatisticsSummary r = stats.Summary(49.97, 50.03);
+    EXPECT_NEAR(r.mean, mean, 1e-9);
+    EXPECT_NEAR(r.stddev, std::sqrt(ss / (window - 1)), 1e-9);
+    EXPECT_DOUBLE_EQ(r.min, mn);
+    EXPECT_DOUBLE_EQ(r.max, mx);
+    EXPECT_EQ(r.outOfTolerance, out);
+}
+
+TEST(ProcessStatistics, StripTextShowsDashForUndefinedIndices) {
+    struct Case {
+        std::vector<double> values;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, "N 0"},
+        {{50.0}, "N 1  MEAN 50.000  S 0.0000  MIN 50.000  MAX 50.000  OUT 0 (0.0%)  Cp -  Cpk -"},
+        {{50.0, 50.0},
+         "N 2  MEAN 50.000  S 0.0000  MIN 50.000  MAX 50.000  OUT 0 (0.0%)  Cp -  "
+         "Cpk -"},
+        {{49.99, 50.01},
+         "N 2  MEAN 50.000  S 0.0141  MIN 49.990  MAX 50.010  OUT 0 (0.0%)  Cp 2.36  Cpk 2.36"},
+    };
+    for (const Case& c : cases) {
+        ProcessStatistics stats;
+        for (double v : c.values) stats.Add(v, false);
+        EXPECT_EQ(FormatStatistics(stats.Summary(49.9, 50.1), 3), c.text);
+    }
+}
+
+}  // namespace
