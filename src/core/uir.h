@@ -119,6 +119,9 @@ constexpr int PA_NUMPORT = 44;            // port indicator
 constexpr int PA_LOGOFRAME = 45;          // logo background decoration
 constexpr int PA_LOGO = 46;               // logo picture
 constexpr int PA_BTNLINK = 47;            // opens the Link view
+constexpr int PA_TEXTSTATS1 = 61;         // statistics strip, first line
+constexpr int PA_TEXTSTATS2 = 62;         // statistics strip, second line
+constexpr int PA_BTNSTATRESET = 63;
 
 // ---- pPara0: general parameter set --------------------------------------------------
 constexpr int PARA0_DROPEVALMODE = 2;
@@ -323,6 +326,9 @@ constexpr int TGRAPH_TEXTPMODEA = 14;
 constexpr int TGRAPH_TEXTPMODEB = 15;
 constexpr int TGRAPH_TEXTTRIGMODE = 16;
 constexpr int TGRAPH_TEXTPOLARITY = 17;
+constexpr int TGRAPH_TEXTSTATS1 = 61;  // statistics strip, first line
+constexpr int TGRAPH_TEXTSTATS2 = 62;
+constexpr int TGRAPH_BTNSTATRESET = 63;
 
 // ---- pTRec: touch timer recorder ----------------------------------------------------
 constexpr int TREC_TBOXSTATUS = 2;  // 5 lines

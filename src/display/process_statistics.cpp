@@ -76,18 +76,18 @@ StatisticsSummary ProcessStatistics::Summary(double lower, double upper) const {
     return r;
 }
 
-std::string FormatStatistics(const StatisticsSummary& s, int decimals) {
-    char buf[256];
+StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals) {
     const int d = std::clamp(decimals, 0, 6);
-    if (s.count == 0) return "N 0";
+    if (s.count == 0) return {"N 0", ""};
     char cp[32] = "-", cpk[32] = "-";
     if (s.capable) {
         std::snprintf(cp, sizeof cp, "%.2f", s.cp);
         std::snprintf(cpk, sizeof cpk, "%.2f", s.cpk);
     }
-    std::snprintf(buf, sizeof buf,
-                  "N %ld  MEAN %.*f  S %.*f  MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)  Cp %s  Cpk %s",
-                  s.count, d, s.mean, d + 1, s.stddev, d, s.min, d, s.max, s.outOfTolerance,
-                  100.0 * s.outShare, cp, cpk);
-    return buf;
+    char first[160], second[160];
+    std::snprintf(first, sizeof first, "N %ld  MEAN %.*f  S %.*f  Cp %s  Cpk %s", s.count, d, s.mean,
+                  d + 1, s.stddev, cp, cpk);
+    std::snprintf(second, sizeof second, "MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)", d, s.min, d, s.max,
+                  s.outOfTolerance, 100.0 * s.outShare);
+    return {first, second};
 }

@@ -52,6 +52,10 @@ private:
     long out_ = 0;
 };
 
-// One line for the statistics strip, values in mm with `decimals` places;
+// The two lines of the statistics strip, values in mm with `decimals` places;
 // Cp and Cpk read "-" when they are not defined.
-std::string FormatStatistics(const StatisticsSummary& s, int decimals);
+struct StatisticsText {
+    std::string location;  // count, mean, spread and the capability indices
+    std::string range;     // extremes and the out-of-tolerance count
+};
+StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals);

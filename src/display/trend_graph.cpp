@@ -4,6 +4,7 @@
 #include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
+#include "display/statistics_strip.h"
 #include "display/thresholds.h"
 #include "display/trend_history.h"
 #include "platform/platform.h"
@@ -30,6 +31,8 @@ void PlotTrendSample(int panel, int ring, int zoomToggle, int chart) {
     const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
     AppendTrendSample(arrayNORM,
                       MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
+    AddStatisticsSample();
+    ShowStatistics(false);
 
     const int gtype = ReadInt(panel, ring);
     const int zoom = ReadInt(panel, zoomToggle);

@@ -189,3 +189,15 @@ std::string SettingsFileShownName(const std::string& path) {
         return "~" + path.substr(h.size());
     return path;
 }
+
+long SettingsStatisticsWindow() {
+    int n = 0;
+    if (!LastSettings().GetInt(kStation, "Statistics samples", &n) || n < 2) return 1000;
+    return n;
+}
+
+bool SettingsConfirmSend() {
+    int on = 1;
+    if (!LastSettings().GetInt(kStation, "Confirm send", &on)) return true;
+    return on != 0;
+}

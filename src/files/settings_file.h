@@ -23,6 +23,11 @@ int WriteSettingsPortDevice(const std::string& path, int port, const std::string
 std::string SettingsFileShownName(const std::string& path);
 std::string SettingsKeyboardProgram();
 int SettingsServiceCode();
+// Operator tools ([STATION]): the statistics window in samples ("Statistics samples",
+// default 1000, at least 2) and whether SEND first shows what it would change
+// ("Confirm send", default 1; 0 sends at once).
+long SettingsStatisticsWindow();
+bool SettingsConfirmSend();
 
 // ---- the file logic without the panels ----------------------------------------------
 

@@ -73,22 +73,34 @@ void CopyPPtoVars(int set) {
     }
 }
 
-void PushGET(int target, int set) {
-    if (target == 1 || target == 2) {
-        const uint16_t command = Code(target == 1 ? Command::ReadRam : Command::ReadEeprom);
-        parameter.command = command;
-        CopyVarsToPP(set);  // the present values travel with the request
-        FlushBoth(rs232port);
-        FillTxBuf(command, static_cast<uint16_t>(set), pp);
-        rx_flag = 0;
-        if (SentFrame(rs232port)) {
-            StatusDesktop("Waiting for parameter-frame ...");
-        }
-        ReplyWait wait;
-        wait.since = Timer();
+namespace {
+
+// Sends the read request of one set (the present values as payload) and waits for the
+// reply; true when pp holds the set. Only a reported read sets the time-out texts.
+bool RequestSet(Command which, int set, bool report) {
+    const uint16_t command = Code(which);
+    parameter.command = command;
+    CopyVarsToPP(set);  // the present values travel with the request
+    FlushBoth(rs232port);
+    FillTxBuf(command, static_cast<uint16_t>(set), pp);
+    rx_flag = 0;
+    if (SentFrame(rs232port) && report) {
+        StatusDesktop("Waiting for parameter-frame ...");
+    }
+    ReplyWait wait;
+    wait.since = Timer();
+    if (report) {
         wait.timeoutText = "Timeout-RS-232...";
         wait.flagTimeout = true;
-        if (AwaitReply(wait)) {
+    }
+    return AwaitReply(wait) != 0;
+}
+
+}  // namespace
+
+void PushGET(int target, int set) {
+    if (target == 1 || target == 2) {
+        if (RequestSet(target == 1 ? Command::ReadRam : Command::ReadEeprom, set, true)) {
             CopyPPtoVars(set);
             SetStatus("Parameter-frame received! - Line Ok!");
         }
@@ -97,7 +109,21 @@ void PushGET(int target, int set) {
     Events().ParameterSetRead(set);
 }
 
-void SendParameters() {
+bool ReadTargetSets(int target, ParameterRecord* held) {
+    const ParameterRecord keep = parameter;
+    bool all = true;
+    for (int set = 0; set < 3 && all; ++set) {
+        all = RequestSet(target == 2 ? Command::ReadEeprom : Command::ReadRam, set, false);
+        if (all) CopyPPtoVars(set);
+    }
+    *held = parameter;
+    parameter = keep;
+    // A running loop lost its reply to these reads; give it its turn back.
+    if (stop_flag == 0) rx_flag = 8;
+    return all;
+}
+
+void SendParameters(const SendApproval& approve) {
     StatusActive("Transmit...");
     if (target == 3) {
         std::string path;
@@ -109,8 +135,12 @@ void SendParameters() {
         } else {
             long size = 0;
             bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
+            ParameterRecord held = parameter;
             if (exists &&
                 ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?") != 1) {
+                StatusDesktop("Parameter not saved to file!");
+            } else if (exists && approve && ReadParaFromFile(held, path) > 0 &&
+                       !approve(held, true)) {
                 StatusDesktop("Parameter not saved to file!");
             } else {
                 bool saved = SendParaToFile(parameter, path) > 0;
@@ -119,6 +149,14 @@ void SendParameters() {
             }
         }
     } else {
+        if (approve) {
+            ParameterRecord held;
+            const bool read = ReadTargetSets(target, &held);
+            if (!approve(held, read)) {
+                StatusActive("Parameter not sent!");
+                return;
+            }
+        }
         const uint16_t command = Code(target == 2 ? Command::WriteEeprom : Command::WriteRam);
         parameter.sync = 0x0055;
         parameter.command = command;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "core/records.h"
 
 // Set 0 (general), 1 (master) or 2 (slave) into pp words 0..14, 32-bit fields high word
 // first. Any other set number copies nothing.
@@ -19,9 +22,20 @@ void PushGET(int target, int set);
 void ResetMaxMin();
 void PowerOnOff(int on);
 
+// Reads the three sets of target 1 (RAM) or 2 (EEPROM) into `held` without changing the
+// record or the status line; false when a set did not arrive (`held` then keeps the
+// record's values for it).
+bool ReadTargetSets(int target, ParameterRecord* held);
+
+// Asked before SEND overwrites anything, with what the target holds now (`read` false
+// when it could not be read); false cancels the transfer.
+using SendApproval = std::function<bool(const ParameterRecord& held, bool read)>;
+
 // SEND: the records (read back from the controls by the caller) to the target, RAM,
-// EEPROM or a parameter file chosen in a save dialog.
-void SendParameters();
+// EEPROM or a parameter file chosen in a save dialog. With `approve`, the sensor's sets
+// are read first (or an existing file is read after the overwrite question) and nothing
+// is written unless it agrees.
+void SendParameters(const SendApproval& approve = {});
 // GET: the three sets from the target into the records.
 void GetParameters();
 // TEACH: command 6 with set 0, then the three sets read back from RAM. Returns the

@@ -173,6 +173,10 @@ int FileSelectPopup(const std::string& dir, const std::string& name, const std::
 int ConfirmPopup(const std::string& title, const std::string& q) {
     return FWD(ConfirmPopup(title, q), 0);
 }
+int ChoicePopup(const std::string& title, const std::string& message, const std::string& yesText,
+                const std::string& noText) {
+    return FWD(ChoicePopup(title, message, yesText, noText), 0);
+}
 
 int RunUserInterface() { return FWD(RunUserInterface(), -1); }
 int QuitUserInterface(int code) { return FWD(QuitUserInterface(code), -1); }

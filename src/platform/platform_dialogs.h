@@ -20,9 +20,16 @@ public:
                                 const std::string& filter, const std::string& title, int buttonKind,
                                 std::string* chosenPath) = 0;
     virtual int ConfirmPopup(const std::string& title, const std::string& question) = 0;
+    // A confirmation whose two buttons carry their own texts; 1 for `yesText`, 0 otherwise.
+    virtual int ChoicePopup(const std::string& title, const std::string& message,
+                            const std::string& /*yesText*/, const std::string& /*noText*/) {
+        return ConfirmPopup(title, message);
+    }
 };
 
 int FileSelectPopup(const std::string& directory, const std::string& defaultName,
                     const std::string& filter, const std::string& title, int buttonKind,
                     std::string* chosenPath);
 int ConfirmPopup(const std::string& title, const std::string& question);
+int ChoicePopup(const std::string& title, const std::string& message, const std::string& yesText,
+                const std::string& noText);

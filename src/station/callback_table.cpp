@@ -31,6 +31,7 @@ const CtrlEntry kCtrlCallbacks[] = {
     {"CC_BTNReadVirtOffsetFromEE", CC_BTNReadVirtOffsetFromEE},
     {"CC_BTNRun", CC_BTNRun},
     {"CC_BTNSend", CC_BTNSend},
+    {"CC_BTNStatReset", CC_BTNStatReset},
     {"CC_BTNStop", CC_BTNStop},
     {"CC_BTNPorts", CC_BTNPorts},
     {"CC_BTNLink", CC_BTNLink},

@@ -65,6 +65,14 @@ int CC_CHKAutoReconnect(int panel, int control, int event, void* callbackData, i
                         int eventData2);
 int CC_TOGGBTNtouchpanel(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
+// Statistics strip of both faces: starts the statistics afresh.
+int CC_BTNStatReset(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+
+// Whether SEND first shows what it would change at the target (off until the start-up
+// takes it from the settings, where it defaults to on).
+void SetSendPreview(bool on);
+bool SendPreview();
 
 // Registers every callback above under its name (RegisterCtrlCallback,
 // RegisterPanelCallback) and connects the faces to the link. Safe to call more than once.

@@ -8,6 +8,9 @@
 #include "display/display_panels.h"
 #include "display/panel_mapping.h"
 #include "display/run_control.h"
+#include "display/statistics_strip.h"
+#include "files/parameter_diff.h"
+#include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform.h"
@@ -29,6 +32,14 @@ const char* const kHelpReset =
 namespace {
 
 constexpr int kTouchRunIdle = 0xE0E0E0;
+bool sendPreview = false;
+
+// Lists what SEND would change at the target and lets the operator decide.
+bool ApproveSend(const ParameterRecord& held, bool read) {
+    const std::string changes = read ? DiffText(DiffParameters(held, parameter))
+                                     : "The target did not answer: what it holds now is not known.";
+    return ChoicePopup("SEND - changes at the target", changes, "Send", "Cancel") == 1;
+}
 
 void EnableRecorderTimer(int enabled) {
     SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, enabled);
@@ -88,6 +99,7 @@ int CC_BTNRun(int panel, int control, int event, void*, int, int) {
             ActiveFace().runPress();
             break;
         case EVENT_COMMIT:
+            ResetStatistics(SettingsStatisticsWindow());  // a new RUN, new statistics
             ActiveFace().run();
             break;
         case EVENT_RIGHT_CLICK:
@@ -137,7 +149,10 @@ int CC_BTNSend(int panel, int control, int event, void*, int, int) {
     switch (event) {
         case EVENT_COMMIT:
             GetPanelValues();
-            SendParameters();
+            if (sendPreview)
+                SendParameters(ApproveSend);
+            else
+                SendParameters();
             if (tmr_flag == 1) EnableRecorderTimer(1);
             break;
         case EVENT_LEFT_CLICK:
@@ -229,5 +244,14 @@ int CC_TOGGBTNtouchpanel(int, int, int event, void*, int, int) {
         SetCtrlAttribute(pTSD, TSD_IDLE, ATTR_VISIBLE, 1);
         StopCommit();
     }
+    return 0;
+}
+
+// ---- operator tools ---------------------------------------------------------------------------
+void SetSendPreview(bool on) { sendPreview = on; }
+bool SendPreview() { return sendPreview; }
+
+int CC_BTNStatReset(int, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) ResetStatistics(TrendStatistics().Window());
     return 0;
 }

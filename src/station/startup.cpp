@@ -5,6 +5,7 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
+#include "display/statistics_strip.h"
 #include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "files/settings_file.h"
@@ -111,6 +112,8 @@ void InitVars() {
     appini_pathname = MakePathname(dir_name, "ZR-MS-Scope.ini");
     ReadAppVarFromIniFile(appini_pathname);
     ShowSettingsLocation();
+    SetSendPreview(SettingsConfirmSend());
+    ResetStatistics(SettingsStatisticsWindow());
 
     SetPanelValues();
 

@@ -95,6 +95,7 @@ protected:
         RegisterStationCallbacks();
         ASSERT_EQ(::StartStation(kLayoutResourceName, &connectResult), 0);
         started = true;
+        SetSendPreview(false);  // no modal preview in the journeys' way
         Pump(0.05);
     }
 

@@ -33,6 +33,9 @@ protected:
         if (withSensor) hp.attachSensorPair(1, &pair);
         ASSERT_EQ(StartStation(kLayoutResourceName, &connectResult), 0) << hp.lastError();
         started = true;
+        // These scenarios are about the transfers themselves; the preview before SEND
+        // has its own tests.
+        SetSendPreview(false);
         hp.clearWritten(1);
     }
 

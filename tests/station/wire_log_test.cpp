@@ -69,6 +69,7 @@ std::vector<std::string> RecordSession() {
     int connectResult = 0;
     EXPECT_EQ(StartStation(kLayoutResourceName, &connectResult), 0) << hp.lastError();
     EXPECT_EQ(connectResult, 1);
+    SetSendPreview(false);  // the session records the transfers themselves
     log.Take("start-up");
 
     auto pressThenStop = [&](int panel, int start, int stop, double seconds) {

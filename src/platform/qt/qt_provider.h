@@ -90,6 +90,8 @@ public:
                         const std::string& filter, const std::string& title, int buttonKind,
                         std::string* chosenPath) override;
     int ConfirmPopup(const std::string& title, const std::string& question) override;
+    int ChoicePopup(const std::string& title, const std::string& message,
+                    const std::string& yesText, const std::string& noText) override;
 
     int RunUserInterface() override;
     int QuitUserInterface(int code) override;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QStandardPaths>
 #include <QThread>
@@ -126,6 +127,17 @@ int QtProvider::ConfirmPopup(const std::string& title, const std::string& questi
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
+}
+
+int QtProvider::ChoicePopup(const std::string& title, const std::string& message,
+                            const std::string& yesText, const std::string& noText) {
+    QMessageBox box(QMessageBox::Question, toQ(title), toQ(message), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* yes = box.addButton(toQ(yesText), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(toQ(noText), QMessageBox::RejectRole);
+    box.setDefaultButton(no);  // Enter must not overwrite a sensor by accident
+    box.exec();
+    return box.clickedButton() == yes ? 1 : 0;
 }
 
 // ---- files and processes --------------------------------------------------------------------

@@ -216,21 +216,25 @@ TEST(ProcessStatistics, SlidingWindowAgreesWithDirectComputationOverLongStream) 
 TEST(ProcessStatistics, StripTextShowsDashForUndefinedIndices) {
     struct Case {
         std::vector<double> values;
-        std::string text;
+        const char* location;
+        const char* range;
     };
     const Case cases[] = {
-        {{}, "N 0"},
-        {{50.0}, "N 1  MEAN 50.000  S 0.0000  MIN 50.000  MAX 50.000  OUT 0 (0.0%)  Cp -  Cpk -"},
+        {{}, "N 0", ""},
+        {{50.0}, "N 1  MEAN 50.000  S 0.0000  Cp -  Cpk -", "MIN 50.000  MAX 50.000  OUT 0 (0.0%)"},
         {{50.0, 50.0},
-         "N 2  MEAN 50.000  S 0.0000  MIN 50.000  MAX 50.000  OUT 0 (0.0%)  Cp -  "
-         "Cpk -"},
-        {{49.99, 50.01},
-         "N 2  MEAN 50.000  S 0.0141  MIN 49.990  MAX 50.010  OUT 0 (0.0%)  Cp 2.36  Cpk 2.36"},
+         "N 2  MEAN 50.000  S 0.0000  Cp -  Cpk -",
+         "MIN 50.000  MAX 50.000  OUT 0 (0.0%)"},
+        {{49.99, 50.01, 50.2},
+         "N 3  MEAN 50.067  S 0.1159  Cp 0.29  Cpk 0.10",
+         "MIN 49.990  MAX 50.200  OUT 1 (33.3%)"},
     };
     for (const Case& c : cases) {
         ProcessStatistics stats;
-        for (double v : c.values) stats.Add(v, false);
-        EXPECT_EQ(FormatStatistics(stats.Summary(49.9, 50.1), 3), c.text);
+        for (double v : c.values) stats.Add(v, v > 50.1);
+        const StatisticsText text = FormatStatistics(stats.Summary(49.9, 50.1), 3);
+        EXPECT_EQ(text.location, c.location);
+        EXPECT_EQ(text.range, c.range);
     }
 }
 

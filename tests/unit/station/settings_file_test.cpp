@@ -215,6 +215,26 @@ TEST_F(SettingsFileTest, StationDefaultsWhenValuesAreMissingOrUnusable) {
     Read("[STATION]\nKeyboard =\nService code = abc\n");
     EXPECT_EQ(SettingsKeyboardProgram(), "onboard");
     EXPECT_EQ(SettingsServiceCode(), 7315);
+    EXPECT_EQ(SettingsStatisticsWindow(), 1000);
+    EXPECT_TRUE(SettingsConfirmSend());
+}
+
+TEST_F(SettingsFileTest, OperatorToolSettingsReadFromTheStationSection) {
+    struct Case {
+        const char* station;
+        long window;
+        bool confirm;
+    };
+    const Case cases[] = {
+        {"Statistics samples = 250\nConfirm send = 0\n", 250, false},
+        {"Statistics samples = 1\nConfirm send = 1\n", 1000, true},  // too small a window
+        {"Statistics samples = -5\nConfirm send = yes\n", 1000, true},
+    };
+    for (const Case& c : cases) {
+        Read(std::string("[STATION]\n") + c.station);
+        EXPECT_EQ(SettingsStatisticsWindow(), c.window) << c.station;
+        EXPECT_EQ(SettingsConfirmSend(), c.confirm) << c.station;
+    }
 }
 
 // Files in the folder, the settings file included.

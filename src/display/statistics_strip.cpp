@@ -1,0 +1,40 @@
+#include "display/statistics_strip.h"
+
+#include "core/records.h"
+#include "core/uir.h"
+#include "display/thresholds.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr double kMinInterval = 0.2;  // s, five updates a second at most
+double lastShown = -1.0;
+
+}  // namespace
+
+ProcessStatistics& TrendStatistics() {
+    static ProcessStatistics stats;
+    return stats;
+}
+
+void AddStatisticsSample() {
+    const bool out = umValue > umupTHD || umValue < umloTHD;
+    TrendStatistics().Add(umValue / 1000.0, out);
+}
+
+void ShowStatistics(bool now) {
+    const double t = Timer();
+    if (!now && lastShown >= 0 && t - lastShown < kMinInterval && t >= lastShown) return;
+    lastShown = t;
+    const StatisticsText text =
+        FormatStatistics(TrendStatistics().Summary(umloTHD / 1000.0, umupTHD / 1000.0), 3);
+    SetCtrlVal(pPA, PA_TEXTSTATS1, text.location);
+    SetCtrlVal(pPA, PA_TEXTSTATS2, text.range);
+    SetCtrlVal(pTGraph, TGRAPH_TEXTSTATS1, text.location);
+    SetCtrlVal(pTGraph, TGRAPH_TEXTSTATS2, text.range);
+}
+
+void ResetStatistics(long window) {
+    TrendStatistics().SetWindow(window);
+    ShowStatistics(true);
+}

@@ -1,0 +1,17 @@
+// The statistics strip beside the trend of both faces: the measured value's statistics
+// over the last N samples, fed by every trend sample and shown at most five times a second.
+#pragma once
+
+#include "display/process_statistics.h"
+
+ProcessStatistics& TrendStatistics();
+
+// Takes the current umValue against the current thresholds; called once per trend sample.
+void AddStatisticsSample();
+
+// Writes the strip of both faces; unless `now`, only when 0.2 s have passed since the last
+// write, so a fast RUN does not spend its time on text.
+void ShowStatistics(bool now);
+
+// Starts afresh over a window of `window` samples and shows the empty strip.
+void ResetStatistics(long window);
