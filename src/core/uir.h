@@ -132,6 +132,7 @@ constexpr int PARA0_DROPHARDWAREMODE = 6;
 constexpr int PARA0_RINGAVERAGE = 7;
 constexpr int PARA0_DROPPOLARITY = 8;
 constexpr int PARA0_RINGANAZOOM = 9;  // Analog-Out-Zoom
+constexpr int PARA0_BTNCOMPARE = 61;  // RAM and EEPROM side by side, nothing sent
 
 // ---- pPara1: master parameter set ---------------------------------------------------
 constexpr int PARA1_NUMPOWER = 2;
@@ -236,6 +237,7 @@ constexpr int TSD_BTNEXITTOUCH = 24;
 constexpr int TSD_NUMPORT = 25;   // port indicator
 constexpr int TSD_LEDLINK = 26;   // the line's light
 constexpr int TSD_TEXTLINK = 27;  // the line's figures in one line
+constexpr int TSD_BTNCOMPARE = 61;  // RAM and EEPROM side by side, nothing sent
 
 // ---- pTNum: touch numeric page ------------------------------------------------------
 constexpr int TNUM_TEXTMEASVALUE = 2;  // large measured value, mm

@@ -24,6 +24,7 @@ const CtrlEntry kCtrlCallbacks[] = {
     {"CC_BINSWmMode", CC_BINSWmMode},
     {"CC_BTNAcceptCom", CC_BTNAcceptCom},
     {"CC_BTNChangeBaudrate", CC_BTNChangeBaudrate},
+    {"CC_BTNCompare", CC_BTNCompare},
     {"CC_BTNDiscardCom", CC_BTNDiscardCom},
     {"CC_BTNexittouch", CC_BTNexittouch},
     {"CC_BTNGet", CC_BTNGet},

@@ -69,6 +69,10 @@ int CC_TOGGBTNtouchpanel(int panel, int control, int event, void* callbackData, 
 int CC_BTNStatReset(int panel, int control, int event, void* callbackData, int eventData1,
                     int eventData2);
 
+// Lists the fields in which the sensor's EEPROM and RAM differ; sends no write.
+int CC_BTNCompare(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+
 // Whether SEND first shows what it would change at the target (off until the start-up
 // takes it from the settings, where it defaults to on).
 void SetSendPreview(bool on);

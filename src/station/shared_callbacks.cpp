@@ -255,3 +255,13 @@ int CC_BTNStatReset(int, int, int event, void*, int, int) {
     if (event == EVENT_COMMIT) ResetStatistics(TrendStatistics().Window());
     return 0;
 }
+
+int CC_BTNCompare(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    ParameterRecord ram, eeprom;
+    const bool read = ReadTargetSets(1, &ram) && ReadTargetSets(2, &eeprom);
+    const std::string text = read ? DiffText(DiffParameters(eeprom, ram))
+                                  : "The sensor did not answer: nothing to compare.";
+    ChoicePopup("COMPARE - EEPROM -> RAM", text, "OK", "Close");
+    return 0;
+}

@@ -29,6 +29,7 @@ protected:
         RegisterCtrlCallback("CC_BTNRun", CC_BTNRun);
         RegisterCtrlCallback("CC_BTNStop", CC_BTNStop);
         RegisterCtrlCallback("CC_BTNStatReset", CC_BTNStatReset);
+        RegisterCtrlCallback("CC_BTNCompare", CC_BTNCompare);
         RegisterCtrlCallback("CC_RINGgtype", CC_RINGgtype);
         RegisterCtrlCallback("CC_TOGGBTNZoom", CC_TOGGBTNZoom);
         ResetEvaluationState();
@@ -139,6 +140,22 @@ TEST_F(OperatorTools, SendToEepromListsTheFieldsThatDifferFromWhatTheEepromHolds
     ASSERT_TRUE(ReadTargetSets(2, &eeprom));
     EXPECT_EQ(eeprom.PARA1.Power, 500);  // the cancelled SEND left EEPROM alone
     EXPECT_EQ(eeprom.PARA0.umSetpoint, 50000);
+}
+
+TEST_F(OperatorTools, CompareListsWhereEepromAndRamDifferOnBothFacesWithoutWriting) {
+    parameter.PARA2.TeachValue = 640;
+    SetPanelValues();
+    target = 1;
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));  // RAM only
+    for (auto [panel, button] : {std::pair{pPara0, PARA0_BTNCOMPARE}, {pTSD, TSD_BTNCOMPARE}}) {
+        hp.clearWritten(1);
+        const size_t before = ConfirmTexts().size();
+        ASSERT_TRUE(hp.press(panel, button));
+        ASSERT_EQ(ConfirmTexts().size(), before + 1);
+        EXPECT_EQ(ConfirmTexts().back(), "PARA2 Teach-Value [pix]: 512 -> 640");
+        EXPECT_EQ(Commands(), (std::vector<int>{2, 2, 2, 4, 4, 4}));
+    }
+    EXPECT_EQ(parameter.PARA2.TeachValue, 640);
 }
 
 TEST_F(OperatorTools, WithThePreviewTurnedOffSendWritesAtOnce) {
