@@ -66,6 +66,7 @@ void PushRUN() {
     Show(pPA, PA_GRAPH_B, true);
     Show(pPA, PA_TOGGBTNZOOM, true);
     Show(pPA, PA_RINGGTYPE, true);
+    for (int c : {PA_TEXTSTATS1, PA_TEXTSTATS2, PA_BTNSTATRESET}) Show(pPA, c, true);
     Show(pPA, PA_GRAPHVIDEOMASTER, false);
     Show(pPA, PA_GRAPHVIDEOSLAVE, false);
     Dim(pRec, REC_CBTNSTARTRECORD, true);
@@ -82,6 +83,8 @@ void PushVIDEO() {
     Show(pPA, PA_STRIPCHART, false);
     Show(pPA, PA_RINGGTYPE, false);
     Show(pPA, PA_TOGGBTNZOOM, false);
+    // The statistics strip belongs to the trend; the video graphs take its place.
+    for (int c : {PA_TEXTSTATS1, PA_TEXTSTATS2, PA_BTNSTATRESET}) Show(pPA, c, false);
     Show(pPA, PA_GRAPHVIDEOMASTER, true);
     Show(pPA, PA_GRAPHVIDEOSLAVE, true);
     DimTransferControls(true);
