@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "panels/logo.h"
 #include "panels_fixture.h"
@@ -148,12 +149,19 @@ TEST_F(Startup, LogoVariantTwoShowsWhiteTextsOnBlue) {
     EXPECT_EQ(hp.attr(pPA, PA_LOGO, ATTR_LEFT), 250);
 }
 
-// Labels created at run time: controls of pPA beyond the resource's own (the last of
-// which is PA_BTNLINK).
+// Labels created at run time: controls of pPA beyond the resource's own.
 std::vector<int> RunTimeLabels(const HeadlessProvider& hp) {
     std::vector<int> ids;
-    for (int id = PA_BTNLINK + 1; id < PA_BTNLINK + 200; ++id)
-        if (!std::isnan(hp.attr(pPA, id, ATTR_TEXT_COLOR))) ids.push_back(id);
+    // The resource's own controls, whatever it adds beside the logo.
+    std::set<int> resourceOwn;
+    LayoutResource res;
+    std::string error;
+    if (LoadLayoutResource(FindResourceFile(kLayoutResourceName), &res, &error))
+        for (const ControlDef& c : res.find(PNL_PA)->controls) resourceOwn.insert(c.id);
+    EXPECT_FALSE(resourceOwn.empty()) << error;
+    for (int id = PA_LOGO + 1; id < PA_LOGO + 200; ++id)
+        if (!resourceOwn.count(id) && !std::isnan(hp.attr(pPA, id, ATTR_TEXT_COLOR)))
+            ids.push_back(id);
     return ids;
 }
 
