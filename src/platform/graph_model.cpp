@@ -1,6 +1,7 @@
 #include "platform/graph_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 GraphModel::GraphModel(const GraphDef& def, int cursorStyle) {
@@ -100,4 +101,38 @@ bool GraphModel::setCursorColor(int index, int color) {
     if (!c) return false;
     c->color = color;
     return true;
+}
+
+void GraphModel::freeze(const GraphView& shown) {
+    if (frozen_) return;
+    frozen_ = true;
+    view_ = shown;
+}
+
+bool GraphModel::setView(const GraphView& v) {
+    if (!frozen_) return false;
+    for (double d : {v.x0, v.x1, v.y0, v.y1})
+        if (!std::isfinite(d)) return false;
+    // A span that small no longer tells one sample from the next.
+    auto usable = [](double lo, double hi) {
+        return hi > lo && hi - lo > 1e-9 * std::max(1.0, std::max(std::fabs(lo), std::fabs(hi)));
+    };
+    if (!usable(v.x0, v.x1) || !usable(v.y0, v.y1)) return false;
+    view_ = v;
+    return true;
+}
+
+bool GraphModel::zoomAt(double factor, double x, double y) {
+    if (!(factor > 0) || !std::isfinite(factor)) return false;
+    const GraphView& v = view_;
+    return setView({x - (x - v.x0) * factor, x + (v.x1 - x) * factor, y - (y - v.y0) * factor,
+                    y + (v.y1 - y) * factor});
+}
+
+bool GraphModel::zoomTo(double xa, double ya, double xb, double yb) {
+    return setView({std::min(xa, xb), std::max(xa, xb), std::min(ya, yb), std::max(ya, yb)});
+}
+
+bool GraphModel::pan(double dx, double dy) {
+    return setView({view_.x0 + dx, view_.x1 + dx, view_.y0 + dy, view_.y1 + dy});
 }

@@ -29,6 +29,11 @@ struct GraphAxis {
     double min = 0, max = 0;
 };
 
+// The x and left y range a held graph shows instead of its axes' own.
+struct GraphView {
+    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+};
+
 class GraphModel {
 public:
     GraphModel() = default;
@@ -56,11 +61,28 @@ public:
     bool setCursorColor(int index, int color);
     const std::vector<GraphCursor>& cursors() const { return cursors_; }
 
+    // A held picture for a closer look: freezing starts at the ranges drawn now (a
+    // second freeze keeps the view), thawing returns to the axes. Zoom and pan act only
+    // while frozen and refuse a view that is not a finite, non-empty box.
+    void freeze(const GraphView& shown);
+    void thaw() { frozen_ = false; }
+    bool frozen() const { return frozen_; }
+    const GraphView& view() const { return view_; }
+    // factor < 1 comes closer; the point (x, y) stays where it is on screen.
+    bool zoomAt(double factor, double x, double y);
+    // Shows the box with the corners (xa, ya) and (xb, yb), in either order.
+    bool zoomTo(double xa, double ya, double xb, double yb);
+    bool pan(double dx, double dy);
+
 private:
+    bool setView(const GraphView& v);
+
     GraphCursor* cursor(int index);
 
     std::vector<GraphPlot> plots_;
     int nextHandle_ = 1;
     GraphAxis axes_[3];
     std::vector<GraphCursor> cursors_;
+    bool frozen_ = false;
+    GraphView view_;
 };

@@ -164,6 +164,12 @@ int SetCursorAttribute(int panel, int c, int cursor, int attr, double v) {
 int SetTraceAttribute(int panel, int c, int trace, int attr, double v) {
     return FWD(SetTraceAttribute(panel, c, trace, attr, v), -1);
 }
+int SetGraphViewFrozen(int panel, int c, int frozen) {
+    return FWD(SetGraphViewFrozen(panel, c, frozen), -1);
+}
+int SaveCtrlImage(int panel, int c, const std::string& path) {
+    return FWD(SaveCtrlImage(panel, c, path), -1);
+}
 
 int FileSelectPopup(const std::string& dir, const std::string& name, const std::string& filter,
                     const std::string& title, int buttonKind, std::string* chosen) {

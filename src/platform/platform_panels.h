@@ -179,6 +179,14 @@ public:
     virtual int GetGraphCursor(int panel, int control, int cursor, double* x, double* y) = 0;
     virtual int SetCursorAttribute(int panel, int control, int cursor, int attr, double value) = 0;
     virtual int SetTraceAttribute(int panel, int control, int trace, int attr, double value) = 0;
+    // Holds a graph's picture (1) for the operator to zoom and pan, or lets it follow its
+    // axes again (0). What is plotted meanwhile is kept; the caller decides what to draw.
+    virtual int SetGraphViewFrozen(int /*panel*/, int /*control*/, int /*frozen*/) { return -1; }
+    // Writes the picture of a control, or with control 0 of the whole panel, as a PNG
+    // file of the control's (panel's) size.
+    virtual int SaveCtrlImage(int /*panel*/, int /*control*/, const std::string& /*path*/) {
+        return -1;
+    }
 };
 
 int LoadPanel(int parent, const std::string& file, int resourceNumber);
@@ -233,6 +241,8 @@ int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
 int SetCursorAttribute(int panel, int control, int cursor, int attr, double value);
 int SetTraceAttribute(int panel, int control, int trace, int attr, double value);
+int SetGraphViewFrozen(int panel, int control, int frozen);
+int SaveCtrlImage(int panel, int control, const std::string& path);
 
 // ---- callbacks bound by name from the layout resource -----------------------------
 // The program registers each of its callbacks under the name the resource uses.

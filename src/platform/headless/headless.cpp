@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -20,6 +21,73 @@ constexpr size_t kMaxStripPoints = 100000;  // per trace; older points are dropp
 constexpr int kErr = -1;
 
 using ctrl_rules::HasValue;
+
+uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutBE32(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    PutBE32(out, Crc32(body.data(), body.size()));
+}
+
+// A PNG of one colour, its pixels in uncompressed deflate blocks: no library needed.
+bool WritePlainPng(const std::string& path, int width, int height, int rgb) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x) {
+            raw.push_back(static_cast<uint8_t>(rgb >> 16));
+            raw.push_back(static_cast<uint8_t>(rgb >> 8));
+            raw.push_back(static_cast<uint8_t>(rgb));
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + n >= raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at),
+                 raw.begin() + static_cast<long>(at + n));
+        if (n == 0) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBE32(z, (b << 16) | a);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    PutBE32(ihdr, static_cast<uint32_t>(width));
+    PutBE32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    PutChunk(png, "IHDR", ihdr);
+    PutChunk(png, "IDAT", z);
+    PutChunk(png, "IEND", {});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && written;
+}
 
 // A peer that only hears: answers go through queueIncoming from the test's handler.
 class ScriptedPeer : public SerialPeer {
@@ -1025,6 +1093,42 @@ int HeadlessProvider::SetCursorAttribute(int panel, int control, int n, int a, d
         return c->graph.setCursorPointStyle(n, static_cast<int>(v)) ? 0 : kErr;
     if (a == ATTR_CURSOR_COLOR) return c->graph.setCursorColor(n, static_cast<int>(v)) ? 0 : kErr;
     return kErr;
+}
+
+int HeadlessProvider::SetGraphViewFrozen(int panel, int control, int frozen) {
+    Control* c = findCtrl(panel, control);
+    if (!c || (c->m.kind() != CtrlKind::Graph && c->m.kind() != CtrlKind::StripChart)) return kErr;
+    if (!frozen) {
+        c->graph.thaw();
+        return 0;
+    }
+    const GraphAxis& x = c->graph.axis(VAL_XAXIS);
+    const GraphAxis& y = c->graph.axis(VAL_LEFT_YAXIS);
+    // A strip chart's x axis counts the points of one screen.
+    const double x1 = c->m.kind() == CtrlKind::StripChart
+                          ? std::max(1.0, c->m.attr(ATTR_POINTS_PER_SCREEN) - 1)
+                          : x.max;
+    c->graph.freeze({c->m.kind() == CtrlKind::StripChart ? 0.0 : x.min, x1, y.min, y.max});
+    return 0;
+}
+
+int HeadlessProvider::SaveCtrlImage(int panel, int control, const std::string& path) {
+    const Panel* p = findPanel(panel);
+    if (!p) return kErr;
+    if (control == 0) return WritePlainPng(path, p->width, p->height, p->backColor) ? 0 : kErr;
+    const Control* c = findCtrl(panel, control);
+    if (!c) return kErr;
+    return WritePlainPng(path, static_cast<int>(c->m.attr(ATTR_WIDTH)),
+                         static_cast<int>(c->m.attr(ATTR_HEIGHT)), VAL_WHITE)
+               ? 0
+               : kErr;
+}
+
+GraphModel* HeadlessProvider::graphModel(int panel, int control) {
+    Control* c = findCtrl(panel, control);
+    if (!c || (c->m.kind() != CtrlKind::Graph && c->m.kind() != CtrlKind::StripChart))
+        return nullptr;
+    return &c->graph;
 }
 
 int HeadlessProvider::SetTraceAttribute(int panel, int control, int t, int a, double v) {

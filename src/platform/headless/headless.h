@@ -169,6 +169,9 @@ public:
     Trace trace(int panel, int control, int traceNumber) const;
     // Every point a strip-chart trace (1-based) received since the last clear.
     std::vector<double> stripData(int panel, int control, int traceNumber) const;
+    // The graph's model, to zoom and pan a held picture as the operator would; null for
+    // a control that is no graph.
+    GraphModel* graphModel(int panel, int control);
 
     // ---- test API: pop-up scripts ---------------------------------------------------------
     void scriptFileSelect(int result, const std::string& path);
@@ -282,6 +285,10 @@ public:
     int GetGraphCursor(int panel, int control, int cursor, double* x, double* y) override;
     int SetCursorAttribute(int panel, int control, int cursor, int attr, double value) override;
     int SetTraceAttribute(int panel, int control, int trace, int attr, double value) override;
+    int SetGraphViewFrozen(int panel, int control, int frozen) override;
+    // No pixels here: a plain picture of the control's (panel's) size, so scenarios can
+    // follow the file an operator would get.
+    int SaveCtrlImage(int panel, int control, const std::string& path) override;
 
     int FileSelectPopup(const std::string& directory, const std::string& defaultName,
                         const std::string& filter, const std::string& title, int buttonKind,

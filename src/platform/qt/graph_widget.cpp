@@ -1,8 +1,12 @@
 #include "platform/qt/graph_widget.h"
 
+#include <QGestureEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPinchGesture>
 #include <QPolygonF>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -72,6 +76,7 @@ GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent
             traces_[i].color = g.traceColors[i];
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
+    grabGesture(Qt::PinchGesture);  // zooms a held picture on a touch screen
 }
 
 int GraphWidget::addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
@@ -105,6 +110,12 @@ const GraphWidget::Axis& GraphWidget::axis(int axis) const { return model_.axis(
 
 void GraphWidget::axisRange(int which, double* min, double* max) const {
     which = std::clamp(which, 0, 2);
+    if (model_.frozen() && which != VAL_RIGHT_YAXIS) {
+        const GraphView& v = model_.view();
+        *min = which == VAL_XAXIS ? v.x0 : v.y0;
+        *max = which == VAL_XAXIS ? v.x1 : v.y1;
+        return;
+    }
     const Axis& a = model_.axis(which);
     *min = a.min;
     *max = a.max;
@@ -274,13 +285,112 @@ QFont GraphWidget::scaleFont() const {
 double GraphWidget::xmin() const {
     double lo, hi;
     axisRange(VAL_XAXIS, &lo, &hi);
-    return strip_ ? 0.0 : lo;
+    return strip_ && !model_.frozen() ? 0.0 : lo;
 }
 
 double GraphWidget::xmax() const {
     double lo, hi;
     axisRange(VAL_XAXIS, &lo, &hi);
-    return strip_ ? std::max(1, pointsPerScreen_ - 1) : hi;
+    return strip_ && !model_.frozen() ? std::max(1, pointsPerScreen_ - 1) : hi;
+}
+
+GraphView GraphWidget::shownView() const {
+    GraphView v;
+    v.x0 = xmin();
+    v.x1 = xmax();
+    axisRange(VAL_LEFT_YAXIS, &v.y0, &v.y1);
+    return v;
+}
+
+void GraphWidget::setFrozen(bool on) {
+    if (on == model_.frozen()) return;
+    drag_ = Drag::None;
+    if (on) {
+        heldAt_ = shownView();
+        model_.freeze(heldAt_);
+    } else {
+        model_.thaw();
+    }
+    update();
+}
+
+QPointF GraphWidget::toData(QPointF at) const {
+    const QRect area = plotArea();
+    const GraphView& v = model_.view();
+    const double fx = (at.x() - area.left()) / std::max(1, area.width());
+    const double fy = (area.bottom() - at.y()) / std::max(1, area.height());
+    return {v.x0 + fx * (v.x1 - v.x0), v.y0 + fy * (v.y1 - v.y0)};
+}
+
+bool GraphWidget::event(QEvent* e) {
+    if (e->type() == QEvent::Gesture && model_.frozen()) {
+        auto* ge = static_cast<QGestureEvent*>(e);
+        if (auto* pinch = static_cast<QPinchGesture*>(ge->gesture(Qt::PinchGesture))) {
+            const QPointF at = mapFromGlobal(pinch->centerPoint());
+            const QPointF before = toData(mapFromGlobal(pinch->lastCenterPoint()));
+            const QPointF now = toData(at);
+            model_.pan(before.x() - now.x(), before.y() - now.y());
+            if (pinch->scaleFactor() > 0) {
+                const QPointF c = toData(at);
+                model_.zoomAt(1.0 / pinch->scaleFactor(), c.x(), c.y());
+            }
+            ge->accept(pinch);
+            update();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void GraphWidget::wheelEvent(QWheelEvent* e) {
+    if (!model_.frozen()) return QWidget::wheelEvent(e);
+    const int steps = e->angleDelta().y();
+    if (steps == 0) return;
+    const QPointF c = toData(e->position());
+    // One notch (120) comes 20 % closer or goes as far back.
+    model_.zoomAt(std::pow(0.8, steps / 120.0), c.x(), c.y());
+    update();
+    e->accept();
+}
+
+void GraphWidget::mousePressEvent(QMouseEvent* e) {
+    if (!model_.frozen()) return QWidget::mousePressEvent(e);
+    const bool pan = e->button() == Qt::MiddleButton ||
+                     (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
+    if (!pan && e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    drag_ = pan ? Drag::Pan : Drag::Box;
+    dragFrom_ = dragTo_ = e->position().toPoint();
+    e->accept();
+}
+
+void GraphWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (drag_ == Drag::None) return QWidget::mouseMoveEvent(e);
+    const QPoint at = e->position().toPoint();
+    if (drag_ == Drag::Pan) {
+        const QPointF a = toData(dragTo_), b = toData(at);
+        model_.pan(a.x() - b.x(), a.y() - b.y());
+    }
+    dragTo_ = at;
+    update();
+}
+
+void GraphWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (drag_ == Drag::None) return QWidget::mouseReleaseEvent(e);
+    const QPoint at = e->position().toPoint();
+    // A click is no box: a few pixels of hand tremor are not a zoom.
+    if (drag_ == Drag::Box && (at - dragFrom_).manhattanLength() > 6) {
+        const QPointF a = toData(dragFrom_), b = toData(at);
+        model_.zoomTo(a.x(), a.y(), b.x(), b.y());
+    }
+    drag_ = Drag::None;
+    update();
+}
+
+void GraphWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!model_.frozen()) return QWidget::mouseDoubleClickEvent(e);
+    model_.thaw();
+    model_.freeze(heldAt_);
+    update();
 }
 
 bool GraphWidget::FrameKey::operator==(const FrameKey& o) const {
@@ -467,6 +577,11 @@ void GraphWidget::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(l, t + h, w + 1, 1), outline);
     p.fillRect(QRect(l, t, 1, h + 1), outline);
     p.fillRect(QRect(l + w, t, 1, h + 1), outline);
+    if (drag_ == Drag::Box) {
+        p.setPen(QPen(QColor(0x00, 0x60, 0xC0), 1, Qt::DashLine));
+        p.setBrush(QColor(0x00, 0x60, 0xC0, 0x30));
+        p.drawRect(QRect(dragFrom_, dragTo_).normalized());
+    }
 }
 
 void GraphWidget::updatePlot() {

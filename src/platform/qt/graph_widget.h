@@ -71,8 +71,21 @@ public:
     bool setTraceVisible(int trace, bool visible);
     const Trace* trace(int index) const;  // 1-based
 
+    // A held picture: the wheel and a pinch zoom it about the pointer, a dragged box
+    // zooms to the box, a drag with Shift or the middle button pans it, a double click
+    // returns to the picture as it was held.
+    void setFrozen(bool on);
+    bool frozen() const { return model_.frozen(); }
+    const GraphView& view() const { return model_.view(); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     // What the background, grid, scales and names are drawn from; data is not in it.
@@ -94,6 +107,9 @@ private:
     void paintFrame(QPainter& p, const FrameKey& k) const;
 
     QRect plotArea() const;
+    // Where a widget point lies in the held view's units.
+    QPointF toData(QPointF at) const;
+    GraphView shownView() const;
     QFont scaleFont() const;  // numbers and axis names
     double xmin() const;
     double xmax() const;
@@ -111,4 +127,8 @@ private:
     // The frame changes seldom and its text is the costly part of a repaint.
     QPixmap frame_;
     FrameKey frameKey_{};
+    // A zoom box or a pan under way, in widget coordinates.
+    enum class Drag { None, Box, Pan } drag_ = Drag::None;
+    QPoint dragFrom_, dragTo_;
+    GraphView heldAt_;  // the view as the picture was held, for the double click
 };

@@ -85,6 +85,8 @@ public:
     int GetGraphCursor(int panel, int control, int cursor, double* x, double* y) override;
     int SetCursorAttribute(int panel, int control, int cursor, int attr, double value) override;
     int SetTraceAttribute(int panel, int control, int trace, int attr, double value) override;
+    int SetGraphViewFrozen(int panel, int control, int frozen) override;
+    int SaveCtrlImage(int panel, int control, const std::string& path) override;
 
     int FileSelectPopup(const std::string& directory, const std::string& defaultName,
                         const std::string& filter, const std::string& title, int buttonKind,

@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 #include <functional>
 
 #include "platform/layout.h"
@@ -325,4 +327,83 @@ TEST_F(QtProviderTest, NewDataRepaintsOnlyThePlotUnlessTheScalesFollowIt) {
         const QImage expected = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(screen == expected) << "the screen differs from a fresh graph";
     }
+}
+
+// A held trend: the wheel, a dragged box and a Shift drag change only what is shown,
+// and only while held; letting go returns to the chart's own axes.
+TEST_F(QtProviderTest, HeldStripChartZoomsAndPansUnderTheMouseOnly) {
+    GraphWidget* g = provider->graphWidget(panel, kStrip);
+    ASSERT_NE(g, nullptr);
+    SetCtrlAttribute(panel, kStrip, ATTR_POINTS_PER_SCREEN, 101);
+    ASSERT_EQ(SetAxisScalingMode(panel, kStrip, VAL_LEFT_YAXIS, VAL_MANUAL, 40.0, 60.0), 0);
+    g->resize(400, 200);
+    const QPoint mid(200, 100);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(mid), g->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(g, &e);
+    };
+    auto shown = [&] {
+        double x0, x1, y0, y1;
+        g->axisRange(VAL_XAXIS, &x0, &x1);
+        g->axisRange(VAL_LEFT_YAXIS, &y0, &y1);
+        return std::vector<double>{x0, x1, y0, y1};
+    };
+
+    wheel(120);  // live: the wheel does nothing
+    EXPECT_EQ(shown(), (std::vector<double>{0, 100, 40, 60}));
+    EXPECT_FALSE(g->frozen());
+
+    ASSERT_EQ(SetGraphViewFrozen(panel, kStrip, 1), 0);
+    EXPECT_EQ(shown(), (std::vector<double>{0, 100, 40, 60}));
+    wheel(120);
+    const std::vector<double> closer = shown();
+    EXPECT_LT(closer[1] - closer[0], 100.0 * 0.81);
+    EXPECT_LT(closer[3] - closer[2], 20.0 * 0.81);
+
+    // A box from a quarter to three quarters of the widget.
+    QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    QTest::mouseMove(g, QPoint(300, 150));
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    const std::vector<double> boxed = shown();
+    EXPECT_LT(boxed[1] - boxed[0], closer[1] - closer[0]);
+    EXPECT_GT(boxed[0], closer[0]);
+
+    // Dragging with Shift moves the picture: the x range keeps its width.
+    QTest::mousePress(g, Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 100));
+    QTest::mouseMove(g, QPoint(250, 100));
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::ShiftModifier, QPoint(250, 100));
+    const std::vector<double> panned = shown();
+    EXPECT_NEAR(panned[1] - panned[0], boxed[1] - boxed[0], 1e-9);
+    EXPECT_LT(panned[0], boxed[0]);  // dragged right: earlier samples come in
+
+    // The station's own scaling while held does not take the picture away.
+    SetAxisScalingMode(panel, kStrip, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 10.0);
+    EXPECT_EQ(shown(), panned);
+
+    ASSERT_EQ(SetGraphViewFrozen(panel, kStrip, 0), 0);
+    EXPECT_EQ(shown(), (std::vector<double>{0, 100, 0, 10}));
+}
+
+TEST_F(QtProviderTest, PicturesOfAControlAndOfThePanelHaveTheirSizes) {
+    const QString dir = QDir::tempPath() + "/kvex_qt_pictures";
+    QDir().mkpath(dir);
+    const std::string strip = (dir + "/strip.png").toStdString();
+    const std::string whole = (dir + "/panel.png").toStdString();
+    ASSERT_EQ(SaveCtrlImage(panel, kStrip, strip), 0);
+    ASSERT_EQ(SaveCtrlImage(panel, 0, whole), 0);
+    int top = 0, left = 0, height = 0, width = 0;
+    GetCtrlBoundingRect(panel, kStrip, &top, &left, &height, &width);
+    const QImage s(QString::fromStdString(strip));
+    ASSERT_FALSE(s.isNull());
+    EXPECT_EQ(s.size(), QSize(width, height));
+    double pw = 0, ph = 0;
+    GetPanelAttribute(panel, ATTR_PANEL_WIDTH, &pw);
+    GetPanelAttribute(panel, ATTR_PANEL_HEIGHT, &ph);
+    const QImage p(QString::fromStdString(whole));
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(p.size(), QSize(static_cast<int>(pw), static_cast<int>(ph)));
+    EXPECT_LT(SaveCtrlImage(panel, 999, strip), 0);
+    EXPECT_LT(SaveCtrlImage(panel, kStrip, dir.toStdString() + "/no/such/folder/x.png"), 0);
+    QDir(dir).removeRecursively();
 }
