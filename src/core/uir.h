@@ -122,6 +122,9 @@ constexpr int PA_BTNLINK = 47;            // opens the Link view
 constexpr int PA_TEXTSTATS1 = 61;         // statistics strip, first line
 constexpr int PA_TEXTSTATS2 = 62;         // statistics strip, second line
 constexpr int PA_BTNSTATRESET = 63;
+constexpr int PA_TOGGBTNFREEZE = 70;   // holds the trend for a closer look
+constexpr int PA_BTNSAVEPICTURE = 71;  // the trend (or the window) as PNG
+constexpr int PA_BTNSAVEDATA = 72;     // the trend's samples as CSV
 
 // ---- pPara0: general parameter set --------------------------------------------------
 constexpr int PARA0_DROPEVALMODE = 2;
@@ -331,6 +334,9 @@ constexpr int TGRAPH_TEXTPOLARITY = 17;
 constexpr int TGRAPH_TEXTSTATS1 = 61;  // statistics strip, first line
 constexpr int TGRAPH_TEXTSTATS2 = 62;
 constexpr int TGRAPH_BTNSTATRESET = 63;
+constexpr int TGRAPH_TOGGBTNFREEZE = 70;
+constexpr int TGRAPH_BTNSAVEPICTURE = 71;
+constexpr int TGRAPH_BTNSAVEDATA = 72;
 
 // ---- pTRec: touch timer recorder ----------------------------------------------------
 constexpr int TREC_TBOXSTATUS = 2;  // 5 lines

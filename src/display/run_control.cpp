@@ -32,6 +32,10 @@ void DimTransferControls(bool dimmed) {
         Dim(pPA, c, dimmed);
 }
 
+// The statistics strip and the trend's own buttons come and go with the trend.
+constexpr int kTrendTools[] = {PA_TEXTSTATS1,    PA_TEXTSTATS2,     PA_BTNSTATRESET,
+                               PA_TOGGBTNFREEZE, PA_BTNSAVEPICTURE, PA_BTNSAVEDATA};
+
 }  // namespace
 
 namespace {
@@ -66,7 +70,7 @@ void PushRUN() {
     Show(pPA, PA_GRAPH_B, true);
     Show(pPA, PA_TOGGBTNZOOM, true);
     Show(pPA, PA_RINGGTYPE, true);
-    for (int c : {PA_TEXTSTATS1, PA_TEXTSTATS2, PA_BTNSTATRESET}) Show(pPA, c, true);
+    for (int c : kTrendTools) Show(pPA, c, true);
     Show(pPA, PA_GRAPHVIDEOMASTER, false);
     Show(pPA, PA_GRAPHVIDEOSLAVE, false);
     Dim(pRec, REC_CBTNSTARTRECORD, true);
@@ -83,8 +87,8 @@ void PushVIDEO() {
     Show(pPA, PA_STRIPCHART, false);
     Show(pPA, PA_RINGGTYPE, false);
     Show(pPA, PA_TOGGBTNZOOM, false);
-    // The statistics strip belongs to the trend; the video graphs take its place.
-    for (int c : {PA_TEXTSTATS1, PA_TEXTSTATS2, PA_BTNSTATRESET}) Show(pPA, c, false);
+    // The video graphs take the trend's place.
+    for (int c : kTrendTools) Show(pPA, c, false);
     Show(pPA, PA_GRAPHVIDEOMASTER, true);
     Show(pPA, PA_GRAPHVIDEOSLAVE, true);
     DimTransferControls(true);

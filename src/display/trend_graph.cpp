@@ -14,6 +14,28 @@ const char* const kTrendMmAxis = "Meas.-Value / [mm]";
 
 namespace {
 constexpr int kBlue = 0x0000FF;
+
+TrendRecords liveRecords(kTrendSamples);
+bool frozen = false;
+std::vector<TrendRecord> heldRecords;
+
+// The chart as the face's selector and zoom toggle want it, from the history as it is.
+void DrawTrend(int panel, int ring, int zoomToggle, int chart) {
+    const int gtype = ReadInt(panel, ring);
+    const int zoom = ReadInt(panel, zoomToggle);
+    const TrendAxis axis = TrendYAxis(gtype, zoom != 0, ccdvirtpixel, YAXISMIN, YAXISMAX, umTeach,
+                                      umupTHD, umloTHD, umValue);
+    if (axis.pixelView) {
+        SetCtrlAttribute(panel, chart, ATTR_YPRECISION, 0);
+        SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
+    }
+    SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, axis.min, axis.max);
+    SetCtrlAttribute(panel, chart, ATTR_POINTS_PER_SCREEN, kTrendSamples + 1);
+    // Redraw the whole history so the chart shows exactly the last 100 samples.
+    ClearStripChart(panel, chart);
+    PlotStripChart(panel, chart, arrayNORM, kTrendValues);
+}
+
 }  // namespace
 
 void SetTrendTraceColours(int panel, int chart) {
@@ -31,26 +53,40 @@ void PlotTrendSample(int panel, int ring, int zoomToggle, int chart) {
     const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
     AppendTrendSample(arrayNORM,
                       MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
+    liveRecords.Add({Timer(), umValue, umupTHD, umloTHD});
     AddStatisticsSample();
     ShowStatistics(false);
 
-    const int gtype = ReadInt(panel, ring);
-    const int zoom = ReadInt(panel, zoomToggle);
-    const TrendAxis axis = TrendYAxis(gtype, zoom != 0, ccdvirtpixel, YAXISMIN, YAXISMAX, umTeach,
-                                      umupTHD, umloTHD, umValue);
-    if (axis.pixelView) {
-        SetCtrlAttribute(panel, chart, ATTR_YPRECISION, 0);
-        SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
-    }
-    SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, axis.min, axis.max);
-    SetCtrlAttribute(panel, chart, ATTR_POINTS_PER_SCREEN, kTrendSamples + 1);
-    // Redraw the whole history so the chart shows exactly the last 100 samples.
-    ClearStripChart(panel, chart);
-    PlotStripChart(panel, chart, arrayNORM, kTrendValues);
+    if (!frozen) DrawTrend(panel, ring, zoomToggle, chart);
+}
+
+void FreezeTrend(bool on) {
+    if (on == frozen) return;
+    frozen = on;
+    if (on) heldRecords = liveRecords.All();
+    SetGraphViewFrozen(pPA, PA_STRIPCHART, on ? 1 : 0);
+    SetGraphViewFrozen(pTGraph, TGRAPH_STRIPCHART, on ? 1 : 0);
+    if (on) return;
+    heldRecords.clear();
+    // Back to live at once, not only at the next sample (there may be none coming).
+    DrawTrend(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART);
+    DrawTrend(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART);
+}
+
+bool TrendFrozen() { return frozen; }
+
+const std::vector<TrendRecord>& ShownTrendRecords() {
+    return frozen ? heldRecords : liveRecords.All();
+}
+
+void ClearTrendRecords() {
+    liveRecords.Clear();
+    heldRecords.clear();
 }
 
 void PlotRAWGraph() {
-    SetCtrlAttribute(pPA, PA_STRIPCHART, ATTR_NUM_TRACES, kTrendTraces);
+    // Setting the trace count empties the chart, and a held picture keeps its points.
+    if (!frozen) SetCtrlAttribute(pPA, PA_STRIPCHART, ATTR_NUM_TRACES, kTrendTraces);
     PlotTrendSample(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART);
 }
 

@@ -1,14 +1,28 @@
 // Desktop trend graph, the graph-type selectors and the zoom toggles.
 #pragma once
 
+#include <vector>
+
+#include "display/trend_export.h"
+
 // Axis names of the trend and recorder charts.
 extern const char* const kTrendPixelAxis;
 extern const char* const kTrendMmAxis;
 
 // Appends one sample (reference, value, chosen extreme, thresholds, both edges) to the
 // shared history and redraws `chart` with the last 100 samples, scaled by the face's
-// graph-type selector `ring` and zoom toggle.
+// graph-type selector `ring` and zoom toggle. While the trend is frozen the sample
+// still counts (history, statistics) but the chart keeps its picture.
 void PlotTrendSample(int panel, int ring, int zoomToggle, int chart);
+
+// Holds both faces' trend charts for a closer look (the operator may zoom and pan them)
+// or returns them to the live history at once.
+void FreezeTrend(bool on);
+bool TrendFrozen();
+// The samples the trend shows: the held ones while frozen, else the latest.
+const std::vector<TrendRecord>& ShownTrendRecords();
+// Forgets the samples behind the trend (start state).
+void ClearTrendRecords();
 
 // Appends one sample (reference, value, chosen extreme, thresholds, both edges) to
 // the shared history and redraws the main panel's trend with the last 100 samples.

@@ -73,6 +73,16 @@ int CC_BTNStatReset(int panel, int control, int event, void* callbackData, int e
 int CC_BTNCompare(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
 
+// The trend's buttons on both faces: Freeze holds both charts (twins kept in step),
+// the save buttons write the trend's picture (or the window's) as PNG and its samples
+// as CSV, each through a save dialog.
+int CC_TOGGBTNFreeze(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2);
+int CC_BTNSavePicture(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int CC_BTNSaveData(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+
 // Whether SEND first shows what it would change at the target (off until the start-up
 // takes it from the settings, where it defaults to on).
 void SetSendPreview(bool on);

@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,9 +36,11 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/trend_graph.h"
 #include "link/link_counters.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
 #include "station/callbacks.h"
@@ -440,6 +444,68 @@ TEST_F(RenderPanelsTest, TouchFaceShowsEveryPageWhole) {
     Save(pTSD, "pTSD_pTVideo.png");
     CheckPanel(pTSD);
     CheckPanel(pTVideo);
+}
+
+// The operator's tools as they look: the trend held and zoomed beside its statistics on
+// both faces, and the list of changes before a SEND.
+TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
+    auto zoomIn = [](int panel, int chart) {
+        GraphWidget* g = provider_->graphWidget(panel, chart);
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->frozen());
+        const QPointF at(g->width() * 0.7, g->height() * 0.5);
+        QWheelEvent e(at, g->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g, &e);
+        EXPECT_LT(g->view().x1 - g->view().x0, 100.0);
+    };
+    // The millimetre view zoomed to the tolerance band, as an operator would look at it.
+    SetCtrlVal(pPA, PA_RINGGTYPE, 1);
+    CC_RINGgtype(pPA, PA_RINGGTYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    Click(pPA, PA_TOGGBTNZOOM);
+    RunFor(pPA, PA_BTNRUN, PA_BTNSTOP, 2500);
+    Click(pPA, PA_TOGGBTNFREEZE);
+    zoomIn(pPA, PA_STRIPCHART);
+    Save(pPA, "pPA_trend_held.png");
+    CheckPanel(pPA);
+    Click(pPA, PA_TOGGBTNFREEZE);
+
+    // The changes a SEND to RAM would make, shown before anything is written.
+    SetSendPreview(true);
+    SetCtrlVal(pPA, PA_NUMTOLERANCEUP, 0.25);
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box) return;
+        poll.stop();
+        shown = box->text().contains("um-Upper-Tolerance");
+        EXPECT_TRUE(shown) << box->text().toStdString();
+        EXPECT_TRUE(box->grab().save(OutDir() + "/send_changes.png"));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Cancel") b->click();
+    });
+    poll.start();
+    Click(pPA, PA_RBTRAM);
+    Click(pPA, PA_BTNSEND);
+    EXPECT_TRUE(shown);
+    SetSendPreview(false);
+
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+    if (!provider_->panelWidget(pTGraph)->isVisible()) Click(pTSD, TSD_TTOGG_GRAPH);
+    ASSERT_TRUE(provider_->panelWidget(pTGraph)->isVisible());
+    SetCtrlVal(pTGraph, TGRAPH_RINGGTYPE, 1);
+    CC_RINGgtype(pTGraph, TGRAPH_RINGGTYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 2500);
+    Click(pTGraph, TGRAPH_TOGGBTNFREEZE);
+    zoomIn(pTGraph, TGRAPH_STRIPCHART);
+    Save(pTSD, "pTSD_trend_held.png");
+    CheckPanel(pTGraph);
+    Click(pTGraph, TGRAPH_TOGGBTNFREEZE);
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The trend's own buttons on both faces: hold it for a closer look, and take its
+// picture or its samples away as files.
+#include <cstdio>
+#include <string>
+
+#include "core/records.h"
+#include "core/ui_helpers.h"
+#include "core/uir.h"
+#include "display/trend_export.h"
+#include "display/trend_graph.h"
+#include "link/com232.h"
+#include "platform/platform.h"
+#include "station/callbacks.h"
+
+namespace {
+
+// Asks for a file to save to; empty when the operator backed out (or would not
+// overwrite what is there).
+std::string AskSavePath(const char* defaultName, const char* filter, const char* title) {
+    std::string path;
+    const int chosen =
+        FileSelectPopup(GetProjectDir(), defaultName, filter, title, VAL_SAVE_BUTTON, &path);
+    if (chosen <= 0 || path.empty()) return {};
+    long size = 0;
+    const bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
+    if (exists && ConfirmPopup("ATTENTION!", "File already exists - overwrite ?") != 1) return {};
+    return path;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+int CC_TOGGBTNFreeze(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    const bool on = ReadInt(panel, control) != 0;
+    SetCtrlVal(pPA, PA_TOGGBTNFREEZE, on ? 1 : 0);
+    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNFREEZE, on ? 1 : 0);
+    FreezeTrend(on);
+    return 0;
+}
+
+int CC_BTNSavePicture(int panel, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const bool touch = panel == pTGraph;
+    // The trend is what is asked for most: it is the default and what closing gives.
+    const bool wholeWindow =
+        ChoicePopup("SAVE PICTURE", "Save the trend alone or the whole window?", "Whole window",
+                    "Trend") == 1;
+    const std::string path = AskSavePath("TREND.png", "*.png", "Save picture");
+    bool saved = false;
+    if (!path.empty()) {
+        const int window = touch ? pTSD : pPA;
+        saved = wholeWindow ? SaveCtrlImage(window, 0, path) == 0
+                            : SaveCtrlImage(touch ? pTGraph : pPA,
+                                            touch ? TGRAPH_STRIPCHART : PA_STRIPCHART, path) == 0;
+    }
+    StatusActive(saved ? "Picture saved to file!" : "Picture not saved!");
+    return 0;
+}
+
+int CC_BTNSaveData(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::string path = AskSavePath("TREND.csv", "*.csv", "Save data");
+    const bool saved = !path.empty() && WriteWholeFile(path, TrendCsv(ShownTrendRecords()));
+    StatusActive(saved ? "Data saved to file!" : "Data not saved!");
+    return 0;
+}
