@@ -28,6 +28,9 @@ const TwinControls kTwins[kTwinCount] = {
     {&pConn, CONN_NUMCOMPORT, &pTConn, TCONN_NUMCOMPORT},
     {&pConn, CONN_RINGBAUDRATE, &pTConn, TCONN_RINGBAUDRATE},
     {&pConn, CONN_CHKRECONNECT, &pTConn, TCONN_CHKRECONNECT},
+    {&pPA, PA_TOGGBTNFREEZE, &pTGraph, TGRAPH_TOGGBTNFREEZE},
+    {&pPA, PA_TEXTSTATS1, &pTGraph, TGRAPH_TEXTSTATS1},
+    {&pPA, PA_TEXTSTATS2, &pTGraph, TGRAPH_TEXTSTATS2},
 };
 
 }  // namespace
@@ -38,6 +41,12 @@ void SetTwins(Twin twin, double value) {
     const TwinControls& c = ControlsOf(twin);
     SetCtrlVal(*c.desktopPanel, c.desktopControl, value);
     SetCtrlVal(*c.touchPanel, c.touchControl, value);
+}
+
+void SetTwins(Twin twin, const std::string& text) {
+    const TwinControls& c = ControlsOf(twin);
+    SetCtrlVal(*c.desktopPanel, c.desktopControl, text);
+    SetCtrlVal(*c.touchPanel, c.touchControl, text);
 }
 
 void DimTwins(Twin twin, bool dimmed) {

@@ -2,6 +2,8 @@
 // shows too, so a write goes to both through this table.
 #pragma once
 
+#include <string>
+
 enum class Twin {
     ZoomToggle,
     TriggerMode,
@@ -22,8 +24,11 @@ enum class Twin {
     ConnectPort,
     ConnectBaudrate,
     AutoReconnect,
+    FreezeToggle,
+    StatisticsLocation,  // the statistics strip's two text lines
+    StatisticsRange,
 };
-constexpr int kTwinCount = static_cast<int>(Twin::AutoReconnect) + 1;
+constexpr int kTwinCount = static_cast<int>(Twin::StatisticsRange) + 1;
 
 struct TwinControls {
     int* desktopPanel;
@@ -36,5 +41,6 @@ const TwinControls& ControlsOf(Twin twin);
 
 // Writes the value into the desktop control, then into its touch twin.
 void SetTwins(Twin twin, double value);
+void SetTwins(Twin twin, const std::string& text);
 // Dims or undims both.
 void DimTwins(Twin twin, bool dimmed);

@@ -85,8 +85,8 @@ StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals) {
         std::snprintf(cpk, sizeof cpk, "%.2f", s.cpk);
     }
     char first[160], second[160];
-    std::snprintf(first, sizeof first, "N %ld  MEAN %.*f  S %.*f  Cp %s  Cpk %s", s.count, d, s.mean,
-                  d + 1, s.stddev, cp, cpk);
+    std::snprintf(first, sizeof first, "N %ld  MEAN %.*f  S %.*f  Cp %s  Cpk %s", s.count, d,
+                  s.mean, d + 1, s.stddev, cp, cpk);
     std::snprintf(second, sizeof second, "MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)", d, s.min, d, s.max,
                   s.outOfTolerance, 100.0 * s.outShare);
     return {first, second};

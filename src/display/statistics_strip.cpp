@@ -1,6 +1,7 @@
 #include "display/statistics_strip.h"
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/uir.h"
 #include "display/thresholds.h"
 #include "platform/platform.h"
@@ -28,10 +29,8 @@ void ShowStatistics(bool now) {
     lastShown = t;
     const StatisticsText text =
         FormatStatistics(TrendStatistics().Summary(umloTHD / 1000.0, umupTHD / 1000.0), 3);
-    SetCtrlVal(pPA, PA_TEXTSTATS1, text.location);
-    SetCtrlVal(pPA, PA_TEXTSTATS2, text.range);
-    SetCtrlVal(pTGraph, TGRAPH_TEXTSTATS1, text.location);
-    SetCtrlVal(pTGraph, TGRAPH_TEXTSTATS2, text.range);
+    SetTwins(Twin::StatisticsLocation, text.location);
+    SetTwins(Twin::StatisticsRange, text.range);
 }
 
 void ResetStatistics(long window) {

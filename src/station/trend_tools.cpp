@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/trend_export.h"
@@ -39,8 +40,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 int CC_TOGGBTNFreeze(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
     const bool on = ReadInt(panel, control) != 0;
-    SetCtrlVal(pPA, PA_TOGGBTNFREEZE, on ? 1 : 0);
-    SetCtrlVal(pTGraph, TGRAPH_TOGGBTNFREEZE, on ? 1 : 0);
+    SetTwins(Twin::FreezeToggle, on ? 1 : 0);
     FreezeTrend(on);
     return 0;
 }

@@ -2,15 +2,18 @@
 // whole station and the simulated sensor pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "display/statistics_strip.h"
+#include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
-#include "files/settings_file.h"
 #include "platform/graph_model.h"
+#include "station/app_settings.h"
 #include "touch_fixture.h"
 
 namespace {
@@ -233,6 +236,35 @@ TEST_F(TrendTools, SaveDataWritesTheSamplesTheTrendShows) {
     }
     EXPECT_LT(lastTime, 1.0);  // samples from before the freeze only
     std::remove(path.c_str());
+}
+
+// Cp and Cpk in the strip are taken against the window the value fields are coloured
+// by: the setpoint plus the upper and minus the lower tolerance (unequal here, so a
+// window of the wrong side or width shows).
+TEST_F(TrendTools, CapabilityIsTakenAgainstTheSetpointPlusAndMinusTheTolerances) {
+    ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));  // desktop face
+    parameter.PARA0.HardwareMode = 0;                  // tolerances from the set
+    parameter.PARA0.MeasurementMode = 1;               // relative to the setpoint
+    parameter.PARA0.umSetpoint = 54500;
+    parameter.PARA0.umUpperTolerance = 250;
+    parameter.PARA0.umLowerTolerance = 1000;
+    hp.after(2.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
+    EXPECT_EQ(umupTHD, 54750);
+    EXPECT_EQ(umloTHD, 53500);
+
+    ShowStatistics(true);
+    const StatisticsSummary st = TrendStatistics().Summary(0, 1);
+    ASSERT_GT(st.count, 20);
+    ASSERT_GT(st.stddev, 0);
+    double cp = 0, cpk = 0;
+    const std::string line = Text(pPA, PA_TEXTSTATS1);
+    const size_t at = line.find("Cp ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "Cp %lf Cpk %lf", &cp, &cpk), 2) << line;
+    const double upper = 54.750, lower = 53.500;
+    EXPECT_NEAR(cp, (upper - lower) / (6 * st.stddev), 0.006) << line;
+    EXPECT_NEAR(cpk, std::min(upper - st.mean, st.mean - lower) / (3 * st.stddev), 0.006) << line;
 }
 
 }  // namespace
