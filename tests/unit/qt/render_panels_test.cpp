@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -493,6 +495,43 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
     Click(pPA, PA_BTNSEND);
     EXPECT_TRUE(shown);
     SetSendPreview(false);
+
+    // Save picture and Save data through the real dialogs: "Trend", then a name typed
+    // without a suffix.
+    QTemporaryDir saveDir(QStringLiteral("/tmp/kvex-save-XXXXXX"));
+    ASSERT_TRUE(saveDir.isValid());
+    auto answerDialogs = [&](QTimer& timer, const QString& name) {
+        QObject::connect(&timer, &QTimer::timeout, [&timer, &saveDir, name] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == "Trend") b->click();
+                } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
+                    timer.stop();
+                    dlg->selectFile(saveDir.filePath(name));
+                    static_cast<QDialog*>(dlg)->accept();  // as the Save button does
+                }
+            }
+        });
+        timer.start(10);
+    };
+    {
+        QTimer t;
+        answerDialogs(t, "trend");
+        Click(pPA, PA_BTNSAVEPICTURE);
+    }
+    const QImage picture(saveDir.filePath("trend.png"));
+    EXPECT_EQ(picture.size(), W(pPA, PA_STRIPCHART)->size());
+    {
+        QTimer t;
+        answerDialogs(t, "trend");
+        Click(pPA, PA_BTNSAVEDATA);
+    }
+    QFile csv(saveDir.filePath("trend.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readLine().startsWith("time [s],value [mm]"));
+    EXPECT_GT(csv.readAll().count('\n'), 10);
 
     Click(pPA, PA_TOGGBTNTOUCHPANEL);
     if (!provider_->panelWidget(pTGraph)->isVisible()) Click(pTSD, TSD_TTOGG_GRAPH);
