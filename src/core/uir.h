@@ -237,9 +237,9 @@ constexpr int TSD_TTOGG_RECORDER = 21;
 constexpr int TSD_TTOGG_CONNECT = 22;
 constexpr int TSD_TTOGG_KEYBOARD = 23;
 constexpr int TSD_BTNEXITTOUCH = 24;
-constexpr int TSD_NUMPORT = 25;   // port indicator
-constexpr int TSD_LEDLINK = 26;   // the line's light
-constexpr int TSD_TEXTLINK = 27;  // the line's figures in one line
+constexpr int TSD_NUMPORT = 25;     // port indicator
+constexpr int TSD_LEDLINK = 26;     // the line's light
+constexpr int TSD_TEXTLINK = 27;    // the line's figures in one line
 constexpr int TSD_BTNCOMPARE = 61;  // RAM and EEPROM side by side, nothing sent
 
 // ---- pTNum: touch numeric page ------------------------------------------------------
