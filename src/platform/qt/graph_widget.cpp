@@ -76,7 +76,6 @@ GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent
             traces_[i].color = g.traceColors[i];
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
-    grabGesture(Qt::PinchGesture);  // zooms a held picture on a touch screen
 }
 
 int GraphWidget::addXY(const double* x, const double* y, int count, int plotStyle, int pointStyle,
@@ -305,11 +304,14 @@ GraphView GraphWidget::shownView() const {
 void GraphWidget::setFrozen(bool on) {
     if (on == model_.frozen()) return;
     drag_ = Drag::None;
+    // A pinch zooms a held picture on a touch screen; a live graph leaves touches alone.
     if (on) {
         heldAt_ = shownView();
         model_.freeze(heldAt_);
+        grabGesture(Qt::PinchGesture);
     } else {
         model_.thaw();
+        ungrabGesture(Qt::PinchGesture);
     }
     update();
 }
