@@ -509,7 +509,12 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
                         if (b->text() == "Trend") b->click();
                 } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
                     timer.stop();
-                    dlg->selectFile(saveDir.filePath(name));
+                    // Typed into the name field: selectFile leaves a focused field alone,
+                    // which kept the default name whenever the field had the focus first.
+                    dlg->setDirectory(saveDir.path());
+                    auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(edit, nullptr);
+                    edit->setText(name);
                     static_cast<QDialog*>(dlg)->accept();  // as the Save button does
                 }
             }
@@ -529,7 +534,8 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
         Click(pPA, PA_BTNSAVEDATA);
     }
     QFile csv(saveDir.filePath("trend.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly))
+        << QDir(saveDir.path()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_TRUE(csv.readLine().startsWith("time [s],value [mm]"));
     EXPECT_GT(csv.readAll().count('\n'), 10);
 
