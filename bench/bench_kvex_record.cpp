@@ -1,5 +1,7 @@
 // `kvex record` throughput against the paced simulated pair at 115200 Bd, as a ratio to
-// the pair's own cycle (request in, 2 ms processing, 36-byte reply on the wire).
+// the pair's own cycle: 2 ms processing and the 36-byte reply on the wire, plus the
+// 36-byte request on the wire for the pair behind a pseudo-terminal, which paces both
+// directions as a real line does.
 //
 // A measuring program, run by hand (never a test). Options: --seconds S (default 5),
 // --pty (also against kvex-sensor-sim on a pseudo-terminal). Prints one line per
@@ -21,7 +23,7 @@
 namespace {
 
 constexpr double kProcessing = 0.002;  // the pair's processing time before a reply
-constexpr double kReplyBits = 36 * 10;
+constexpr double kFrameBits = 36 * 10;
 
 struct Figure {
     long samples = 0;
@@ -54,8 +56,8 @@ Figure Measure(const std::string& port, const std::string& settings, double seco
     return f;
 }
 
-void Report(const char* name, const Figure& f) {
-    const double cycle = kProcessing + kReplyBits / 115200.0;
+void Report(const char* name, const Figure& f, bool requestOnTheWire) {
+    const double cycle = kProcessing + (requestOnTheWire ? 2 : 1) * kFrameBits / 115200.0;
     if (f.samples < 2) {
         std::printf("  %-40s no samples\n", name);
         return;
@@ -87,14 +89,14 @@ int main(int argc, char** argv) {
     std::ofstream(settings) << "[CONNECTION]\r\n";
 
     std::printf("kvex record at 115200 Bd, %.1f s\n", seconds);
-    Report("in-process simulated pair", Measure("simulator", settings, seconds));
+    Report("in-process simulated pair", Measure("simulator", settings, seconds), false);
     if (pty) {
         sensortest::SimProcess sim;
         const std::string tty = sim.start({"--baud-index", "4", "--link", dir + "/ttySIM"});
         if (tty.empty()) {
             std::fprintf(stderr, "bench_kvex_record: kvex-sensor-sim did not start\n");
         } else {
-            Report("kvex-sensor-sim on a pty", Measure(dir + "/ttySIM", settings, seconds));
+            Report("kvex-sensor-sim on a pty", Measure(dir + "/ttySIM", settings, seconds), true);
         }
     }
     std::filesystem::remove_all(dir);
