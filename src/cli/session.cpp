@@ -39,9 +39,8 @@ int ComNumber(const std::string& text) {
 }  // namespace
 
 int ParseBaud(const std::string& text) {
-    static const char* const kRates[] = {"9600", "19200", "38400", "57600", "115200"};
     for (int i = 0; i < 5; ++i)
-        if (text == kRates[i] || text == std::to_string(i)) return i;
+        if (text == std::to_string(BaudRateOf(i)) || text == std::to_string(i)) return i;
     return -1;
 }
 

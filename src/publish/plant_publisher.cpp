@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "display/thresholds.h"
 #include "display/units.h"
+#include "link/com232.h"
 #include "platform/platform.h"
 
 namespace {
@@ -23,8 +24,6 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(250);
 constexpr auto kLongestRetry = std::chrono::seconds(5);
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
 constexpr auto kGoodbyeWait = std::chrono::seconds(1);
-
-constexpr long kBaudOfIndex[] = {9600, 19200, 38400, 57600, 115200};
 
 // MQTT 3.1.1 CONNACK codes for a refused login.
 constexpr int kBadUserOrPassword = 4;
@@ -163,7 +162,7 @@ void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
     id.station = options_.station;
     id.version = options_.version;
     id.port = rs232port;
-    id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? kBaudOfIndex[rs232baudrate] : 0;
+    id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? BaudRateOf(rs232baudrate) : 0;
     id.masterModel = AfterPrefix(identity.infoLines[2], "MASTER: ");
     id.slaveModel = AfterPrefix(identity.infoLines[3], "SLAVE: ");
     id.masterHardware = hwtypeA;

@@ -1,6 +1,5 @@
 // The trend's own buttons on both faces: hold it for a closer look, and take its
 // picture or its samples away as files.
-#include <cstdio>
 #include <string>
 
 #include "core/records.h"
@@ -9,6 +8,7 @@
 #include "core/uir.h"
 #include "display/trend_export.h"
 #include "display/trend_graph.h"
+#include "files/ini.h"
 #include "link/com232.h"
 #include "platform/platform.h"
 #include "station/callbacks.h"
@@ -26,13 +26,6 @@ std::string AskSavePath(const char* defaultName, const char* filter, const char*
     const bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
     if (exists && ConfirmPopup("ATTENTION!", "File already exists - overwrite ?") != 1) return {};
     return path;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
 }
 
 }  // namespace
