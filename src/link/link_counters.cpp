@@ -124,6 +124,8 @@ void RoundTrip(double ms) {
     Note(Kind::Latency, 0, ms);
 }
 
+long SessionTimeouts() { return g.session.timeouts; }
+
 LinkCounters ReadLinkCounters() {
     const double now = Now();
     Prune(now);

@@ -51,6 +51,9 @@ void RoundTrip(double ms);
 
 // The figures as they stand now (on the platform's clock).
 LinkCounters ReadLinkCounters();
+// The session's time-outs alone: a loop asks for them every cycle, and the other figures
+// would walk the whole last minute for it.
+long SessionTimeouts();
 // Starts a new session: every figure back to zero.
 void ResetLinkCounters();
 

@@ -120,13 +120,13 @@ void RunVideoLoop(void (*show)()) {
     int timeoutsInARow = 0;
     while (stop_flag == 0) {
         code = NextMeasurementCode(code);
-        const long timeoutsBefore = ReadLinkCounters().session.timeouts;
+        const long timeoutsBefore = SessionTimeouts();
         if (ReadVideoCycle(code)) {
             timeoutsInARow = 0;
             show();
             continue;
         }
-        const bool timedOut = ReadLinkCounters().session.timeouts != timeoutsBefore;
+        const bool timedOut = SessionTimeouts() != timeoutsBefore;
         timeoutsInARow = timedOut ? timeoutsInARow + 1 : 0;
         const AfterTrouble next = HandleLineTrouble(CurrentLineTrouble(timedOut), timeoutsInARow);
         if (next == AfterTrouble::End || next == AfterTrouble::Cancelled) {
