@@ -20,6 +20,8 @@
 #include "cli/kvex.h"
 #include "unit/sensor/sim_process.h"
 
+using namespace kvex;
+
 namespace {
 
 constexpr double kProcessing = 0.002;  // the pair's processing time before a reply

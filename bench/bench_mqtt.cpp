@@ -28,6 +28,8 @@
 #include "publish/plant_publisher.h"
 #include "sensor/sensor_pair.h"
 
+using namespace kvex;
+
 namespace {
 
 constexpr int kBaudIndex = 4;                           // 115200

@@ -14,6 +14,8 @@
 #include "platform/qt/qt_provider.h"
 #include "process_cpu.h"
 
+using namespace kvex;
+
 namespace {
 
 int g_rx = 0;

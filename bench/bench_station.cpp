@@ -57,6 +57,8 @@
 #include "station/startup.h"
 #include "unit/sensor/sim_process.h"
 
+using namespace kvex;
+
 namespace {
 
 constexpr int kFrameBytes = 36;

@@ -41,17 +41,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("kvex-zr-ms-scope");
 
     // Loops redraw on every pass; the screen needs it only once per frame.
-    FramePacer pacer;
+    kvex::FramePacer pacer;
     pacer.install();
 
-    QtProvider provider;
+    kvex::QtProvider provider;
     // Port numbers map to devices through the settings file's [PORTS] section,
     // which start-up reads before it opens the port.
-    provider.setPortResolver([](int port) { return SettingsPortDevice(port); });
-    InstallPlatformProvider(&provider);
-    RegisterStationCallbacks();
+    provider.setPortResolver([](int port) { return kvex::SettingsPortDevice(port); });
+    kvex::InstallPlatformProvider(&provider);
+    kvex::RegisterStationCallbacks();
 
-    int code = WinMain();
-    InstallPlatformProvider(nullptr);
+    int code = kvex::WinMain();
+    kvex::InstallPlatformProvider(nullptr);
     return code;
 }

@@ -7,6 +7,8 @@
 
 #include "cli/session.h"
 
+namespace kvex {
+
 int CmdPorts(const GlobalOptions& options, std::ostream& out);
 int CmdIdentify(Session& session, std::ostream& out);
 
@@ -40,3 +42,5 @@ int CmdReset(Session& session, std::ostream& out);
 int CmdBaud(Session& session, int index, std::ostream& out);
 int CmdFlashCalib(Session& session, const std::string& file, const std::string& sensor,
                   std::ostream& out);
+
+}  // namespace kvex

@@ -15,7 +15,10 @@
 #include "link/identification.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -158,3 +161,5 @@ int CmdFlashCalib(Session& session, const std::string& file, const std::string& 
     out << sensor << " calibration written: " << done << " table blocks\n" << std::flush;
     return kExitOk;
 }
+
+}  // namespace kvex

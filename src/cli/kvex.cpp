@@ -11,6 +11,8 @@
 #include "platform/console/console_provider.h"
 #include "platform/platform.h"
 
+namespace kvex {
+
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -149,3 +151,5 @@ int RunKvex(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     return kExitUsage;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 class ConsoleProvider;
 
 // Exit codes of every sub-command.
@@ -26,3 +28,5 @@ void InstallKvexSignalHandlers();
 void RequestKvexStop();
 bool KvexStopRequested();
 void ClearKvexStop();
+
+}  // namespace kvex

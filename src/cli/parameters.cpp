@@ -10,7 +10,8 @@
 #include "core/records.h"
 #include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
-#include "platform/platform.h"
+
+namespace kvex {
 
 namespace {
 
@@ -138,7 +139,7 @@ int CmdSend(Session& session, const SendOptions& options, std::ostream& out) {
     if (options.dryRun) return kExitOk;
 
     parameter = wanted;
-    ::target = target;
+    kvex::target = target;
     SendParameters();
     // SEND has no reply of its own: read the sets back to see that they arrived.
     session.ReadSets(target);
@@ -149,3 +150,5 @@ int CmdSend(Session& session, const SendOptions& options, std::ostream& out) {
                   << (target == 2 ? "EEPROM" : "RAM") << '\n';
     return kExitOk;
 }
+
+}  // namespace kvex

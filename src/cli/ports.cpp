@@ -13,7 +13,9 @@
 #include "cli/commands.h"
 #include "cli/kvex.h"
 #include "files/ini.h"
-#include "platform/platform.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -111,3 +113,5 @@ int CmdPorts(const GlobalOptions& options, std::ostream& out) {
     out.flush();
     return 0;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 struct SerialDevice {
     std::string path;         // /dev/ttyUSB0
     std::string byId;         // /dev/serial/by-id/... (empty when none)
@@ -15,3 +17,5 @@ struct SerialDevice {
 // their type says a UART is there), with names from devRoot/serial/by-id. Sorted by path.
 std::vector<SerialDevice> ListSerialDevices(const std::string& sysRoot = "/sys",
                                             const std::string& devRoot = "/dev");
+
+}  // namespace kvex

@@ -23,8 +23,10 @@
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
 #include "publish/plant_publisher.h"
+
+namespace kvex {
 
 namespace {
 
@@ -224,3 +226,5 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     if (KvexStopRequested()) session.err() << "kvex: stopped after " << count << " samples\n";
     return kExitOk;
 }
+
+}  // namespace kvex

@@ -17,7 +17,11 @@
 #include "link/identification.h"
 #include "link/parameter_transfer.h"
 #include "platform/console/console_provider.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -162,3 +166,5 @@ void Session::ReadSets(int target) {
                                                 std::to_string(set) + ")");
     }
 }
+
+}  // namespace kvex

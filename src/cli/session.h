@@ -9,6 +9,8 @@
 
 #include "link/link_events.h"
 
+namespace kvex {
+
 class ConsoleProvider;
 
 class KvexFailure : public std::runtime_error {
@@ -76,3 +78,5 @@ int ParseBaud(const std::string& text);
 // Replaces `path` with what `write` puts into a temporary file beside it, so that a
 // failure leaves no partial file (and an existing file untouched). False on failure.
 bool ReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write);
+
+}  // namespace kvex

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kvex {
+
 ParameterRecord parameter;
 CalibRecord calibdata;
 uint16_t pp[16];
@@ -92,3 +94,5 @@ void SetStatus(const std::string& text) {
 int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec, pTVideo,
     pTPara0, pTPara1, pTPara2, pTConn;
 int pLink;
+
+}  // namespace kvex

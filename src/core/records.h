@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kvex {
+
 // ---- parameter record ----------------------------------------------------------
 struct ParaGeneral {                  // PARA0
     uint16_t EvalMode = 1;            // "Eval-Mode": 0 SLAVE, 1 MASTER, 2 WIDTH, 3 CENTER, 4 DIFF
@@ -128,3 +130,5 @@ void SetStatus(const std::string& text);
 extern int pPA, pPara0, pPara1, pPara2, pCalib, pRec, pConn, pTSD, pTNum, pTMval, pTGraph, pTRec,
     pTVideo, pTPara0, pTPara1, pTPara2, pTConn;
 extern int pLink;  // the Link view, a pop-up of the desktop face
+
+}  // namespace kvex

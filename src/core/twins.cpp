@@ -3,7 +3,9 @@
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -54,3 +56,5 @@ void DimTwins(Twin twin, bool dimmed) {
     Dim(*c.desktopPanel, c.desktopControl, dimmed);
     Dim(*c.touchPanel, c.touchControl, dimmed);
 }
+
+}  // namespace kvex

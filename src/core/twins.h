@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kvex {
+
 enum class Twin {
     ZoomToggle,
     TriggerMode,
@@ -44,3 +46,5 @@ void SetTwins(Twin twin, double value);
 void SetTwins(Twin twin, const std::string& text);
 // Dims or undims both.
 void DimTwins(Twin twin, bool dimmed);
+
+}  // namespace kvex

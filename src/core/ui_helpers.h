@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 inline void Dim(int panel, int control, bool dimmed) {
     SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0);
@@ -34,3 +36,5 @@ inline int32_t ReadSaturatedI32(int panel, int control) {
     if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
+
+}  // namespace kvex

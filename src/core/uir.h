@@ -8,6 +8,8 @@
 // two in agreement, so change both together.
 #pragma once
 
+namespace kvex {
+
 // ---- panels (resource numbers) ----------------------------------------------------
 constexpr int PNL_CALIB = 1;
 constexpr int PNL_CONN = 2;
@@ -418,3 +420,5 @@ constexpr int LINK_GRAPHLATENCY = 5;  // the last minute's round trips, ms
 constexpr int LINK_BTNRESET = 6;
 constexpr int LINK_BTNCLOSE = 7;
 constexpr int LINK_TIMERREFRESH = 8;  // twice a second: the view and the touch line
+
+}  // namespace kvex

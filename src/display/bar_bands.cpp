@@ -3,6 +3,8 @@
 #include "display/thresholds.h"
 #include "display/units.h"
 
+namespace kvex {
+
 int32_t DisplayedValue(uint16_t analogOutMode, int32_t value, int32_t max, int32_t min) {
     switch (analogOutMode) {
         case 1:
@@ -118,3 +120,5 @@ TolWindowPlan PlanTOLWindow(const TolWindowInput& in) {
     }
     return p;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 // Value shown in the main field and used for the tolerance colour: the held
 // maximum in Analog-Out-Mode 1, the minimum in mode 2, else the current value.
 int32_t DisplayedValue(uint16_t analogOutMode, int32_t value, int32_t max, int32_t min);
@@ -76,3 +78,5 @@ struct TolWindowPlan {
 };
 
 TolWindowPlan PlanTOLWindow(const TolWindowInput& in);
+
+}  // namespace kvex

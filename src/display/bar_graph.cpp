@@ -5,7 +5,9 @@
 #include "display/panel_mapping.h"
 #include "display/thresholds.h"
 #include "display/units.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 uint16_t curposA = 1, curposB = 1;
 
@@ -126,3 +128,5 @@ void PlotVIDEOBarGraph() {
 
     PlotBarGraphPair(pPA, PA_GRAPH_A, PA_GRAPH_B);
 }
+
+}  // namespace kvex

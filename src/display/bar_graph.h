@@ -6,6 +6,8 @@
 #include "core/records.h"
 #include "display/bar_bands.h"
 
+namespace kvex {
+
 // Cursor positions of the master and slave bar graphs (clamped to 1..N).
 extern uint16_t curposA, curposB;
 
@@ -33,3 +35,5 @@ void PlotBarGraphPair(int panel, int graphA, int graphB);
 // The laser power a sensor's power field shows: the measured one in the dynamic and
 // external power modes, the set one otherwise.
 int LaserPowerShown(const ParaSensor& s, uint16_t dynpow);
+
+}  // namespace kvex

@@ -2,7 +2,9 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 void DimMainToleranceEntries(bool dimmed) {
     SetCtrlAttribute(pPA, PA_NUMTOLERANCEUP, ATTR_DIMMED, dimmed ? 1 : 0);
@@ -35,3 +37,5 @@ void ToggleGraphHelp(int panel, int control, int dx, int dy, const std::string& 
     GetCtrlBoundingRect(panel, control, &top, &left, &height, &width);
     ToggleNote(PA_HELPTEXT2, top + dy, left + dx, text);
 }
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // Dims (true) or enables the main panel's upper and lower tolerance entries.
 void DimMainToleranceEntries(bool dimmed);
 
@@ -12,3 +14,5 @@ void DimMainToleranceEntries(bool dimmed);
 void ToggleButtonHelp(int panel, int control, const std::string& text);
 // Graph note: `dy` below the graph's top, `dx` right of its left edge.
 void ToggleGraphHelp(int panel, int control, int dx, int dy, const std::string& text);
+
+}  // namespace kvex

@@ -2,6 +2,8 @@
 #include "display/display_panels.h"
 #include "display/thresholds.h"
 
+namespace kvex {
+
 int32_t umRange = 10000, umRangeA = 10000, umRangeB = 10000;
 int32_t umTeach = 0, umupTHD = 0, umloTHD = 0;
 
@@ -47,3 +49,5 @@ void ResetEvaluationState() {
     umRange = umRangeA = umRangeB = 10000;
     umTeach = umupTHD = umloTHD = 0;
 }
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace kvex {
+
 namespace {
 
 std::string Format(const char* format, double a, double b = 0, double c = 0) {
@@ -60,3 +62,5 @@ const char* LinkLightText(LinkLight light) {
     }
     return "";
 }
+
+}  // namespace kvex

@@ -7,6 +7,8 @@
 
 #include "link/link_counters.h"
 
+namespace kvex {
+
 // The dialog's lines: counts for the session with the last minute's beside them, then
 // the last minute's round trips and sample rate against what the line can carry.
 std::vector<std::string> LinkViewLines(const LinkCounters& c);
@@ -17,3 +19,5 @@ std::string TouchLinkLine(const LinkCounters& c);
 
 // What the light means, beside it in the dialog.
 const char* LinkLightText(LinkLight light);
+
+}  // namespace kvex

@@ -12,7 +12,9 @@
 #include "display/thresholds.h"
 #include "display/units.h"
 #include "display/video_graph.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -563,3 +565,5 @@ void StartupPanelSetup() {
         DimmSetpointEntries(false);
     }
 }
+
+}  // namespace kvex

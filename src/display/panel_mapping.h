@@ -7,6 +7,8 @@
 
 #include "core/records.h"
 
+namespace kvex {
+
 // Fills the controls of both faces from the records (after every read from a sensor
 // or a file, and at start-up). Out-of-range values are first replaced in the record.
 void SetPanelValues();
@@ -77,3 +79,5 @@ void DimmTeachEntries(uint16_t evalMode, bool desktopOnly);
 
 // Video thresholds: every entry of thdArrayA/thdArrayB from the sets' percentages.
 void FillThresholdArrays();
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kvex {
+
 ProcessStatistics::ProcessStatistics(long window) : window_(window < 1 ? 1 : window) {}
 
 void ProcessStatistics::SetWindow(long window) {
@@ -91,3 +93,5 @@ StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals) {
                   s.outOfTolerance, 100.0 * s.outShare);
     return {first, second};
 }
+
+}  // namespace kvex

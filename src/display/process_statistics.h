@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 struct StatisticsSummary {
     long count = 0;
     double mean = 0;
@@ -59,3 +61,5 @@ struct StatisticsText {
     std::string range;     // extremes and the out-of-tolerance count
 };
 StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals);
+
+}  // namespace kvex

@@ -12,7 +12,8 @@
 #include "link/com232.h"
 #include "link/parameter_transfer.h"
 #include "link/run_loop.h"
-#include "platform/platform.h"
+
+namespace kvex {
 
 const char* const kHelpRun =
     "START-BUTTON:\nStart the continuous serial RS232\ndata-transfer between PC and "
@@ -105,3 +106,5 @@ void DesktopStopCommit() {
     DimTransferControls(false);
     Dim(pRec, REC_CBTNSTARTRECORD, false);
 }
+
+}  // namespace kvex

@@ -2,6 +2,8 @@
 // handler of their start button and end when stop_flag is set.
 #pragma once
 
+namespace kvex {
+
 // Measured-value loop: requests 8 and 18 alternately, each reply shown before the
 // next request leaves. Ends on stop_flag, a first-request time-out or 4 s of silence.
 void PushRUN();
@@ -18,3 +20,5 @@ void DesktopStopCommit();
 extern const char* const kHelpRun;
 extern const char* const kHelpStop;
 extern const char* const kHelpVideo;
+
+}  // namespace kvex

@@ -4,7 +4,9 @@
 #include "core/twins.h"
 #include "core/uir.h"
 #include "display/thresholds.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+
+namespace kvex {
 
 namespace {
 
@@ -37,3 +39,5 @@ void ResetStatistics(long window) {
     TrendStatistics().SetWindow(window);
     ShowStatistics(true);
 }
+
+}  // namespace kvex

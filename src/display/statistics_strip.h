@@ -4,6 +4,8 @@
 
 #include "display/process_statistics.h"
 
+namespace kvex {
+
 ProcessStatistics& TrendStatistics();
 
 // Takes the current umValue against the current thresholds; called once per trend sample.
@@ -15,3 +17,5 @@ void ShowStatistics(bool now);
 
 // Starts afresh over a window of `window` samples and shows the empty strip.
 void ResetStatistics(long window);
+
+}  // namespace kvex

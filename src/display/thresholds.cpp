@@ -4,6 +4,8 @@
 
 #include "display/units.h"
 
+namespace kvex {
+
 namespace {
 // 32-bit two's-complement arithmetic without overflow checks, but without the
 // undefined behaviour of signed overflow either.
@@ -131,3 +133,5 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
     out.umloTHD = Sub(out.umTeach, lower);
     return out;
 }
+
+}  // namespace kvex

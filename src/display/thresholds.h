@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 // Evaluation state shared by every display (µm unless noted). YAXISMAX/YAXISMIN
 // (whole mm) live with the records.
 extern int32_t umRange, umRangeA, umRangeB;
@@ -64,3 +66,5 @@ void CalcUMThresholds(uint16_t evalMode);
 
 // Start values of the evaluation state (the ranges the default mode would select).
 void ResetEvaluationState();
+
+}  // namespace kvex

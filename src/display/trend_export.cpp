@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kvex {
+
 namespace {
 
 // µm as mm with three decimals, formatted from the integer so no rounding creeps in.
@@ -41,3 +43,5 @@ std::string TrendCsv(const std::vector<TrendRecord>& records) {
     }
     return out;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 // One trend sample as it was measured: when, the value and the thresholds it was
 // judged against, all in µm.
 struct TrendRecord {
@@ -31,3 +33,5 @@ private:
 // (3 decimals), value and thresholds in mm (3 decimals, exact from µm) and 1 when the
 // value lies within the thresholds (a value on a threshold is in), else 0.
 std::string TrendCsv(const std::vector<TrendRecord>& records);
+
+}  // namespace kvex

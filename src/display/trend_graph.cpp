@@ -7,7 +7,10 @@
 #include "display/statistics_strip.h"
 #include "display/thresholds.h"
 #include "display/trend_history.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 const char* const kTrendPixelAxis = "Meas.-Value / [pixel]";
 const char* const kTrendMmAxis = "Meas.-Value / [mm]";
@@ -133,3 +136,5 @@ int CC_TOGGBTNZoom(int panel, int control, int event, void*, int, int) {
     SetTwins(Twin::ZoomToggle, zoom_flag);
     return 0;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 
 #include "display/trend_export.h"
 
+namespace kvex {
+
 // Axis names of the trend and recorder charts.
 extern const char* const kTrendPixelAxis;
 extern const char* const kTrendMmAxis;
@@ -47,3 +49,5 @@ int CC_RINGgtype(int panel, int control, int event, void* callbackData, int even
                  int eventData2);
 int CC_TOGGBTNZoom(int panel, int control, int event, void* callbackData, int eventData1,
                    int eventData2);
+
+}  // namespace kvex

@@ -4,7 +4,9 @@
 
 #include "display/units.h"
 #include "display/zoom_band.h"
-#include "platform/platform.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 double arrayNORM[kTrendValues] = {};
 
@@ -41,3 +43,5 @@ TrendAxis TrendYAxis(int graphType, bool zoomOn, uint16_t ccdvirtpixel, int32_t 
     const ZoomBand b = ComputeZoomBand(reference, upperThd, lowerThd, value);
     return {static_cast<double>(b.bottomUm) / 1000.0, static_cast<double>(b.topUm) / 1000.0, false};
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 constexpr int kTrendTraces = 7;
 constexpr int kTrendSamples = 100;
 constexpr int kTrendValues = kTrendTraces * kTrendSamples;
@@ -39,3 +41,5 @@ struct TrendAxis {
 TrendAxis TrendYAxis(int graphType, bool zoomOn, uint16_t ccdvirtpixel, int32_t yAxisMin,
                      int32_t yAxisMax, int32_t reference, int32_t upperThd, int32_t lowerThd,
                      int32_t value);
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kvex {
+
 namespace {
 // Truncates toward zero and saturates: a plain cast of an out-of-range double is
 // undefined, and calibration data can be inconsistent.
@@ -28,3 +30,5 @@ uint16_t TolToPixels(uint16_t ccdvirtpixel, uint32_t tolUm, int32_t rangeUm) {
 uint16_t PotiToPixels(uint16_t ccdvirtpixel, uint16_t poti) {
     return TruncSaturate<uint16_t>(static_cast<double>(ccdvirtpixel) * poti / 2048.0);
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 // Measured values (umValue, umValA, umValB, umMax, umMin) are signed.
 inline double UmToMm(int32_t um) { return static_cast<double>(um) / 1000.0; }
 
@@ -38,3 +40,5 @@ inline bool TolerancesFromParameters(uint16_t hardwareMode) {
 inline bool IsOutOfTolerance(int32_t v, int32_t upperThd, int32_t lowerThd) {
     return v > upperThd || v < lowerThd;
 }
+
+}  // namespace kvex

@@ -4,7 +4,9 @@
 #include "core/uir.h"
 #include "display/display_panels.h"
 #include "display/units.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -93,3 +95,5 @@ int CC_GRAPHVideoSlave(int panel, int control, int event, void*, int, int) {
     if (event == EVENT_RIGHT_CLICK) ToggleGraphHelp(panel, control, 60, 30, kHelpSlave);
     return 0;
 }
+
+}  // namespace kvex

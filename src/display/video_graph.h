@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 // The two video graphs of one face: the panel (a handle set at load) and both graphs.
 struct VideoGraphs {
     const int* panel;
@@ -44,3 +46,5 @@ int CC_SLIDEVideoTHD_A(int panel, int control, int event, void* callbackData, in
                        int eventData2);
 int CC_SLIDEVideoTHD_B(int panel, int control, int event, void* callbackData, int eventData1,
                        int eventData2);
+
+}  // namespace kvex

@@ -1,5 +1,7 @@
 #include "display/zoom_band.h"
 
+namespace kvex {
+
 ZoomBand ComputeZoomBand(int32_t reference, int32_t upperThd, int32_t lowerThd, int32_t value) {
     // 64-bit so that extreme thresholds cannot overflow the band.
     const int64_t r = reference, v = value;
@@ -14,3 +16,5 @@ ZoomBand ComputeZoomBand(int32_t reference, int32_t upperThd, int32_t lowerThd, 
     if (v < r - 4 * t) b.bottomUm = r - 5 * t;
     return b;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 struct ZoomBand {
     int64_t bottomUm = 0;
     int64_t topUm = 0;
@@ -14,3 +16,5 @@ struct ZoomBand {
 // Inside R +- 2t the band is R +- 2t; otherwise R +- 4t, and a value beyond
 // R +- 4t pushes that side out to R +- 5t whichever tolerance gave t.
 ZoomBand ComputeZoomBand(int32_t reference, int32_t upperThd, int32_t lowerThd, int32_t value);
+
+}  // namespace kvex

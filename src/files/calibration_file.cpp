@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "files/ini.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+
+namespace kvex {
 
 namespace {
 
@@ -124,3 +126,5 @@ int32_t ReadCalibrationDataFromFile(std::string* path, uint16_t* table, uint16_t
     if (path) *path = chosen;
     return ReadCalibrationDataFromPath(chosen, table, sensor);
 }
+
+}  // namespace kvex

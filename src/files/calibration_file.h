@@ -6,6 +6,8 @@
 
 #include "core/records.h"
 
+namespace kvex {
+
 constexpr int kLinTableSize = 2048;
 
 // Asks for a calibration file (dialog in proj_dir, "XF-LINEAR.DAT", "*.dat") and reads
@@ -21,3 +23,5 @@ int32_t ReadCalibrationDataFromPath(const std::string& path, uint16_t* table, ui
 // (1024 or 2048) on success, 0 when the text is not a complete calibration file; set
 // and table are written only on success (the table's first N words).
 int ParseCalibrationText(const std::string& text, CalibSet* set, uint16_t* table);
+
+}  // namespace kvex

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kvex {
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -313,3 +315,5 @@ int ReplaceFileContents(const std::string& path, const std::string& text) {
     // be rewritten.
     return WriteInPlace(target, text);
 }
+
+}  // namespace kvex

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kvex {
+
 class IniText {
 public:
     struct Item {
@@ -85,3 +87,5 @@ int ReplaceFileContents(const std::string& path, const std::string& text);
 bool IniNamesMatch(const std::string& a, const std::string& b);
 // True when the text (blanks around it allowed) is a decimal integer within int range.
 bool ParseIniInt(const std::string& text, int* value);
+
+}  // namespace kvex

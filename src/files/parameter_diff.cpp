@@ -5,6 +5,8 @@
 
 #include "files/parameter_file.h"
 
+namespace kvex {
+
 namespace {
 
 // µm fields read in mm with three decimals, as on the panels; the rest as integers.
@@ -45,3 +47,5 @@ std::string DiffText(const std::vector<ParameterChange>& changes) {
     }
     return text;
 }
+
+}  // namespace kvex

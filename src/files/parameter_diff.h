@@ -7,6 +7,8 @@
 
 #include "core/records.h"
 
+namespace kvex {
+
 struct ParameterChange {
     std::string section;  // "PARA0" .. "PARA2"
     std::string key;
@@ -21,3 +23,5 @@ std::vector<ParameterChange> DiffParameters(const ParameterRecord& target,
 // A readable list, one change a line ("PARA0 um-Setpoint: 50.000 mm -> 50.100 mm"),
 // or "No differences." when there are none.
 std::string DiffText(const std::vector<ParameterChange>& changes);
+
+}  // namespace kvex

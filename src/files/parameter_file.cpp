@@ -4,6 +4,8 @@
 
 #include "files/ini.h"
 
+namespace kvex {
+
 namespace {
 
 // One key of a set: either a 16-bit or a 32-bit field of the set's struct.
@@ -135,3 +137,5 @@ int ReadParaFromFile(ParameterRecord& record, const std::string& path) {
     ApplyIni(record, ini);
     return 1;
 }
+
+}  // namespace kvex

@@ -6,6 +6,8 @@
 
 #include "core/records.h"
 
+namespace kvex {
+
 // Writes the whole record to path, replacing the file. Returns 1 when the file was
 // written; 0 when it could not be, with "Parameter saving to file failed!" in szStatus.
 int SendParaToFile(const ParameterRecord& record, const std::string& path);
@@ -29,3 +31,5 @@ struct ParameterField {
     bool micrometre;  // a 32-bit µm field (the panels show it in mm)
 };
 std::vector<ParameterField> ParameterFields(const ParameterRecord& record);
+
+}  // namespace kvex

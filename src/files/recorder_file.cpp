@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "core/records.h"
-#include "platform/platform.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -144,3 +146,5 @@ int AppendRecorderSample(const std::string& path, RecorderWriteLog* log) {
     const std::string line = RecorderDataLine(values);
     return AppendLines(path, &line, 1, log) ? 1 : 0;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kvex {
+
 // The lines of one recording that did not reach its file. A failed line is skipped and
 // the recording goes on; the system's reason for the first failure is kept for display.
 struct RecorderWriteLog {
@@ -35,3 +37,5 @@ int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log
 std::string RecorderDataLine(const int32_t values[8]);
 // Interval as written on the header's third line: plain decimal with a point.
 std::string RecorderIntervalText(double seconds);
+
+}  // namespace kvex

@@ -7,7 +7,9 @@
 
 #include "core/records.h"
 #include "files/ini.h"
-#include "platform/platform.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -201,3 +203,5 @@ bool SettingsConfirmSend() {
     if (!LastSettings().GetInt(kStation, "Confirm send", &on)) return true;
     return on != 0;
 }
+
+}  // namespace kvex

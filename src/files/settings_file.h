@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace kvex {
+
 class IniText;
 
 // From the settings last read: the device of port n ([PORTS] COM<n>, empty if none),
@@ -75,3 +77,5 @@ std::string AppSettingsText(const AppSettingsOut& out, const IniText* keep);
 // written, 0 otherwise with the reason in problem.
 int WriteAppSettings(const std::string& path, const AppSettingsOut& out,
                      std::string* problem = nullptr);
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // Baud rate of a baud-rate index (0..4); any other index runs at 19200.
 long BaudRateOf(int index);
 
@@ -52,3 +54,5 @@ void StatusDesktop(const std::string& text);
 // Frame colour of the touch status line: light grey at rest, red after a time-out.
 constexpr int kTouchStatusRest = 0xF0F0F0;
 constexpr int kTouchStatusAlarm = 0xFF0000;
+
+}  // namespace kvex

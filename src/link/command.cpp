@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace kvex {
+
 namespace {
 
 using C = Command;
@@ -69,3 +71,5 @@ bool ReplyEchoesIndex(uint16_t code) {
     const CommandLayout* c = FindCommand(code);
     return !c || c->replyEchoesIndex;
 }
+
+}  // namespace kvex

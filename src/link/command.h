@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 enum class Command : uint16_t {
     Dummy = 0,
     WriteRam = 1,
@@ -91,3 +93,5 @@ bool IsMeasurementReply(uint16_t code);
 // Whether a reply with command word `code` must repeat the request's index to belong to
 // it. Unknown words are held to it.
 bool ReplyEchoesIndex(uint16_t code);
+
+}  // namespace kvex

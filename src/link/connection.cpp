@@ -10,7 +10,10 @@
 #include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/parameter_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -183,3 +186,5 @@ int InitRS232DataExchange(int port) {
     ShowStatusAll();
     return line;
 }
+
+}  // namespace kvex

@@ -8,7 +8,9 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+
+namespace kvex {
 
 namespace {
 
@@ -251,3 +253,5 @@ int WriteXFLinTable(int master) {
     }
     return failedErases + failedBlocks;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kvex {
+
 constexpr uint16_t kXFPage0 = 0x1000;
 constexpr uint16_t kXFCalibMaster = 0x1100;
 constexpr uint16_t kXFCalibSlave = 0x110F;
@@ -53,3 +55,5 @@ std::string XFPageText(const char* action, int master, uint16_t address);
 void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress);
 void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
                          const uint16_t* words);
+
+}  // namespace kvex

@@ -6,7 +6,10 @@
 #include "core/records.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -363,3 +366,5 @@ int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awa
     timeout_flag = 1;
     return 0;
 }
+
+}  // namespace kvex

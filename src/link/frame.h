@@ -5,6 +5,8 @@
 
 #include "link/command.h"
 
+namespace kvex {
+
 constexpr int kFrameLen = 36;
 
 // A 16-bit word at `at`, high byte first, as frames and blocks carry it.
@@ -133,3 +135,5 @@ int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awa
 // Waits until rx_flag == awaited or TIMEOUT passes (flags already cleared, frame sent).
 // Returns 1 on a reply, 0 on time-out (timeout_flag set, status text not touched).
 int WaitForReply(int awaited);
+
+}  // namespace kvex

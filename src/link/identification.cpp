@@ -12,7 +12,10 @@
 #include "link/link_counters.h"
 #include "link/link_events.h"
 #include "models/model_table.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -213,3 +216,5 @@ int GetVERSIONInfo(int port) {
     rx_flag = 0;
     return got;
 }
+
+}  // namespace kvex

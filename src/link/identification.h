@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kvex {
+
 // The words of a hardware identification reply, as read from a 36-byte frame.
 struct HardwareReply {
     uint16_t command;
@@ -29,3 +31,5 @@ int GetHARDWAREInfo(int port);
 // Command 7. Returns the number of bytes received (72 or more is a success); szStatus
 // holds the text, at most 72 characters.
 int GetVERSIONInfo(int port);
+
+}  // namespace kvex

@@ -6,7 +6,9 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+
+namespace kvex {
 
 namespace {
 
@@ -195,3 +197,5 @@ double LineSamplesPerSecond(long baud) {
     constexpr double kBitsPerSample = 2 * kFrameLen * 10.0;
     return baud > 0 ? static_cast<double>(baud) / kBitsPerSample : 0;
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace kvex {
+
 enum class BadFrame {
     Short,         // fewer than 36 bytes came before the wait ran out (a torn frame)
     Long,          // bytes beyond a frame, or ahead of the next frame's header
@@ -66,3 +68,5 @@ LinkLight LightOf(const LinkFigures& minute);
 
 // Samples per second a line at `baud` carries (72 bytes of 10 bits per sample).
 double LineSamplesPerSecond(long baud);
+
+}  // namespace kvex

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kvex {
+
 namespace {
 
 LinkEvents g_silent;
@@ -58,3 +60,5 @@ void LinkEventsFanOut::LinkCountersChanged(const LinkCounters& counters) {
 }
 
 #undef KVEX_FAN_OUT
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 
 #include "link/link_counters.h"
 
+namespace kvex {
+
 // Where a status text belongs. The link names the audience; the observer decides how
 // it shows the text.
 enum class StatusScope {
@@ -94,3 +96,5 @@ private:
 // The observer the link reports to; nullptr (the default) leaves nobody listening.
 void SetLinkEvents(LinkEvents* events);
 LinkEvents& Events();
+
+}  // namespace kvex

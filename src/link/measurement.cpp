@@ -9,7 +9,10 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -179,3 +182,5 @@ int ReadVideoCycle(int command) {
     Events().VideoCycleReceived();
     return 1;
 }
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 
 #include "link/command.h"
 
+namespace kvex {
+
 // RUN loops alternate the two measurement requests.
 inline int NextMeasurementCode(int command) {
     return command == Code(Command::RawMeasurement) ? Code(Command::MeasuredValues)
@@ -33,3 +35,5 @@ int ReadData64(int firstSample, int selector);
 // otherwise, with the callback possibly still removed: the loop installs it again
 // when it ends.
 int ReadVideoCycle(int command);
+
+}  // namespace kvex

@@ -10,7 +10,11 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -256,3 +260,5 @@ void PowerOnOff(int on) {
     SingleShot(Code(Command::LaserPower), on ? 1 : 0, "Switch laser power ON/OFF...",
                "Power ON/OFF OK!");
 }
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 
 #include "core/records.h"
 
+namespace kvex {
+
 // Set 0 (general), 1 (master) or 2 (slave) into pp words 0..14, 32-bit fields high word
 // first. Any other set number copies nothing.
 void CopyVarsToPP(int set);
@@ -41,3 +43,5 @@ void GetParameters();
 // TEACH: command 6 with set 0, then the three sets read back from RAM. Returns the
 // closing status text; the caller resets maximum and minimum and shows it.
 std::string TeachSetpoint();
+
+}  // namespace kvex

@@ -6,7 +6,10 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_serial.h"
+
+namespace kvex {
 
 namespace {
 
@@ -63,3 +66,5 @@ AfterTrouble HandleLineTrouble(LineTrouble trouble, int timeoutsInARow) {
         return AfterTrouble::AskAgain;
     return AfterTrouble::End;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include "link/reconnect_rule.h"
 
+namespace kvex {
+
 // What ended the exchange just made: a lost port, a time-out (timeout_flag or `timedOut`),
 // or nothing.
 LineTrouble CurrentLineTrouble(bool timedOut);
@@ -24,3 +26,5 @@ enum class AfterTrouble {
 // ShouldReconnect and RetryAfterTimeout with autoreconnect_flag; reconnects when they
 // say so.
 AfterTrouble HandleLineTrouble(LineTrouble trouble, int timeoutsInARow);
+
+}  // namespace kvex

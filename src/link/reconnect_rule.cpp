@@ -1,5 +1,7 @@
 #include "link/reconnect_rule.h"
 
+namespace kvex {
+
 namespace {
 constexpr double kFirstDelay = 0.5;
 constexpr double kLongestDelay = 10.0;
@@ -27,3 +29,5 @@ bool ShouldReconnect(bool enabled, LineTrouble trouble, int timeoutsInARow) {
 bool RetryAfterTimeout(bool enabled, int timeoutsInARow) {
     return enabled && timeoutsInARow < kTimeoutsBeforeReconnect;
 }
+
+}  // namespace kvex

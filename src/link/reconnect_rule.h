@@ -2,6 +2,8 @@
 // Pure rules: no port, no clock.
 #pragma once
 
+namespace kvex {
+
 // What ended a loop's exchange.
 enum class LineTrouble {
     None,      // a reply came, or the operator stopped
@@ -23,3 +25,5 @@ bool ShouldReconnect(bool enabled, LineTrouble trouble, int timeoutsInARow);
 // Whether a loop that met a time-out goes on asking instead of ending: switched on and
 // not yet enough time-outs in a row to call the line lost.
 bool RetryAfterTimeout(bool enabled, int timeoutsInARow);
+
+}  // namespace kvex

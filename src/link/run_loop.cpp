@@ -5,7 +5,9 @@
 #include "link/link_counters.h"
 #include "link/measurement.h"
 #include "link/reconnect.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+
+namespace kvex {
 
 namespace {
 
@@ -140,3 +142,5 @@ void RunVideoLoop(void (*show)()) {
     InstallRxCallback();
     FlushBoth(rs232port);
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 class RunLoopFace {
 public:
     virtual ~RunLoopFace() = default;
@@ -36,3 +38,5 @@ RunEnd RunMeasurementLoop(RunLoopFace& face);
 // Video loop: one measurement request and four 64-word video blocks per cycle; `show`
 // draws a cycle. Ends on stop_flag or a cycle that did not come whole.
 void RunVideoLoop(void (*show)());
+
+}  // namespace kvex

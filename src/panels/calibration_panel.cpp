@@ -8,7 +8,10 @@
 #include "core/uir.h"
 #include "files/calibration_file.h"
 #include "link/flash_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -132,3 +135,5 @@ int CC_BTNReadCalibXF(int, int, int event, void*, int, int) {
     if (slave == 1) ShowCalibFields(0);
     return 0;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 // 0 expert mode, 1 (or more) normal mode.
 void DimmCalibElements(uint16_t mode);
 
@@ -29,3 +31,5 @@ int CC_PICBTNSelectCalibFile(int panel, int control, int event, void* callbackDa
                              int eventData2);
 int CC_TBOXCalibration(int panel, int control, int event, void* callbackData, int eventData1,
                        int eventData2);
+
+}  // namespace kvex

@@ -16,7 +16,13 @@
 #include "link/parameter_transfer.h"
 #include "link/reconnect.h"
 #include "panels/calibration_panel.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_serial.h"
+#include "platform/platform_system.h"
+
+namespace kvex {
 
 namespace {
 
@@ -301,3 +307,5 @@ int CC_PICBTNStopRecord(int, int, int event, void*, int, int) {
     }
     return 0;
 }
+
+}  // namespace kvex

@@ -6,6 +6,8 @@
 
 #include "files/recorder_file.h"
 
+namespace kvex {
+
 struct RecTime {
     uint16_t days, hours, minutes, seconds;
 };
@@ -48,3 +50,5 @@ int CC_PICBTNrecfile(int panel, int control, int event, void* callbackData, int 
                      int eventData2);
 int CC_PICBTNStopRecord(int panel, int control, int event, void* callbackData, int eventData1,
                         int eventData2);
+
+}  // namespace kvex

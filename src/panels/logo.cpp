@@ -2,7 +2,9 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 // Neutral information lines: the branding variants carry no company of their own.
 const char* const kInfoCompany = "Laser line sensor station";
@@ -166,3 +168,5 @@ void ShowLogo(int variant) {
 void InstallToolTips() {
     for (const ToolTip& t : kToolTips) SetCtrlToolTipAttribute(*t.panel, t.control, t.text);
 }
+
+}  // namespace kvex

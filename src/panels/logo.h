@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // Draws logo variant 0 to 3 on the main panel; any other number does nothing.
 void ShowLogo(int variant);
 
@@ -18,3 +20,5 @@ void InstallToolTips();
 extern const char* const kInfoCompany;
 extern const char* const kInfoPhone;
 extern const char* const kInfoWeb;
+
+}  // namespace kvex

@@ -10,7 +10,9 @@
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -336,3 +338,5 @@ int CC_TOGGBTN_Para1(int, int, int event, void*, int, int) { return SubPanelTogg
 int CC_TOGGBTN_Para2(int, int, int event, void*, int, int) { return SubPanelToggle(2, event); }
 int CC_TOGGBTN_Calib(int, int, int event, void*, int, int) { return SubPanelToggle(3, event); }
 int CC_TOGGBTN_Recorder(int, int, int event, void*, int, int) { return SubPanelToggle(4, event); }
+
+}  // namespace kvex

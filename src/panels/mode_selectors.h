@@ -1,6 +1,8 @@
 // Mode selectors, memory target, sub-panel toggles and the face switch.
 #pragma once
 
+namespace kvex {
+
 // Shows sub-panel `which` (0 general, 1 master, 2 slave, 3 calibration, 4 recorder)
 // and sets the five toggles to match, as the operator's toggle would.
 void SetSubPanel(int which);
@@ -64,3 +66,5 @@ int CC_TOGGBTN_Recorder(int panel, int control, int event, void* callbackData, i
                         int eventData2);
 int CC_TOGGBTNConnect(int panel, int control, int event, void* callbackData, int eventData1,
                       int eventData2);
+
+}  // namespace kvex

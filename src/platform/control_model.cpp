@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace kvex {
+
 using namespace ctrl_rules;
 
 namespace {
@@ -264,3 +266,5 @@ void ControlModel::setGeometry(int top, int left, int height, int width) {
     def_.height = height;
     def_.width = width;
 }
+
+}  // namespace kvex

@@ -11,6 +11,8 @@
 #include "platform/control_rules.h"
 #include "platform/layout.h"
 
+namespace kvex {
+
 class ControlModel {
 public:
     ControlModel() = default;
@@ -71,3 +73,5 @@ private:
     int activeYAxis_ = 1;  // VAL_LEFT_YAXIS
     std::string font_;
 };
+
+}  // namespace kvex

@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+namespace kvex {
+
 namespace ctrl_rules {
 
 namespace {
@@ -131,3 +133,5 @@ bool ParseNumber(const std::string& text, double* value) {
 }
 
 }  // namespace ctrl_rules
+
+}  // namespace kvex

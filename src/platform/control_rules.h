@@ -9,6 +9,8 @@
 
 #include "platform/layout.h"
 
+namespace kvex {
+
 namespace ctrl_rules {
 
 bool IsTextKind(CtrlKind k);     // string, label, text box
@@ -39,3 +41,5 @@ std::string NumberText(double value, int precision);
 bool ParseNumber(const std::string& text, double* value);
 
 }  // namespace ctrl_rules
+
+}  // namespace kvex

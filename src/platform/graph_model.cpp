@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+namespace kvex {
+
 GraphModel::GraphModel(const GraphDef& def, int cursorStyle) {
     axes_[VAL_XAXIS] = GraphAxis{VAL_MANUAL, def.xmin, def.xmax};
     axes_[VAL_LEFT_YAXIS] = GraphAxis{VAL_MANUAL, def.ymin, def.ymax};
@@ -136,3 +138,5 @@ bool GraphModel::zoomTo(double xa, double ya, double xb, double yb) {
 bool GraphModel::pan(double dx, double dy) {
     return setView({view_.x0 + dx, view_.x1 + dx, view_.y0 + dy, view_.y1 + dy});
 }
+
+}  // namespace kvex

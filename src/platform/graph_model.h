@@ -8,6 +8,8 @@
 #include "platform/layout.h"
 #include "platform/platform.h"
 
+namespace kvex {
+
 struct GraphPlot {
     int handle = 0;
     bool rectangle = false;
@@ -86,3 +88,5 @@ private:
     bool frozen_ = false;
     GraphView view_;
 };
+
+}  // namespace kvex

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace kvex {
+
 template <typename Held>
 class InputHold {
 public:
@@ -34,3 +36,5 @@ private:
     int depth_ = 0;
     std::vector<Held> held_;
 };
+
+}  // namespace kvex

@@ -11,6 +11,8 @@
 
 #include "platform/platform.h"
 
+namespace kvex {
+
 using nlohmann::json;
 
 #ifndef KVEX_RESOURCE_SOURCE_DIR
@@ -394,3 +396,5 @@ std::string FindResourceFile(const std::string& fileName) {
     }
     return std::string();
 }
+
+}  // namespace kvex

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 enum class CtrlKind {
     CommandButton,   // "command_button"
     PictureButton,   // "picture_button": a command button drawn large (touch face)
@@ -116,3 +118,5 @@ bool ParseLayoutResource(const std::string& jsonText, LayoutResource* out, std::
 std::string FindResourceFile(const std::string& fileName);
 // The program's own resource file name.
 inline const char* kLayoutResourceName = "K-VEX-ZR-MS-ScopeV314-TSD.uir";
+
+}  // namespace kvex

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <map>
 
+namespace kvex {
+
 namespace {
 PlatformProvider* g_provider = nullptr;
 
@@ -308,3 +310,5 @@ std::vector<std::string> RegisteredCallbackNames() {
     for (auto& [n, _] : panelRegistry()) names.push_back(n);
     return names;
 }
+
+}  // namespace kvex

@@ -12,6 +12,8 @@
 #include "platform/platform_serial.h"
 #include "platform/platform_system.h"
 
+namespace kvex {
+
 // ---- the provider every operation forwards to ------------------------------------
 class PlatformProvider : public PanelServices,
                          public DialogServices,
@@ -22,3 +24,5 @@ class PlatformProvider : public PanelServices,
 // Installs the provider every operation forwards to (not owned). nullptr uninstalls.
 void InstallPlatformProvider(PlatformProvider* provider);
 PlatformProvider* CurrentPlatformProvider();
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // ---- file pop-up results ---------------------------------------------------------
 enum : int {
     VAL_NO_FILE_SELECTED = 0,
@@ -33,3 +35,5 @@ int FileSelectPopup(const std::string& directory, const std::string& defaultName
 int ConfirmPopup(const std::string& title, const std::string& question);
 int ChoicePopup(const std::string& title, const std::string& message, const std::string& yesText,
                 const std::string& noText);
+
+}  // namespace kvex

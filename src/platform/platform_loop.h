@@ -1,6 +1,8 @@
 // Platform services, event loop and clock.
 #pragma once
 
+namespace kvex {
+
 class LoopServices {
 public:
     virtual ~LoopServices() = default;
@@ -18,3 +20,5 @@ int QuitUserInterface(int code);
 int ProcessSystemEvents();
 double Timer();
 void Delay(double seconds);
+
+}  // namespace kvex

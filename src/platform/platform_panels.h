@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 // ---- events delivered to control and panel callbacks --------------------------
 enum : int {
     EVENT_NONE = 0,
@@ -251,3 +253,5 @@ void RegisterPanelCallback(const std::string& name, PanelCallbackPtr cb);
 CtrlCallbackPtr FindCtrlCallback(const std::string& name);
 PanelCallbackPtr FindPanelCallback(const std::string& name);
 std::vector<std::string> RegisteredCallbackNames();
+
+}  // namespace kvex

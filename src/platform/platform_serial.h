@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 using ComCallbackPtr = void (*)(int port, int eventMask, void* callbackData);
 
 // ---- serial port ----------------------------------------------------------------
@@ -96,3 +98,5 @@ std::string ComDeviceName(int port);
 std::string ComErrorDetail(int port);
 std::vector<ComDeviceInfo> ListComDevices();
 int ComPortsPopup(int* port, std::string* device);
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kvex {
+
 class SystemServices {
 public:
     virtual ~SystemServices() = default;
@@ -36,3 +38,5 @@ std::string TimeStr();  // HH:MM:SS
 void Shift(const double* in, int count, int shift, double* out);
 int LaunchExecutableEx(const std::string& program, int windowState, int* handle);
 int TerminateExecutable(int handle);
+
+}  // namespace kvex

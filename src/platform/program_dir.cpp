@@ -8,6 +8,8 @@
 
 #include "platform/platform.h"
 
+namespace kvex {
+
 namespace fs = std::filesystem;
 
 std::string PerUserConfigDir() {
@@ -41,3 +43,5 @@ ProjectDirChoice ChooseProjectDir(const std::string& programDir, const std::stri
     }
     return {perUserDir, true};
 }
+
+}  // namespace kvex

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 // $XDG_CONFIG_HOME/kvex-zr-ms-scope, or ~/.config/kvex-zr-ms-scope without it.
 std::string PerUserConfigDir();
 
@@ -22,3 +24,5 @@ ProjectDirChoice ChooseProjectDir(const std::string& programDir, const std::stri
 
 // The settings file's name in either folder.
 inline const char* kSettingsFileName = "ZR-MS-Scope.ini";
+
+}  // namespace kvex

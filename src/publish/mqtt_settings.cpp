@@ -8,6 +8,8 @@
 
 #include "files/ini.h"
 
+namespace kvex {
+
 namespace {
 
 const char kSection[] = "MQTT";
@@ -114,3 +116,5 @@ bool ReadPasswordFile(const std::string& path, std::string* password) {
     *password = line;
     return true;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 class IniText;
 
 struct MqttSettings {
@@ -36,3 +38,5 @@ std::string LocalHostName();
 
 // A topic level must not carry MQTT wildcards or separators; anything else is replaced.
 std::string SafeTopicLevel(const std::string& level);
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 #include "files/ini.h"
 #include "files/parameter_file.h"
 
+namespace kvex {
+
 using nlohmann::json;
 
 namespace {
@@ -143,3 +145,5 @@ std::string LinkJson(const LinkHealth& h) {
     j["line_samples_per_s"] = h.counters->lineSamplesPerSecond;
     return j.dump();
 }
+
+}  // namespace kvex

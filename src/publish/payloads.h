@@ -9,6 +9,8 @@
 #include "core/records.h"
 #include "link/link_counters.h"
 
+namespace kvex {
+
 constexpr int kPayloadSchema = 1;
 
 // UTC ISO-8601 with milliseconds, "2026-12-15T23:41:07.250Z".
@@ -64,3 +66,5 @@ struct LinkHealth {
     std::optional<LinkCounters> counters;
 };
 std::string LinkJson(const LinkHealth& h);
+
+}  // namespace kvex

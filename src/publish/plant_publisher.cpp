@@ -12,7 +12,9 @@
 #include "display/thresholds.h"
 #include "display/units.h"
 #include "link/com232.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+
+namespace kvex {
 
 namespace {
 
@@ -441,3 +443,5 @@ std::unique_ptr<PlantPublisher> OpenPlantPublisher(const std::string& settingsPa
     publisher->Start();
     return publisher;
 }
+
+}  // namespace kvex

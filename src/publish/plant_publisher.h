@@ -21,6 +21,8 @@
 #include "publish/mqtt_settings.h"
 #include "publish/payloads.h"
 
+namespace kvex {
+
 class PlantPublisher : public LinkEvents {
 public:
     static constexpr std::size_t kDefaultQueueLimit = 2000;
@@ -132,3 +134,5 @@ private:
 // caller adds it to the link's observers). nullptr when publishing is off.
 std::unique_ptr<PlantPublisher> OpenPlantPublisher(const std::string& settingsPath, int comPort,
                                                    PlantPublisher::Options options);
+
+}  // namespace kvex

@@ -4,7 +4,9 @@
 #include "core/twins.h"
 #include "core/uir.h"
 #include "files/settings_file.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+
+namespace kvex {
 
 namespace {
 
@@ -60,3 +62,5 @@ int WriteAppVarToIniFile(const std::string& path, std::string* problem) {
     GetPanelAttribute(pPA, ATTR_PANEL_HEIGHT, &out.height);
     return WriteAppSettings(path, out, problem);
 }
+
+}  // namespace kvex

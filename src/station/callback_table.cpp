@@ -1,6 +1,8 @@
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "station/callbacks.h"
 #include "station/face.h"
+
+namespace kvex {
 
 namespace {
 
@@ -144,3 +146,5 @@ const std::vector<std::string>& StationCallbackNames() {
     }();
     return names;
 }
+
+}  // namespace kvex

@@ -17,6 +17,8 @@
 #include "touch/touch_navigation.h"
 #include "touch/touch_recorder.h"
 
+namespace kvex {
+
 // ---- panel callbacks
 
 int CC_PANEL(int panel, int event, void* callbackData, int eventData1, int eventData2);
@@ -100,3 +102,5 @@ extern const char* const kHelpSend;
 extern const char* const kHelpGet;
 extern const char* const kHelpTeach;
 extern const char* const kHelpReset;
+
+}  // namespace kvex

@@ -11,9 +11,14 @@
 #include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/frame.h"
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_serial.h"
+#include "platform/platform_system.h"
 #include "station/callbacks.h"
 #include "station/startup.h"
+
+namespace kvex {
 
 ConnPopup DesktopConnPopup() {
     return {pConn,
@@ -283,3 +288,5 @@ int CC_CHKAutoReconnect(int panel, int control, int event, void*, int, int) {
     SetTwins(Twin::AutoReconnect, autoreconnect_flag);
     return 0;
 }
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // The pop-up of the active face (pConn or pTConn) and its control ids.
 struct ConnPopup {
     int panel;
@@ -23,3 +25,5 @@ void MirrorPortEntry(int panel, int control);
 std::string PortEntryText(int port);
 // Shows it for the pop-ups' port field beside the field of both pop-ups.
 void ShowPortDevices();
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 #include "link/com232.h"
 #include "touch/touch_loops.h"
 
+namespace kvex {
+
 namespace {
 
 void DesktopVideoPress() { WriteDummyFrame(rs232port); }
@@ -19,3 +21,5 @@ const Face kTouch = {TouchRunPress, PushTSD_RUN, NoVideoPress, PushTSD_VIDEO, To
 const Face& DesktopFace() { return kDesktop; }
 const Face& TouchFace() { return kTouch; }
 const Face& ActiveFace() { return tsd_flag ? kTouch : kDesktop; }
+
+}  // namespace kvex

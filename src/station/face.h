@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kvex {
+
 struct Face {
     void (*runPress)();    // RUN's left click
     void (*run)();         // RUN's commit: the measured-value loop
@@ -24,3 +26,5 @@ class LinkEventsFanOut;
 LinkEventsFanOut& StationObservers();
 // A status text of the station's own (not the link's) on both faces' status lines.
 void ShowOnBothFaces(const std::string& text);
+
+}  // namespace kvex

@@ -7,9 +7,11 @@
 #include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/link_events.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "station/connect_popup.h"
 #include "station/face.h"
+
+namespace kvex {
 
 namespace {
 
@@ -180,3 +182,5 @@ void ConnectFacesToLink() {
     StationObservers().Add(&g_faceEvents);
     SetLinkEvents(&StationObservers());
 }
+
+}  // namespace kvex

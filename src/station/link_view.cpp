@@ -8,8 +8,10 @@
 #include "core/uir.h"
 #include "display/link_figures.h"
 #include "link/link_counters.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "station/callbacks.h"
+
+namespace kvex {
 
 namespace {
 
@@ -101,3 +103,5 @@ int CC_TIMERLink(int, int, int event, void*, int, int) {
     if (event == EVENT_TIMER_TICK) RefreshLinkViews();
     return 0;
 }
+
+}  // namespace kvex

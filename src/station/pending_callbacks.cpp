@@ -2,3 +2,5 @@
 // every event and does nothing, so the panels load and run; the folder that implements
 // a callback removes its entry here in the same change.
 #include "station/callbacks.h"
+
+namespace kvex {}  // namespace kvex

@@ -7,6 +7,8 @@
 #include "station/face.h"
 #include "station/startup.h"
 
+namespace kvex {
+
 namespace {
 
 std::unique_ptr<PlantPublisher> g_publisher;
@@ -33,3 +35,5 @@ void StopPlantPublisher() {
 }
 
 PlantPublisher* ActivePlantPublisher() { return g_publisher.get(); }
+
+}  // namespace kvex

@@ -6,9 +6,12 @@
 #include "core/uir.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_serial.h"
 #include "station/callbacks.h"
 #include "station/connect_popup.h"
+
+namespace kvex {
 
 void AssignPortDevice(int panel) {
     int port = 1;
@@ -36,3 +39,5 @@ int CC_BTNPorts(int panel, int, int event, void*, int, int) {
     if (event == EVENT_COMMIT) AssignPortDevice(panel);
     return 0;
 }
+
+}  // namespace kvex

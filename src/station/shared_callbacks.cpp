@@ -13,10 +13,14 @@
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/parameter_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
 #include "station/callbacks.h"
 #include "station/face.h"
 #include "touch/touch_editors.h"
+
+namespace kvex {
 
 const char* const kHelpSend =
     "SEND-BUTTON:\nSend parameter-frame to EEPROM-\nor RAM-memory of the K-VEX-sensor!";
@@ -265,3 +269,5 @@ int CC_BTNCompare(int, int, int event, void*, int, int) {
     ChoicePopup("COMPARE - EEPROM -> RAM", text, "OK", "Close");
     return 0;
 }
+
+}  // namespace kvex

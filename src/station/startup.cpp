@@ -18,6 +18,8 @@
 #include "station/app_settings.h"
 #include "station/callbacks.h"
 
+namespace kvex {
+
 const char* const kSoftName = "K-VEX-ZR-MS-Scope";
 const char* const kVersion = "V3.14";
 const char* const kSoftBuildDate = "Build: V3.14  25/Nov/2011";
@@ -221,3 +223,5 @@ int CC_TSDPANEL(int panel, int event, void* callbackData, int eventData1, int ev
         SetCtrlAttribute(pTRec, TREC_TIMER1INTERRUPT, ATTR_ENABLED, 0);
     return CC_PANEL(panel, event, callbackData, eventData1, eventData2);
 }
+
+}  // namespace kvex

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kvex {
+
 // The process entry's work: loads the panels, sets up the records and the panels,
 // connects, runs the event loop and takes everything down again. Returns 0 after a
 // normal run, -1 when the platform or a panel cannot be loaded.
@@ -39,3 +41,5 @@ extern const char* const kSoftName;
 extern const char* const kVersion;
 extern const char* const kSoftBuildDate;
 extern const char* const kMainPanelTitle;
+
+}  // namespace kvex

@@ -10,8 +10,12 @@
 #include "display/trend_graph.h"
 #include "files/ini.h"
 #include "link/com232.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_system.h"
 #include "station/callbacks.h"
+
+namespace kvex {
 
 namespace {
 
@@ -64,3 +68,5 @@ int CC_BTNSaveData(int, int, int event, void*, int, int) {
     StatusActive(saved ? "Data saved to file!" : "Data not saved!");
     return 0;
 }
+
+}  // namespace kvex

@@ -13,8 +13,10 @@
 #include "display/trend_history.h"
 #include "display/units.h"
 #include "display/zoom_band.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "touch/touch_navigation.h"
+
+namespace kvex {
 
 double arrayREC[kRecChartValues] = {};
 
@@ -130,3 +132,5 @@ void PlotTSD_RECGraph() {
     ClearStripChart(pTRec, TREC_STRIPCHART);
     PlotStripChart(pTRec, TREC_STRIPCHART, arrayREC, kRecChartValues);
 }
+
+}  // namespace kvex

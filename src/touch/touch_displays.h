@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kvex {
+
 constexpr int kRecChartTraces = 4;
 constexpr int kRecChartSamples = 100;
 constexpr int kRecChartValues = kRecChartTraces * kRecChartSamples;
@@ -28,3 +30,5 @@ void PlotTSD_RECGraph();
 
 // Both lamp triples off.
 void SwitchTouchLampsOff(bool numericPage, bool graphPage);
+
+}  // namespace kvex

@@ -4,9 +4,11 @@
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "link/flash_transfer.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "touch/touch_navigation.h"
 #include "touch/touch_rules.h"
+
+namespace kvex {
 
 namespace {
 
@@ -222,3 +224,5 @@ int CC_BTNReadVirtOffsetFromEE(int, int, int event, void*, int, int) {
     }
     return 0;
 }
+
+}  // namespace kvex

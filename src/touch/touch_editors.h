@@ -1,6 +1,8 @@
 // Digit editors of the numeric page and the recorder increment buttons.
 #pragma once
 
+namespace kvex {
+
 // 1 closes an editor, anything else opens it.
 void DimmTSD_MVALDigits(int state);
 void DimmTSD_SETPTDigits(int state);
@@ -52,3 +54,5 @@ int CC_PICBTNtolplusUP(int panel, int control, int event, void* callbackData, in
                        int eventData2);
 int CC_TEXTmeasvalue(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2);
+
+}  // namespace kvex

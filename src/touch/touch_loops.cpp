@@ -10,11 +10,13 @@
 #include "link/com232.h"
 #include "link/command.h"
 #include "link/run_loop.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
 #include "touch/touch_displays.h"
 #include "touch/touch_navigation.h"
 #include "touch/touch_recorder.h"
 #include "touch/touch_rules.h"
+
+namespace kvex {
 
 namespace {
 
@@ -159,3 +161,5 @@ void TouchStopState() {
     RestoreTouchIdleState();
     StatusTouch("RS232 data-transfer stopped!");
 }
+
+}  // namespace kvex

@@ -2,6 +2,8 @@
 // main panel's RUN, VIDEO and STOP handlers call these while tsd_flag is 1.
 #pragma once
 
+namespace kvex {
+
 // Measured-value loop of the touch face: requests 8 and 18 with an all-zero
 // payload, a recorder request 19 slipped in after a timer tick, the activity mark in
 // the status line. Ends on stop_flag, a first-request time-out or 4 s of silence
@@ -25,3 +27,5 @@ void RestoreTouchIdleState();
 // Colours both recorder indicators (touch panel and recorder page).
 void ColourRecorderIndicators(int colour);
 void ShowRecorderIndicators(bool visible);
+
+}  // namespace kvex

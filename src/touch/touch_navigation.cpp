@@ -6,10 +6,13 @@
 #include "display/run_control.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
-#include "platform/platform.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_system.h"
 #include "touch/touch_displays.h"
 #include "touch/touch_loops.h"
 #include "touch/touch_rules.h"
+
+namespace kvex {
 
 int pKeyboard = 0;
 
@@ -240,3 +243,5 @@ int CC_TTOGG_Keyboard(int, int control, int event, void*, int, int) {
     }
     return 0;
 }
+
+}  // namespace kvex

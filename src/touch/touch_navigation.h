@@ -1,6 +1,8 @@
 // Pages, connection overlay, exit and on-screen keyboard of the touch face.
 #pragma once
 
+namespace kvex {
+
 // Process handle of the on-screen keyboard program (0 when none was started).
 extern int pKeyboard;
 
@@ -43,3 +45,5 @@ int CC_TTOGG_Para2(int panel, int control, int event, void* callbackData, int ev
                    int eventData2);
 int CC_TTOGG_Recorder(int panel, int control, int event, void* callbackData, int eventData1,
                       int eventData2);
+
+}  // namespace kvex

@@ -11,10 +11,16 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/measurement.h"
-#include "platform/platform.h"
+#include "platform/platform_dialogs.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_serial.h"
+#include "platform/platform_system.h"
 #include "touch/touch_displays.h"
 #include "touch/touch_loops.h"
 #include "touch/touch_navigation.h"
+
+namespace kvex {
 
 std::array<std::string, kRecTimes> szRectime;
 
@@ -300,3 +306,5 @@ int CC_RBToutfile(int, int control, int event, void*, int, int) {
     ResetTextBox(pTRec, TREC_TBOXFILENAME, on ? rec_fname : "No output file selected");
     return 0;
 }
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 #include "files/recorder_file.h"
 #include "touch/touch_rules.h"
 
+namespace kvex {
+
 // Time history of the recorder chart, oldest first; entry 100 is the newest.
 extern std::array<std::string, kRecTimes> szRectime;
 
@@ -39,3 +41,5 @@ int CC_TIMER1interrupt(int panel, int control, int event, void* callbackData, in
                        int eventData2);
 int CC_TSD_PICBTNrecfile(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
+
+}  // namespace kvex

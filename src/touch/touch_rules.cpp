@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kvex {
+
 namespace {
 
 // Values are kept in whole µm while stepping; the controls show mm.
@@ -125,3 +127,5 @@ bool KeyboardProgramAllowed(const std::string& program) {
     if (drive) return true;
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kvex {
+
 // ---- digit editors ---------------------------------------------------------------
 enum class TouchEditor { MeasValue, Setpoint, TolPlus, TolMinus };
 
@@ -69,3 +71,5 @@ void PushRecorderTime(std::array<std::string, kRecTimes>* times, const std::stri
 // path) or an absolute path; a relative path would be taken from the working
 // directory and is refused.
 bool KeyboardProgramAllowed(const std::string& program);
+
+}  // namespace kvex

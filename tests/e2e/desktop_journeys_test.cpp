@@ -8,6 +8,8 @@
 #include "display/thresholds.h"
 #include "e2e_fixture.h"
 
+using namespace kvex;
+
 namespace e2e {
 namespace {
 

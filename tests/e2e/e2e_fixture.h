@@ -42,6 +42,8 @@
 #include "text_file.h"
 #include "unit/sensor/sim_process.h"
 
+using namespace kvex;
+
 namespace e2e {
 
 using testtext::Lines;
@@ -93,7 +95,7 @@ protected:
         provider->setPortResolver([](int port) { return SettingsPortDevice(port); });
         InstallPlatformProvider(provider.get());
         RegisterStationCallbacks();
-        ASSERT_EQ(::StartStation(kLayoutResourceName, &connectResult), 0);
+        ASSERT_EQ(kvex::StartStation(kLayoutResourceName, &connectResult), 0);
         started = true;
         SetSendPreview(false);  // no modal preview in the journeys' way
         Pump(0.05);

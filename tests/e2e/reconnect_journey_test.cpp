@@ -5,6 +5,8 @@
 #include "e2e_fixture.h"
 #include "link/link_counters.h"
 
+using namespace kvex;
+
 namespace e2e {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "files/calibration_file.h"
 #include "fuzz/fuzz_check.h"
 
+using namespace kvex;
+
 static bool SameSet(const CalibSet& a, const CalibSet& b) {
     return a.hwInfo == b.hwInfo && a.calWord1 == b.calWord1 && a.calWord2 == b.calWord2 &&
            a.linLength == b.linLength && a.range == b.range && a.offset == b.offset;

@@ -6,6 +6,8 @@
 #include "files/parameter_file.h"
 #include "fuzz/fuzz_check.h"
 
+using namespace kvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ParameterRecord record;

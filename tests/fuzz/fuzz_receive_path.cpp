@@ -22,6 +22,8 @@
 #include "platform/platform.h"
 #include "touch/touch_recorder.h"
 
+using namespace kvex;
+
 namespace {
 
 constexpr int kPort = 1;

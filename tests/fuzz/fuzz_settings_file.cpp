@@ -7,6 +7,8 @@
 #include "files/settings_file.h"
 #include "fuzz/fuzz_check.h"
 
+using namespace kvex;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IniText ini;
     ini.Parse(std::string(reinterpret_cast<const char*>(data), size));

@@ -8,6 +8,8 @@
 #include "publish/broker_fixture.h"
 #include "unit/cli/kvex_fixture.h"
 
+using namespace kvex;
+
 using brokertest::Broker;
 using brokertest::Subscriber;
 using nlohmann::json;

@@ -5,6 +5,8 @@
 
 #include "publish/payloads.h"
 
+using namespace kvex;
+
 using nlohmann::json;
 
 namespace {

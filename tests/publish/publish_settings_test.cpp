@@ -8,6 +8,8 @@
 #include "files/settings_file.h"
 #include "publish/mqtt_settings.h"
 
+using namespace kvex;
+
 namespace {
 
 MqttSettings Read(const std::string& section) {

@@ -13,6 +13,8 @@
 #include "station/link_station_fixture.h"
 #include "station/startup.h"
 
+using namespace kvex;
+
 using brokertest::Broker;
 using brokertest::Subscriber;
 using brokertest::WaitFor;

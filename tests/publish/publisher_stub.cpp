@@ -6,6 +6,8 @@
 
 #include "publish/plant_publisher.h"
 
+using namespace kvex;
+
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     MqttSettings s;

@@ -23,6 +23,8 @@ CASES = [
      "`core`"),
     ("the sensor includes the platform", "sensor/sensor_pair.cpp",
      '#include "platform/platform.h"', "`platform`"),
+    ("the link includes the whole provider interface", "src/link/frame.cpp",
+     '#include "platform/platform.h"', "role headers"),
     ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
      "not in its own layer"),
 ]

@@ -12,9 +12,13 @@
 #include "link/link_counters.h"
 #include "link_station_fixture.h"
 
+using namespace kvex;
+
+namespace kvex {
 int CC_BTNRun(int, int, int, void*, int, int);
 int CC_BTNStop(int, int, int, void*, int, int);
 int CC_BTNVideo(int, int, int, void*, int, int);
+}  // namespace kvex
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "link/parameter_transfer.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 enum class Op {

@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
 
+using namespace kvex;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

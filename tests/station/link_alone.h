@@ -10,6 +10,8 @@
 #include "platform/headless/headless.h"
 #include "sensor/sensor_pair.h"
 
+using namespace kvex;
+
 inline void ConnectLinkAlone(HeadlessProvider& hp, kvexsim::SensorPair& pair, LinkEvents* events) {
     InitRecordDefaults();
     hp.install();

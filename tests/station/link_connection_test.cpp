@@ -6,6 +6,8 @@
 #include "files/settings_file.h"
 #include "link_station_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 using kvexsim::Fault;

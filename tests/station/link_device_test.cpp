@@ -8,6 +8,8 @@
 #include "link_station_fixture.h"
 #include "station/callbacks.h"
 
+using namespace kvex;
+
 namespace {
 
 using kvexsim::Fault;

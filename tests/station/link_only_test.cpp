@@ -18,6 +18,8 @@
 #include "platform/platform.h"
 #include "sensor/sensor_pair.h"
 
+using namespace kvex;
+
 namespace {
 
 class RecordingEvents : public LinkEvents {

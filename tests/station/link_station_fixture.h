@@ -17,6 +17,8 @@
 #include "station/callbacks.h"
 #include "station/face.h"
 
+using namespace kvex;
+
 class LinkStation : public ::testing::Test {
 protected:
     static constexpr const char* kResource = "K-VEX-ZR-MS-ScopeV314-TSD.uir";

@@ -6,6 +6,8 @@
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 using kvexsim::Fault;

@@ -19,6 +19,8 @@
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class OperatorTools : public LinkStation {

@@ -4,6 +4,8 @@
 #include "panels/calibration_panel.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class CalibrationPanel : public PanelStation {

@@ -21,6 +21,8 @@
 #include "station/startup.h"
 #include "text_file.h"
 
+using namespace kvex;
+
 class PanelStation : public ::testing::Test {
 protected:
     explicit PanelStation(kvexsim::Options options = kvexsim::Options()) : pair(options) {}

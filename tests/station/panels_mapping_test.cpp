@@ -6,6 +6,8 @@
 #include "panels_fixture.h"
 #include "touch/touch_displays.h"
 
+using namespace kvex;
+
 namespace {
 
 class PanelMapping : public PanelStation {

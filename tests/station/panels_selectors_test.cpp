@@ -3,6 +3,8 @@
 #include "display/panel_mapping.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 using Selectors = PanelStation;

@@ -11,6 +11,8 @@
 #include "link/reconnect_rule.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class Reconnect : public PanelStation {

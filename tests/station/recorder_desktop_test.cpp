@@ -10,6 +10,8 @@
 #include "panels/desktop_recorder.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class Recorder : public PanelStation {

@@ -9,6 +9,8 @@
 #include "panels/logo.h"
 #include "panels_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 // ---- without the fixture: the start itself -------------------------------------------------

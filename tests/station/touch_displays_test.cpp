@@ -5,6 +5,8 @@
 #include "display/trend_history.h"
 #include "touch_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class TouchDisplays : public TouchStation {

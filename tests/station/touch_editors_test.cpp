@@ -4,6 +4,8 @@
 #include "link/flash_transfer.h"
 #include "touch_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 class TouchEditors : public TouchStation {

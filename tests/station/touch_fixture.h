@@ -11,6 +11,8 @@
 #include "touch/touch_navigation.h"
 #include "touch/touch_recorder.h"
 
+using namespace kvex;
+
 class TouchStation : public PanelStation {
 protected:
     void SetUp() override {

@@ -16,6 +16,8 @@
 #include "station/app_settings.h"
 #include "touch_fixture.h"
 
+using namespace kvex;
+
 namespace {
 
 // Width and height from a PNG's header.

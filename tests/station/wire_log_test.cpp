@@ -23,6 +23,8 @@
 #include "station/startup.h"
 #include "text_file.h"
 
+using namespace kvex;
+
 namespace {
 
 const std::string kLogPath = std::string(KVEX_SOURCE_DIR) + "/tests/station/fixtures/wire_log.txt";

@@ -6,7 +6,7 @@
 #include "cli/kvex.h"
 
 int main(int argc, char** argv) {
-    InstallKvexSignalHandlers();
+    kvex::InstallKvexSignalHandlers();
     std::vector<std::string> args(argv, argv + argc);
-    return RunKvex(args, std::cout, std::cerr);
+    return kvex::RunKvex(args, std::cout, std::cerr);
 }

@@ -19,6 +19,8 @@
 
 #include "sensor/sensor_pair.h"
 
+namespace kvex {
+
 namespace {
 
 struct Port {
@@ -425,3 +427,5 @@ std::string ConsoleProvider::GetProjectDir() {
     }
     return conf + "/kvex-zr-ms-scope";
 }
+
+}  // namespace kvex

@@ -14,6 +14,8 @@ namespace kvexsim {
 class SensorPair;
 }
 
+namespace kvex {
+
 // The device name that selects the in-process simulated pair.
 constexpr const char* kConsoleSimulatorDevice = "simulator";
 
@@ -116,3 +118,5 @@ public:
 private:
     std::unique_ptr<Impl> d_;
 };
+
+}  // namespace kvex

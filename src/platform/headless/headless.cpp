@@ -13,6 +13,8 @@
 
 #include "platform/control_model.h"
 
+namespace kvex {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -1369,3 +1371,5 @@ int HeadlessProvider::TerminateExecutable(int handle) {
         }
     return kErr;
 }
+
+}  // namespace kvex

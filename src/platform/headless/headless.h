@@ -36,6 +36,8 @@ namespace kvexsim {
 class SensorPair;
 }
 
+namespace kvex {
+
 struct VirtualTimeLimit : std::runtime_error {
     explicit VirtualTimeLimit(double t);
 };
@@ -401,3 +403,5 @@ private:
 // Adapter from the simulated sensor pair to a serial peer (kept in its own file so that
 // tests without the simulator do not pull it in).
 std::unique_ptr<SerialPeer> MakeSensorPairPeer(kvexsim::SensorPair* pair);
+
+}  // namespace kvex

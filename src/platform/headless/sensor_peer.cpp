@@ -1,6 +1,8 @@
 #include "platform/headless/headless.h"
 #include "sensor/sensor_pair.h"
 
+namespace kvex {
+
 namespace {
 
 class SensorPairPeer : public SerialPeer {
@@ -31,3 +33,5 @@ private:
 std::unique_ptr<SerialPeer> MakeSensorPairPeer(kvexsim::SensorPair* pair) {
     return std::make_unique<SensorPairPeer>(pair);
 }
+
+}  // namespace kvex

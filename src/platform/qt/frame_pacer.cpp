@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <cmath>
 
+namespace kvex {
+
 FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     if (!(frameMs > 0)) {
         double hz = 60;
@@ -69,3 +71,5 @@ void FramePacer::serve(QObject* obj) {
         it->last = clock_.nsecsElapsed();
     }
 }
+
+}  // namespace kvex

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+namespace kvex {
+
 // An application-wide event filter. Qt serves a window's update request at the next
 // event pass, so a loop that redraws on every pass repaints the window on every pass;
 // this holds back a request that comes sooner than one frame after the last repaint and
@@ -37,3 +39,5 @@ private:
     QHash<QObject*, Window> windows_;
     long held_ = 0;
 };
+
+}  // namespace kvex

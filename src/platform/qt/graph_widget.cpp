@@ -13,6 +13,8 @@
 
 #include "platform/platform.h"
 
+namespace kvex {
+
 namespace {
 
 QColor rgb(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
@@ -596,3 +598,5 @@ void GraphWidget::updatePlot() {
     else
         update();
 }
+
+}  // namespace kvex

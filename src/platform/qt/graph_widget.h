@@ -13,6 +13,8 @@
 #include "platform/graph_model.h"
 #include "platform/layout.h"
 
+namespace kvex {
+
 class GraphWidget : public QWidget {
 public:
     using Plot = GraphPlot;
@@ -132,3 +134,5 @@ private:
     QPoint dragFrom_, dragTo_;
     GraphView heldAt_;  // the view as the picture was held, for the double click
 };
+
+}  // namespace kvex

@@ -26,6 +26,8 @@
 
 class QLabel;
 
+namespace kvex {
+
 // Texts from the station are ISO 8859-1 unless they are valid UTF-8 (texts from the
 // resource and from source literals).
 QString toQ(const std::string& s);
@@ -158,3 +160,5 @@ private:
     using HeldEvent = std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>;
     InputHold<HeldEvent> hold_;
 };
+
+}  // namespace kvex

@@ -4,6 +4,8 @@
 #include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 int QtProvider::SetGraphViewFrozen(int panel, int control, int frozen) {
     GraphWidget* g = graphWidget(panel, control);
     if (!g) return -1;
@@ -20,3 +22,5 @@ int QtProvider::SaveCtrlImage(int panel, int control, const std::string& path) {
         picture = picture.scaled(w->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture.save(toQ(path), "PNG") ? 0 : -1;
 }
+
+}  // namespace kvex

@@ -13,6 +13,8 @@
 
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 namespace {
 
 enum Column { kColCom, kColDevice, kColStable, kColDescription, kColUsb, kColumns };
@@ -105,3 +107,5 @@ int QtProvider::ComPortsPopup(int* port, std::string* device) {
     if (device) *device = d.stableName.empty() ? d.device : d.stableName;
     return 1;
 }
+
+}  // namespace kvex

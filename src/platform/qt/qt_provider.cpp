@@ -31,6 +31,8 @@
 #include "platform/qt/graph_widget.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 // ---- text and colour at the widget boundary -----------------------------------------
 
 QString toQ(const std::string& s) {
@@ -1351,3 +1353,5 @@ int QtProvider::SetTraceAttribute(int panel, int control, int trace, int attr, d
             return -1;
     }
 }
+
+}  // namespace kvex

@@ -13,6 +13,9 @@
 #include "platform/platform.h"
 
 class QWidget;
+
+namespace kvex {
+
 class GraphWidget;
 
 class QtProvider : public PlatformProvider {
@@ -128,3 +131,5 @@ public:
 private:
     std::unique_ptr<Impl> d_;
 };
+
+}  // namespace kvex

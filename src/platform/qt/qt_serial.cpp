@@ -21,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+namespace kvex {
+
 namespace {
 const char kSimulatorDevice[] = "simulator";
 const char kDefaultByIdDir[] = "/dev/serial/by-id";
@@ -472,3 +474,5 @@ std::vector<ComDeviceInfo> QtProvider::ListComDevices() {
               [](const ComDeviceInfo& a, const ComDeviceInfo& b) { return a.device < b.device; });
     return out;
 }
+
+}  // namespace kvex

@@ -16,6 +16,8 @@
 #include "platform/qt/qt_impl.h"
 #include "sensor/sensor_pair.h"
 
+namespace kvex {
+
 QtProvider::~QtProvider() {
     for (auto& [h, proc] : d_->processes) {
         proc->terminate();
@@ -198,3 +200,5 @@ int QtProvider::TerminateExecutable(int handle) {
     d_->processes.erase(it);
     return 0;
 }
+
+}  // namespace kvex

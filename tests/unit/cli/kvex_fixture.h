@@ -16,6 +16,8 @@
 #include "platform/console/console_provider.h"
 #include "sensor/sensor_pair.h"
 
+using namespace kvex;
+
 namespace clitest {
 
 struct Result {

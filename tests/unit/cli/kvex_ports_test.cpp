@@ -6,6 +6,8 @@
 #include "kvex_fixture.h"
 #include "text_file.h"
 
+using namespace kvex;
+
 namespace {
 
 namespace fs = std::filesystem;

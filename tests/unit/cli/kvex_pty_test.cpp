@@ -17,6 +17,8 @@
 #include "text_file.h"
 #include "unit/sensor/sim_process.h"
 
+using namespace kvex;
+
 namespace {
 
 using testtext::Lines;

@@ -15,6 +15,8 @@
 #include "link/flash_transfer.h"
 #include "text_file.h"
 
+using namespace kvex;
+
 namespace {
 
 using clitest::KvexTest;

@@ -5,6 +5,8 @@
 
 #include "core/records.h"
 
+using namespace kvex;
+
 namespace {
 
 // Puts rubbish everywhere first, so a start value that is only right by zero

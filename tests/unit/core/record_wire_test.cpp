@@ -3,6 +3,8 @@
 #include "core/records.h"
 #include "link/parameter_transfer.h"
 
+using namespace kvex;
+
 namespace {
 
 // The general set's start values as they go on the wire, 32-bit fields high word first.

@@ -9,6 +9,8 @@
 #include "core/records.h"
 #include "unit/files/fake_platform.h"
 
+using namespace kvex;
+
 namespace {
 
 class Twins : public ::testing::Test {

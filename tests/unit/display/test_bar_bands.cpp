@@ -4,6 +4,8 @@
 
 #include "display/bar_bands.h"
 
+using namespace kvex;
+
 namespace {
 
 constexpr uint16_t N = 4096;

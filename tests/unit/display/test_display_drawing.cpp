@@ -14,6 +14,8 @@
 #include "display/video_graph.h"
 #include "platform/headless/headless.h"
 
+using namespace kvex;
+
 namespace {
 
 class DisplayDrawing : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include "display/link_figures.h"
 
+using namespace kvex;
+
 namespace {
 
 LinkCounters Busy() {

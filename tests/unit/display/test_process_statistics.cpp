@@ -7,6 +7,8 @@
 
 #include "display/process_statistics.h"
 
+using namespace kvex;
+
 namespace {
 
 struct In {

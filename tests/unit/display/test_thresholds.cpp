@@ -4,6 +4,8 @@
 
 #include "display/thresholds.h"
 
+using namespace kvex;
+
 namespace {
 
 // Master: OA 50000, RA 10000, TA 53000 -> dA- 3000, dA+ 7000.

@@ -5,6 +5,8 @@
 
 #include "display/trend_export.h"
 
+using namespace kvex;
+
 namespace {
 
 TEST(TrendCsv, WritesTimeFromTheFirstSampleMillimetresAndTheToleranceVerdict) {

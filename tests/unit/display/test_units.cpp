@@ -4,6 +4,8 @@
 
 #include "display/units.h"
 
+using namespace kvex;
+
 namespace {
 
 TEST(Units, EnteredMillimetresTruncateTowardZeroIntoMicrometres) {

@@ -5,6 +5,8 @@
 #include "display/trend_history.h"
 #include "display/zoom_band.h"
 
+using namespace kvex;
+
 namespace {
 
 TEST(ZoomBand, BandAroundTheReferenceWidensWithTheValue) {

@@ -9,6 +9,8 @@
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 
+using namespace kvex;
+
 namespace {
 
 std::string Table(int count, int first = 0) {

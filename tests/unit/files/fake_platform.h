@@ -9,6 +9,8 @@
 
 #include "platform/platform.h"
 
+using namespace kvex;
+
 class FakePlatform : public PlatformProvider {
 public:
     using Key = std::pair<int, int>;

@@ -4,6 +4,8 @@
 
 #include "unit/files/temp_dir.h"
 
+using namespace kvex;
+
 TEST(IniText, WritesSectionsAndItemsInPutOrderWithCrLfAndEmptyLineAfterEachSection) {
     IniText ini;
     ini.PutInt("B", "z", 1);

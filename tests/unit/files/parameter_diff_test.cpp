@@ -8,6 +8,8 @@
 
 #include "core/records.h"
 
+using namespace kvex;
+
 namespace {
 
 struct DiffCase {

@@ -6,6 +6,8 @@
 
 #include "unit/files/temp_dir.h"
 
+using namespace kvex;
+
 namespace {
 
 bool SameRecord(const ParameterRecord& a, const ParameterRecord& b) {

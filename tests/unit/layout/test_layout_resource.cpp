@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "station/callbacks.h"
 
+using namespace kvex;
+
 namespace {
 
 struct HeaderConstant {

@@ -13,6 +13,8 @@
 
 #include "platform/platform.h"
 
+using namespace kvex;
+
 class FakePort : public PlatformProvider {
 public:
     struct Frame {

@@ -13,6 +13,8 @@
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 
+using namespace kvex;
+
 namespace {
 
 class LinkCodec : public ::testing::Test {

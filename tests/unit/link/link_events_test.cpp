@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace kvex;
+
 namespace {
 
 struct Recorder : LinkEvents {

@@ -16,6 +16,8 @@
 #include "station/connect_popup.h"
 #include "station/face.h"
 
+using namespace kvex;
+
 namespace {
 
 class LinkTransaction : public ::testing::Test {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kvex;
+
 namespace {
 
 TEST(ReconnectRule, PauseStartsAtHalfASecondDoublesAndStopsAtTenSeconds) {

@@ -7,6 +7,8 @@
 #include "display/panel_mapping.h"
 #include "panels/desktop_recorder.h"
 
+using namespace kvex;
+
 namespace {
 
 // ---- range replacements ------------------------------------------------------------

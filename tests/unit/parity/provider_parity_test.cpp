@@ -26,6 +26,8 @@
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
 
+using namespace kvex;
+
 namespace {
 
 enum Ctl {

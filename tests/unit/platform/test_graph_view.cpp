@@ -5,6 +5,8 @@
 
 #include "platform/graph_model.h"
 
+using namespace kvex;
+
 namespace {
 
 void ExpectView(const GraphView& v, double x0, double x1, double y0, double y1) {

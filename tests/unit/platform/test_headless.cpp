@@ -5,6 +5,8 @@
 
 #include "platform/headless/headless.h"
 
+using namespace kvex;
+
 namespace {
 
 const std::string kFixture =

@@ -7,6 +7,8 @@
 #include "platform/layout.h"
 #include "platform/platform.h"
 
+using namespace kvex;
+
 namespace {
 
 const std::string kFixture =

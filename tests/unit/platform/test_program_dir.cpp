@@ -13,6 +13,8 @@
 
 #include "platform/program_dir.h"
 
+using namespace kvex;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -26,6 +26,8 @@
 #include "station/connect_popup.h"
 #include "text_file.h"
 
+using namespace kvex;
+
 namespace fs = std::filesystem;
 
 namespace {

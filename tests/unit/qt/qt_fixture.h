@@ -11,6 +11,8 @@
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
 
+using namespace kvex;
+
 namespace qtfix {
 
 enum Ctl {

@@ -48,6 +48,8 @@
 #include "station/callbacks.h"
 #include "station/startup.h"
 
+using namespace kvex;
+
 namespace {
 
 const char kFamily[] = "DejaVu Sans";

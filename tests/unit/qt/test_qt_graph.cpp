@@ -14,6 +14,8 @@
 #include "platform/qt/graph_widget.h"
 #include "qt_fixture.h"
 
+using namespace kvex;
+
 using namespace qtfix;
 
 TEST_F(QtProviderTest, PlotsStayUntilDeleted) {

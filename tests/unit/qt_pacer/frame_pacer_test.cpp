@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace kvex;
+
 namespace {
 
 // A window that remembers how often it was painted and what value it showed last.

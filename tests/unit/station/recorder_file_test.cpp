@@ -16,6 +16,8 @@
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 
+using namespace kvex;
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {

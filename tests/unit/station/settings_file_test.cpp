@@ -15,6 +15,8 @@
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 
+using namespace kvex;
+
 namespace {
 
 class SettingsFileTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include "display/units.h"
 #include "touch/touch_rules.h"
 
+using namespace kvex;
+
 namespace {
 
 // A sequence of presses on one editor: each entry steps by `delta` up or down.
