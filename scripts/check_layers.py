@@ -5,7 +5,9 @@ Each layer folder (a folder of src/, a provider folder of src/platform/, sensor/
 README.md with a line "May depend on: `a`, `b`, ...". A quoted include "x/..." belongs to
 the layer whose folder is the longest prefix of its path; a file may include from its own
 layer and from the layers its README names, nothing else. Quoted includes without a
-folder must name a header beside the including file.
+folder must name a header beside the including file. Outside the platform, only a layer
+whose README says "Installs the platform provider." may include the whole provider
+interface "platform/platform.h"; the others include the role headers they use.
 
     scripts/check_layers.py [--root DIR]    (DIR: the source tree, default: this tree)
 """
@@ -17,6 +19,8 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ALLOWED = re.compile(r"May depend on:(.*?)(?:\.\s|\.\Z|\n\s*\n|\Z)", re.S)
 NAME = re.compile(r"`([a-z][a-z0-9_/]*)`")
+WHOLE_PLATFORM = "platform/platform.h"
+INSTALLS_PROVIDER = "Installs the platform provider."
 
 
 def layers(root):
@@ -59,6 +63,8 @@ def check(root):
         if allowed is None:
             problems.append(f"{folder / 'README.md'}: no 'May depend on:' line")
             continue
+        readme_text = (folder / "README.md").read_text(encoding="utf-8")
+        whole_ok = name.startswith("platform") or INSTALLS_PROVIDER in readme_text
         unknown = allowed - set(names)
         for u in sorted(unknown):
             problems.append(f"{folder / 'README.md'}: unknown layer `{u}`")
@@ -74,6 +80,10 @@ def check(root):
                         problems.append(f"{source}: \"{include}\" is not in its own layer")
                     continue
                 target = layer_of(include, names)
+                if include == WHOLE_PLATFORM and target in allowed and not whole_ok:
+                    problems.append(f"{source}: includes the whole \"{include}\"; "
+                                    f"include the platform role headers it uses")
+                    continue
                 if target is None or target == name or target in allowed:
                     continue
                 problems.append(f"{source}: includes \"{include}\" from `{target}`, "
