@@ -72,39 +72,50 @@ void ReplaceSensor(ParaSensor* set, bool master, uint16_t n) {
 
 // ---- field-to-control map ---------------------------------------------------------
 
+struct PanelEntry {
+    const int* panel;
+    int ctrl;
+};
+
 struct GeneralCtrl {
     uint16_t ParaGeneral::*field;
-    int* desktopPanel;
-    int desktopCtrl;
-    int touchCtrl;  // on pTPara0
+    PanelEntry desktop;
+    PanelEntry touch;
 };
 
 const GeneralCtrl kGeneralCtrls[] = {
-    {&ParaGeneral::EvalMode, &pPara0, PARA0_DROPEVALMODE, TPARA0_DROPEVALMODE},
-    {&ParaGeneral::OperationMode, &pPara0, PARA0_DROPOPMODE, TPARA0_DROPOPMODE},
-    {&ParaGeneral::TriggerMode, &pPara0, PARA0_DROPTRIGMODE, TPARA0_DROPTRIGMODE},
-    {&ParaGeneral::AnalogOutMode, &pPara0, PARA0_DROPANAMODE, TPARA0_DROPANAMODE},
-    {&ParaGeneral::HardwareMode, &pPara0, PARA0_DROPHARDWAREMODE, TPARA0_DROPHARDWAREMODE},
-    {&ParaGeneral::Average, &pPara0, PARA0_RINGAVERAGE, TPARA0_RINGAVERAGE},
-    {&ParaGeneral::Polarity, &pPara0, PARA0_DROPPOLARITY, TPARA0_DROPPOLARITY},
-    {&ParaGeneral::AnalogOutZoom, &pPara0, PARA0_RINGANAZOOM, TPARA0_RINGANAZOOM},
-    {&ParaGeneral::MeasurementMode, &pCalib, CALIB_BINSWMMODE, TPARA0_BINSWMMODE},
+    {&ParaGeneral::EvalMode, {&pPara0, PARA0_DROPEVALMODE}, {&pTPara0, TPARA0_DROPEVALMODE}},
+    {&ParaGeneral::OperationMode, {&pPara0, PARA0_DROPOPMODE}, {&pTPara0, TPARA0_DROPOPMODE}},
+    {&ParaGeneral::TriggerMode, {&pPara0, PARA0_DROPTRIGMODE}, {&pTPara0, TPARA0_DROPTRIGMODE}},
+    {&ParaGeneral::AnalogOutMode, {&pPara0, PARA0_DROPANAMODE}, {&pTPara0, TPARA0_DROPANAMODE}},
+    {&ParaGeneral::HardwareMode,
+     {&pPara0, PARA0_DROPHARDWAREMODE},
+     {&pTPara0, TPARA0_DROPHARDWAREMODE}},
+    {&ParaGeneral::Average, {&pPara0, PARA0_RINGAVERAGE}, {&pTPara0, TPARA0_RINGAVERAGE}},
+    {&ParaGeneral::Polarity, {&pPara0, PARA0_DROPPOLARITY}, {&pTPara0, TPARA0_DROPPOLARITY}},
+    {&ParaGeneral::AnalogOutZoom, {&pPara0, PARA0_RINGANAZOOM}, {&pTPara0, TPARA0_RINGANAZOOM}},
+    {&ParaGeneral::MeasurementMode, {&pCalib, CALIB_BINSWMMODE}, {&pTPara0, TPARA0_BINSWMMODE}},
 };
 
 struct GeneralMmCtrl {
     int32_t ParaGeneral::*field;
-    int* desktopPanel;
-    int desktopCtrl;
-    int touchCtrl;     // on pTPara0
+    PanelEntry desktop;
+    PanelEntry touch;
     int touchNumCtrl;  // display on pTNum, filled only
 };
 
 const GeneralMmCtrl kGeneralMmCtrls[] = {
-    {&ParaGeneral::umUpperTolerance, &pPA, PA_NUMTOLERANCEUP, TPARA0_NUMTOLERANCEUP,
+    {&ParaGeneral::umUpperTolerance,
+     {&pPA, PA_NUMTOLERANCEUP},
+     {&pTPara0, TPARA0_NUMTOLERANCEUP},
      TNUM_NDISPMMTOLPLUS},
-    {&ParaGeneral::umLowerTolerance, &pPA, PA_NUMTOLERANCELO, TPARA0_NUMTOLERANCELO,
+    {&ParaGeneral::umLowerTolerance,
+     {&pPA, PA_NUMTOLERANCELO},
+     {&pTPara0, TPARA0_NUMTOLERANCELO},
      TNUM_NDISPMMTOLMINUS},
-    {&ParaGeneral::umSetpoint, &pCalib, CALIB_NUMSETPOINT, TPARA0_NUMSETPOINT,
+    {&ParaGeneral::umSetpoint,
+     {&pCalib, CALIB_NUMSETPOINT},
+     {&pTPara0, TPARA0_NUMSETPOINT},
      TNUM_NDISPMMSETPOINT},
 };
 
@@ -381,6 +392,42 @@ void DrawGreyBars(int panel, int graphA, int graphB) {
 
 }  // namespace
 
+// ---- what differs between the faces -------------------------------------------------------
+
+struct FacePanelSet {
+    // Where a read-back takes the sets from: one side of the general rows, the sensor pages.
+    PanelEntry GeneralCtrl::*general;
+    PanelEntry GeneralMmCtrl::*generalMm;
+    const int* masterPage;
+    const SensorCtrls* masterCtrls;
+    const int* slavePage;
+    const SensorCtrls* slaveCtrls;
+    // What a fill resets: the trend's y axis, the video curves (the touch video page is
+    // left to its loop) and the bar graphs greyed.
+    PanelEntry trendChart;
+    const VideoGraphs* videoCurves;
+    const int* barPanel;
+    int barMaster, barSlave;
+};
+
+namespace {
+
+const FacePanelSet kDesktopSet = {
+    &GeneralCtrl::desktop, &GeneralMmCtrl::desktop, &pPara1, &kPara1Ctrls, &pPara2,    &kPara2Ctrls,
+    {&pPA, PA_STRIPCHART}, &kDesktopVideoGraphs,    &pPA,    PA_GRAPH_A,   PA_GRAPH_B,
+};
+
+const FacePanelSet kTouchSet = {
+    &GeneralCtrl::touch, &GeneralMmCtrl::touch,         &pTPara1, &kTPara1Ctrls, &pTPara2,
+    &kTPara2Ctrls,       {&pTGraph, TGRAPH_STRIPCHART}, nullptr,  &pTSD,         TSD_GRAPH_A,
+    TSD_GRAPH_B,
+};
+
+}  // namespace
+
+const FacePanelSet& DesktopPanelSet() { return kDesktopSet; }
+const FacePanelSet& TouchPanelSet() { return kTouchSet; }
+
 // ---- pure rules -----------------------------------------------------------------------
 
 void ApplyRangeReplacements(ParameterRecord* rec, uint16_t n) {
@@ -469,17 +516,18 @@ void FillThresholdArrays() {
     }
 }
 
-void SetPanelValues() {
+void SetPanelValues(const FacePanelSet& active) {
     ApplyRangeReplacements(&parameter, ccdvirtpixel);
     const ParaGeneral& g = parameter.PARA0;
 
     // General set: desktop, then touch, then the touch numeric page's displays.
-    for (const GeneralCtrl& c : kGeneralCtrls) FillCtrl(*c.desktopPanel, c.desktopCtrl, g.*c.field);
+    for (const GeneralCtrl& c : kGeneralCtrls)
+        FillCtrl(*c.desktop.panel, c.desktop.ctrl, g.*c.field);
     for (const GeneralMmCtrl& c : kGeneralMmCtrls)
-        SetCtrlVal(*c.desktopPanel, c.desktopCtrl, StoredUmToMm(g.*c.field));
-    for (const GeneralCtrl& c : kGeneralCtrls) FillCtrl(pTPara0, c.touchCtrl, g.*c.field);
+        SetCtrlVal(*c.desktop.panel, c.desktop.ctrl, StoredUmToMm(g.*c.field));
+    for (const GeneralCtrl& c : kGeneralCtrls) FillCtrl(*c.touch.panel, c.touch.ctrl, g.*c.field);
     for (const GeneralMmCtrl& c : kGeneralMmCtrls) {
-        SetCtrlVal(pTPara0, c.touchCtrl, StoredUmToMm(g.*c.field));
+        SetCtrlVal(*c.touch.panel, c.touch.ctrl, StoredUmToMm(g.*c.field));
         SetCtrlVal(pTNum, c.touchNumCtrl, StoredUmToMm(g.*c.field));
     }
 
@@ -499,39 +547,31 @@ void SetPanelValues() {
 
     FillThresholdArrays();
 
-    if (tsd_flag == 0) {
-        SetAxisScalingMode(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
-                           static_cast<double>(YAXISMAX));
-        PlotVIDEOCurveA(kDesktopVideoGraphs, adcbufA, thdArrayA, xArray8);
-        PlotVIDEOCurveB(kDesktopVideoGraphs, adcbufB, thdArrayB, xArray8);
-        DrawGreyBars(pPA, PA_GRAPH_A, PA_GRAPH_B);
-    } else {
-        SetAxisScalingMode(pTGraph, TGRAPH_STRIPCHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
-                           static_cast<double>(YAXISMAX));
-        DrawGreyBars(pTSD, TSD_GRAPH_A, TSD_GRAPH_B);
+    SetAxisScalingMode(*active.trendChart.panel, active.trendChart.ctrl, VAL_LEFT_YAXIS, VAL_MANUAL,
+                       0.0, static_cast<double>(YAXISMAX));
+    if (active.videoCurves) {
+        PlotVIDEOCurveA(*active.videoCurves, adcbufA, thdArrayA, xArray8);
+        PlotVIDEOCurveB(*active.videoCurves, adcbufB, thdArrayB, xArray8);
     }
+    DrawGreyBars(*active.barPanel, active.barMaster, active.barSlave);
 }
 
-void GetPanelValues() {
+void GetPanelValues(const FacePanelSet& active) {
     ParaGeneral& g = parameter.PARA0;
-    const bool touch = tsd_flag != 0;
 
-    for (const GeneralCtrl& c : kGeneralCtrls)
-        g.*c.field =
-            touch ? ReadU16(pTPara0, c.touchCtrl) : ReadU16(*c.desktopPanel, c.desktopCtrl);
-    for (const GeneralMmCtrl& c : kGeneralMmCtrls)
-        g.*c.field = touch ? ReadMm(pTPara0, c.touchCtrl) : ReadMm(*c.desktopPanel, c.desktopCtrl);
+    for (const GeneralCtrl& c : kGeneralCtrls) {
+        const PanelEntry& e = c.*active.general;
+        g.*c.field = ReadU16(*e.panel, e.ctrl);
+    }
+    for (const GeneralMmCtrl& c : kGeneralMmCtrls) {
+        const PanelEntry& e = c.*active.generalMm;
+        g.*c.field = ReadMm(*e.panel, e.ctrl);
+    }
 
     // RS-232-Mode lives on the desktop recorder panel for both faces.
-    if (touch) {
-        ReadSensor(&parameter.PARA1, pTPara1, kTPara1Ctrls);
-        parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
-        ReadSensor(&parameter.PARA2, pTPara2, kTPara2Ctrls);
-    } else {
-        ReadSensor(&parameter.PARA1, pPara1, kPara1Ctrls);
-        parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
-        ReadSensor(&parameter.PARA2, pPara2, kPara2Ctrls);
-    }
+    ReadSensor(&parameter.PARA1, *active.masterPage, *active.masterCtrls);
+    parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
+    ReadSensor(&parameter.PARA2, *active.slavePage, *active.slaveCtrls);
 
     ReadCalib(&calibdata.master, kCalibA);
     ReadCalib(&calibdata.slave, kCalibB);

@@ -9,14 +9,21 @@
 
 namespace kvex {
 
+// What the fill and the read-back do on one face's own pages: the entries a read-back
+// takes the sets from and the graphs a fill resets. The caller passes the active face's.
+struct FacePanelSet;
+const FacePanelSet& DesktopPanelSet();
+const FacePanelSet& TouchPanelSet();
+
 // Fills the controls of both faces from the records (after every read from a sensor
 // or a file, and at start-up). Out-of-range values are first replaced in the record.
-void SetPanelValues();
+// The graphs of `active` are reset.
+void SetPanelValues(const FacePanelSet& active);
 
-// Reads the controls of the active face back into the records (before a send, a
-// teach or a file save). Stores what the controls hold; checks nothing, except that a
-// power entry still showing the measured power (DYN, EXT) leaves the set's Power as it is.
-void GetPanelValues();
+// Reads the controls of `active` back into the records (before a send, a teach or a
+// file save). Stores what the controls hold; checks nothing, except that a power entry
+// still showing the measured power (DYN, EXT) leaves the set's Power as it is.
+void GetPanelValues(const FacePanelSet& active);
 
 // Writes the laser power of a sensor set into one of its power entries: the measured
 // power `dynpow` in DYN and EXT mode, the set's Power in STA mode.

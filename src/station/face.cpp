@@ -1,6 +1,7 @@
 #include "station/face.h"
 
 #include "core/records.h"
+#include "display/panel_mapping.h"
 #include "display/run_control.h"
 #include "link/com232.h"
 #include "touch/touch_loops.h"
@@ -13,8 +14,10 @@ void DesktopVideoPress() { WriteDummyFrame(rs232port); }
 // The touch face writes no dummy frame before its video loop.
 void NoVideoPress() {}
 
-const Face kDesktop = {DesktopRunPress, PushRUN, DesktopVideoPress, PushVIDEO, DesktopStopCommit};
-const Face kTouch = {TouchRunPress, PushTSD_RUN, NoVideoPress, PushTSD_VIDEO, TouchStopState};
+const Face kDesktop = {DesktopRunPress, PushRUN,           DesktopVideoPress,
+                       PushVIDEO,       DesktopStopCommit, DesktopPanelSet};
+const Face kTouch = {TouchRunPress, PushTSD_RUN,    NoVideoPress,
+                     PushTSD_VIDEO, TouchStopState, TouchPanelSet};
 
 }  // namespace
 

@@ -5,12 +5,16 @@
 
 namespace kvex {
 
+struct FacePanelSet;
+
 struct Face {
     void (*runPress)();    // RUN's left click
     void (*run)();         // RUN's commit: the measured-value loop
     void (*videoPress)();  // VIDEO's left click
     void (*video)();       // VIDEO's commit: the video loop
     void (*stopCommit)();  // STOP's commit, after the loops were told to end
+    // The pages a parameter read-back takes the sets from and whose graphs a fill resets.
+    const FacePanelSet& (*panels)();
 };
 
 const Face& DesktopFace();

@@ -112,7 +112,7 @@ public:
 
     void ParameterSetRead(int set) override {
         // The panels are filled once the last of the three sets is in.
-        if (set == 2) SetPanelValues();
+        if (set == 2) SetPanelValues(ActiveFace().panels());
     }
 
     void DeviceIdentified(const DeviceIdentity& id) override {

@@ -152,7 +152,7 @@ int CC_BTNVideo(int panel, int control, int event, void*, int, int) {
 int CC_BTNSend(int panel, int control, int event, void*, int, int) {
     switch (event) {
         case EVENT_COMMIT:
-            GetPanelValues();
+            GetPanelValues(ActiveFace().panels());
             if (sendPreview)
                 SendParameters(ApproveSend);
             else
@@ -197,7 +197,7 @@ int CC_BTNGet(int panel, int control, int event, void*, int, int) {
 int CC_ButtonTeach(int panel, int control, int event, void*, int, int) {
     switch (event) {
         case EVENT_COMMIT: {
-            GetPanelValues();
+            GetPanelValues(ActiveFace().panels());
             const std::string closing = TeachSetpoint();
             ShowTeachCursors();
             ResetMaxMin();

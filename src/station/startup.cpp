@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "station/app_settings.h"
 #include "station/callbacks.h"
+#include "station/face.h"
 
 namespace kvex {
 
@@ -117,7 +118,7 @@ void InitVars() {
     SetSendPreview(SettingsConfirmSend());
     ResetStatistics(SettingsStatisticsWindow());
 
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
 
     rec_fname = MakePathname(proj_dir, "RECORD.DAT");
     ResetTextBox(pRec, REC_TBOXFILENAME, rec_fname);

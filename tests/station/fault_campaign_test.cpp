@@ -11,6 +11,7 @@
 #include "link/com232.h"
 #include "link/parameter_transfer.h"
 #include "panels_fixture.h"
+#include "station/face.h"
 
 using namespace kvex;
 
@@ -284,8 +285,8 @@ protected:
         parameter.PARA2.Power = 322;
         calibdata.master.range = 7777;
         calibdata.slave.offset = 8888;
-        SetPanelValues();
-        GetPanelValues();
+        SetPanelValues(ActiveFace().panels());
+        GetPanelValues(ActiveFace().panels());
     }
 
     static std::string CalibText(const CalibSet& s) {

@@ -18,6 +18,7 @@
 #include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
+#include "station/face.h"
 
 using namespace kvex;
 
@@ -115,7 +116,7 @@ TEST_F(OperatorTools, SendToEepromListsTheFieldsThatDifferFromWhatTheEepromHolds
     // Make RAM and EEPROM differ: the sensor's RAM gets the power and the setpoint.
     parameter.PARA1.Power = 432;
     parameter.PARA0.umSetpoint = 51250;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     target = 1;
     hp.scriptConfirm(1);
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
@@ -146,7 +147,7 @@ TEST_F(OperatorTools, SendToEepromListsTheFieldsThatDifferFromWhatTheEepromHolds
 
 TEST_F(OperatorTools, CompareListsWhereEepromAndRamDifferOnBothFacesWithoutWriting) {
     parameter.PARA2.TeachValue = 640;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     target = 1;
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));  // RAM only
     for (auto [panel, button] : {std::pair{pPara0, PARA0_BTNCOMPARE}, {pTSD, TSD_BTNCOMPARE}}) {
@@ -187,7 +188,7 @@ TEST_F(OperatorTools, SavingOverAParameterFileListsWhatTheFileOnDiskHolds) {
     std::ofstream(path, std::ios::binary) << text;
 
     SetSendPreview(true);
-    SetPanelValues();  // start values: the slave's power is 500
+    SetPanelValues(ActiveFace().panels());  // start values: the slave's power is 500
     target = 3;
     hp.scriptFileSelect(VAL_EXISTING_FILE_SELECTED, path);
     hp.scriptConfirm(1);  // overwrite

@@ -4,6 +4,7 @@
 #include "display/bar_graph.h"
 #include "display/panel_mapping.h"
 #include "panels_fixture.h"
+#include "station/face.h"
 #include "touch/touch_displays.h"
 
 using namespace kvex;
@@ -30,14 +31,14 @@ TEST_F(PanelMapping, EvalEndBeyondTheLineIsShownAndKeptAsTheLineLength) {
     ccdvirtpixel = 4096;
     parameter.PARA1.EvalEnd = 5000;
     parameter.PARA1.EvalBegin = 5000;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA1.EvalEnd, 4096);
     EXPECT_EQ(parameter.PARA1.EvalBegin, 1);
     EXPECT_EQ(Int(pPara1, PARA1_NUMEVALEND), 4096);
     EXPECT_EQ(Int(pTPara1, TPARA1_NUMEVALEND), 4096);
     EXPECT_EQ(Int(pPara1, PARA1_NUMEVALBEGIN), 1);
     // Kept: the next read-back carries the replacement, not the old value.
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA1.EvalEnd, 4096);
 }
 
@@ -46,7 +47,7 @@ TEST_F(PanelMapping, TeachPositionAndBaudrateReplacementsReachBothFaces) {
     parameter.PARA2.TeachValue = 4097;
     parameter.PARA1.RS232Baudrate = 9;
     parameter.PARA1.RS232Mode = 2;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA2.TeachValue, 2048);
     EXPECT_EQ(Int(pPara2, PARA2_NUMTEACHB), 2048);
     EXPECT_EQ(Int(pTPara2, TPARA2_NUMTEACHB), 2048);
@@ -59,7 +60,7 @@ TEST_F(PanelMapping, VideoThresholdOutOfRangeDrawsTheReplacementLine) {
     ADCMAX = 256;
     parameter.PARA1.VideoThreshold = 300;
     parameter.PARA2.VideoThreshold = 40;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA1.VideoThreshold, 128);
     EXPECT_EQ(Int(pPara1, PARA1_SLIDEVIDEOTHD_A), 128);
     const uint16_t expectA = 128 * 256 / 100;
@@ -81,7 +82,7 @@ TEST_F(PanelMapping, BothSetsInExternalPowerModeSetTheTriggerToDynPw) {
     parameter.PARA0.TriggerMode = 0;
     parameter.PARA1.PowerMode = 2;
     parameter.PARA2.PowerMode = 2;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(Text(pPA, PA_TEXTTRIGMODE), "TRG: DYN PW");
     // The slave's text comes after the master's "TRG_MODE" form and replaces it.
     EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTTRIGMODE), "TRG-MODE: DYN PW");
@@ -102,7 +103,7 @@ TEST_F(PanelMapping, BothSetsInExternalPowerModeSetTheTriggerToDynPw) {
 TEST_F(PanelMapping, OnlyTheMasterInExternalModeWritesTheUnderscoreText) {
     parameter.PARA1.PowerMode = 2;
     parameter.PARA2.PowerMode = 0;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(Text(pTGraph, TGRAPH_TEXTTRIGMODE), "TRG_MODE: DYN PW");
     EXPECT_FALSE(Dimmed(pPara2, PARA2_NUMPOWER));
     EXPECT_EQ(Text(pPA, PA_TEXTPMODEB), "/STA");
@@ -117,7 +118,7 @@ TEST_F(PanelMapping, TeachEntriesFollowTheEvaluationMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         parameter.PARA0.EvalMode = c.mode;
-        SetPanelValues();
+        SetPanelValues(ActiveFace().panels());
         for (auto [panel, ctrl] : {std::pair{pPara1, PARA1_NUMTEACHA},
                                    {pPara1, PARA1_NEDITEACHA},
                                    {pTPara1, TPARA1_NUMTEACHA},
@@ -135,25 +136,25 @@ TEST_F(PanelMapping, TeachEntriesFollowTheEvaluationMode) {
 
 TEST_F(PanelMapping, EnteredToleranceIsTruncatedToMicrometresAndShownBack) {
     parameter.PARA0.HardwareMode = 0;  // tolerances entered on the panels
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(hp.enterValue(pPA, PA_NUMTOLERANCEUP, 12.3456));
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA0.umUpperTolerance, 12345);
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_DOUBLE_EQ(Value(pPA, PA_NUMTOLERANCEUP), 12.345);
     EXPECT_DOUBLE_EQ(Value(pTPara0, TPARA0_NUMTOLERANCEUP), 12.345);
     EXPECT_DOUBLE_EQ(Value(pTNum, TNUM_NDISPMMTOLPLUS), 12.345);
     // Read back once more: the shown 12.345 stays 12345, not 12344.
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA0.umUpperTolerance, 12345);
 }
 
 TEST_F(PanelMapping, ADimmedToleranceIsStillReadBack) {
     parameter.PARA0.HardwareMode = 1;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(Dimmed(pPA, PA_NUMTOLERANCELO));
     SetCtrlVal(pPA, PA_NUMTOLERANCELO, 0.75);
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA0.umLowerTolerance, 750);
 }
 
@@ -164,19 +165,43 @@ TEST_F(PanelMapping, ReadBackTakesTheActiveFace) {
     SetCtrlVal(pTPara0, TPARA0_DROPPOLARITY, 0);
     SetCtrlVal(pCalib, CALIB_RANGE_B, 12000);
     tsd_flag = 1;
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA1.Power, 700);
     EXPECT_EQ(parameter.PARA0.Polarity, 0);
     EXPECT_EQ(calibdata.slave.range, 12000);  // the calibration fields serve both faces
     tsd_flag = 0;
-    GetPanelValues();
+    GetPanelValues(ActiveFace().panels());
     EXPECT_EQ(parameter.PARA1.Power, 300);
     EXPECT_EQ(parameter.PARA0.Polarity, 1);
 }
 
+// The face is told, not looked up: the pages passed in count, whichever face is active.
+TEST_F(PanelMapping, FillAndReadBackFollowThePagesTheyAreGiven) {
+    SetCtrlVal(pPara1, PARA1_NUMPOWER, 300);
+    SetCtrlVal(pTPara1, TPARA1_NUMPOWER, 700);
+    SetCtrlVal(pPA, PA_NUMTOLERANCEUP, 0.25);
+    SetCtrlVal(pTPara0, TPARA0_NUMTOLERANCEUP, 0.5);
+    tsd_flag = 0;
+    GetPanelValues(TouchPanelSet());
+    EXPECT_EQ(parameter.PARA1.Power, 700);
+    EXPECT_EQ(parameter.PARA0.umUpperTolerance, 500);
+    tsd_flag = 1;
+    GetPanelValues(DesktopPanelSet());
+    EXPECT_EQ(parameter.PARA1.Power, 300);
+    EXPECT_EQ(parameter.PARA0.umUpperTolerance, 250);
+
+    YAXISMAX = 61;
+    const size_t touchBars = hp.plots(pTSD, TSD_GRAPH_A).size();
+    SetPanelValues(DesktopPanelSet());
+    EXPECT_EQ(hp.plots(pTSD, TSD_GRAPH_A).size(), touchBars);
+    ASSERT_FALSE(hp.plots(pPA, PA_GRAPH_A).empty());
+    EXPECT_TRUE(hp.plots(pPA, PA_GRAPH_A).back().rectangle);
+    EXPECT_EQ(hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS).max, 61);
+}
+
 TEST_F(PanelMapping, FillLabelsUseThePanelFillColumn) {
     parameter.PARA0.Polarity = 0;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_EQ(Text(pPA, PA_TEXTPOLARITY), "POL: INVERSE");
     EXPECT_EQ(Text(pTNum, TNUM_TEXTPOLARITY), "POLARITY: INVERT");
     StartupPanelSetup();
@@ -187,7 +212,7 @@ TEST_F(PanelMapping, FillLabelsUseThePanelFillColumn) {
 TEST_F(PanelMapping, StartupSetupEnablesSetpointForWidthAndCenter) {
     parameter.PARA0.MeasurementMode = 0;
     parameter.PARA0.EvalMode = 3;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     EXPECT_TRUE(Dimmed(pCalib, CALIB_NUMSETPOINT));
     StartupPanelSetup();
     EXPECT_FALSE(Dimmed(pCalib, CALIB_NUMSETPOINT));
@@ -199,7 +224,7 @@ TEST_F(PanelMapping, GreyBarsAndTrendAxisGoToTheActiveFace) {
     YAXISMAX = 61;
     ccdvirtpixel = 2048;
     tsd_flag = 1;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     const auto bars = hp.plots(pTSD, TSD_GRAPH_A);
     ASSERT_FALSE(bars.empty());
     EXPECT_TRUE(bars.back().rectangle);
@@ -245,29 +270,29 @@ TEST_F(PanelMapping, MeasuredPowerIsShownButTheSetsPowerIsReadBack) {
         parameter.PARA1.PowerMode = 1;  // DYN
         parameter.PARA2.Power = 600;
         parameter.PARA2.PowerMode = 2;  // EXT
-        SetPanelValues();
+        SetPanelValues(ActiveFace().panels());
         dynpowA = 480;
         dynpowB = 390;
         f.draw();
         EXPECT_EQ(Int(*f.para1, f.power1), 480);
         EXPECT_EQ(Int(*f.para2, f.power2), 390);
-        GetPanelValues();
+        GetPanelValues(ActiveFace().panels());
         EXPECT_EQ(parameter.PARA1.Power, 700);
         EXPECT_EQ(parameter.PARA2.Power, 600);
 
         // An entry of the operator is taken as it stands.
         SetCtrlVal(*f.para1, f.power1, 650);
-        GetPanelValues();
+        GetPanelValues(ActiveFace().panels());
         EXPECT_EQ(parameter.PARA1.Power, 650);
         EXPECT_EQ(parameter.PARA2.Power, 600);
 
         // In STA the entry shows the set's Power and is read back as it stands.
         parameter.PARA1.PowerMode = 0;
-        SetPanelValues();
+        SetPanelValues(ActiveFace().panels());
         f.draw();
         EXPECT_EQ(Int(*f.para1, f.power1), 650);
         SetCtrlVal(*f.para1, f.power1, 480);
-        GetPanelValues();
+        GetPanelValues(ActiveFace().panels());
         EXPECT_EQ(parameter.PARA1.Power, 480);
     }
 }
@@ -277,7 +302,7 @@ TEST_F(PanelMapping, MeasuredPowerIsShownButTheSetsPowerIsReadBack) {
 TEST_F(PanelMapping, SendAfterRunInDynamicModeWritesTheSetsPower) {
     parameter.PARA1.Power = 700;
     parameter.PARA1.PowerMode = 1;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));  // the sensor runs DYN at 700 now
     hp.after(1.0, [&] { hp.press(pPA, PA_BTNSTOP); });
     ASSERT_TRUE(hp.press(pPA, PA_BTNRUN));
@@ -320,9 +345,9 @@ TEST_F(PanelMapping, SelectorsKeepEveryValueOfTheirRange) {
         for (const auto& f : fields) {
             for (uint16_t v : f.values) {
                 *f.field = v;
-                SetPanelValues();
+                SetPanelValues(ActiveFace().panels());
                 *f.field = 9999;  // what the read-back must overwrite
-                GetPanelValues();
+                GetPanelValues(ActiveFace().panels());
                 EXPECT_EQ(*f.field, v) << f.name << " face " << face;
             }
         }
@@ -332,7 +357,7 @@ TEST_F(PanelMapping, SelectorsKeepEveryValueOfTheirRange) {
 TEST_F(PanelMapping, AnAverageOutsideTheListBecomesAnItemInOrderOnBothFaces) {
     for (uint16_t v : {100, 3, 100}) {
         parameter.PARA0.Average = v;
-        SetPanelValues();
+        SetPanelValues(ActiveFace().panels());
         for (int panel : {pPara0, pTPara0}) {
             const int ring = panel == pPara0 ? PARA0_RINGAVERAGE : TPARA0_RINGAVERAGE;
             EXPECT_EQ(Int(panel, ring), v);
@@ -351,10 +376,10 @@ TEST_F(PanelMapping, AnAverageOutsideTheListBecomesAnItemInOrderOnBothFaces) {
 // A sensor holding an averaging buffer of 100 gets 100 back from SEND.
 TEST_F(PanelMapping, GetThenSendWritesTheSensorsAverageBack) {
     parameter.PARA0.Average = 100;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
     parameter.PARA0.Average = 1;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(hp.press(pPA, PA_BTNGET));
     ASSERT_EQ(parameter.PARA0.Average, 100);
     hp.clearWritten(1);

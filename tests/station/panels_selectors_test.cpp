@@ -2,6 +2,7 @@
 // help boxes, the sub-panel toggles and the face switch.
 #include "display/panel_mapping.h"
 #include "panels_fixture.h"
+#include "station/face.h"
 
 using namespace kvex;
 
@@ -151,7 +152,7 @@ TEST_F(Selectors, TeachPositionAndToleranceAreMirroredToTheOtherFace) {
     EXPECT_EQ(hp.cursor(pPA, PA_GRAPH_A, 2).y, 1.0);
 
     parameter.PARA0.HardwareMode = 0;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     tsd_flag = 1;
     ASSERT_TRUE(hp.enterValue(pTPara0, TPARA0_NUMTOLERANCELO, 2.5));
     EXPECT_DOUBLE_EQ(Value(pPA, PA_NUMTOLERANCELO), 2.5);
@@ -159,7 +160,7 @@ TEST_F(Selectors, TeachPositionAndToleranceAreMirroredToTheOtherFace) {
 
 TEST_F(Selectors, ToleranceHelpBoxTogglesAndAClickOnItHidesIt) {
     parameter.PARA0.HardwareMode = 2;
-    SetPanelValues();
+    SetPanelValues(ActiveFace().panels());
     ASSERT_TRUE(hp.rightClick(pPA, PA_NUMTOLERANCEUP));
     EXPECT_TRUE(Visible(pPA, PA_HELPTEXT1));
     const auto lines = hp.textBoxLines(pPA, PA_HELPTEXT1);
