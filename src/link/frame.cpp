@@ -272,24 +272,62 @@ bool IsAwaited(const ReplyWait& wait, int flag) {
             return flag == wait.kind;
         case Awaited::RunSample:
             return flag == Code(Command::RawMeasurement) || flag == Code(Command::MeasuredValues);
+        case Awaited::Block:
+            break;
     }
     return false;
+}
+
+bool Late(const ReplyWait& wait) {
+    const double elapsed = Timer() - wait.since;
+    return wait.lateAtLimit ? elapsed >= TIMEOUT : elapsed > TIMEOUT;
+}
+
+void TimedOut(const ReplyWait& wait) {
+    CountTimeout();
+    if (wait.timeoutText) SetStatus(wait.timeoutText);
+    if (wait.flagTimeout) timeout_flag = 1;
+}
+
+// A raw block has no frame to unpack: what counts is how many of its bytes wait. The
+// dispatch comes before each look, as the block starts coming while the request leaves.
+int AwaitBlock(const ReplyWait& wait) {
+    int waiting = 0;
+    double lastByte = wait.since;
+    for (;;) {
+        ProcessSystemEvents();
+        const int before = waiting;
+        waiting = std::max(GetInQLen(wait.port), 0);
+        if (waiting > before) lastByte = Timer();
+        // A block that came in the last dispatch still counts, also past the limit.
+        if (waiting >= wait.blockBytes) {
+            NoteReplyTaken(nullptr);
+            if (waiting > wait.blockBytes) CountBadFrame(BadFrame::Long);
+            return waiting;
+        }
+        if (Late(wait)) {
+            TimedOut(wait);
+            return waiting;
+        }
+        if (wait.endOnStop && stop_flag == 1) {
+            NoteBlockCutShort(wait.blockBytes - waiting, wait.since, lastByte);
+            return waiting;
+        }
+    }
 }
 
 }  // namespace
 
 int AwaitReply(const ReplyWait& wait) {
+    if (wait.awaited == Awaited::Block) return AwaitBlock(wait);
     for (;;) {
         // A reply that came in the last dispatch still counts, also past the limit.
         if (IsAwaited(wait, rx_flag)) return rx_flag;
-        const double elapsed = Timer() - wait.since;
-        if (wait.lateAtLimit ? elapsed >= TIMEOUT : elapsed > TIMEOUT) break;
+        if (Late(wait)) break;
         ProcessSystemEvents();
         if (wait.resendTorn && DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
     }
-    CountTimeout();
-    if (wait.timeoutText) SetStatus(wait.timeoutText);
-    if (wait.flagTimeout) timeout_flag = 1;
+    TimedOut(wait);
     return 0;
 }
 

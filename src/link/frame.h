@@ -88,6 +88,7 @@ enum class Awaited {
     AnyReply,   // any reply that belongs to the request (rx_flag != 0)
     Kind,       // a reply of one kind (rx_flag == ReplyWait::kind)
     RunSample,  // a measurement reply of the RUN loops (rx_flag 8 or 18)
+    Block,      // a raw block of ReplyWait::blockBytes, read straight from the port
 };
 
 struct ReplyWait {
@@ -102,12 +103,20 @@ struct ReplyWait {
     bool flagTimeout = false;
     // Whether a torn reply (cut short, then silence) sends the request in szWriteBuf again.
     bool resendTorn = false;
+    // Awaited::Block: the block's size, the port it comes on (its receive callback off),
+    // and whether stop_flag ends the wait; the rest of a block cut short that way is
+    // drained before the next request (FlushBoth).
+    int blockBytes = 0;
+    int port = 0;
+    bool endOnStop = false;
 };
 
 // The one wait for a reply: dispatches events (the receive callback runs only there)
 // until rx_flag holds an awaited reply or the time is up. Returns rx_flag on the reply,
 // 0 on time-out. Replies of another kind do not end the wait; frames answering no
 // request of ours never reach rx_flag (StrayFrames counts them).
+// Awaited::Block returns the bytes waiting on the port when the wait ended: blockBytes or
+// more once the block is in (more is counted as a long frame), fewer on time-out or stop.
 int AwaitReply(const ReplyWait& wait);
 
 // Waits for any reply (rx_flag != 0) up to TIMEOUT, dispatching events.

@@ -9,7 +9,6 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
-#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "models/model_table.h"
 #include "platform/platform_loop.h"
@@ -191,21 +190,16 @@ int GetVERSIONInfo(int port) {
     SetStatus("Waiting for firmware info ...");
     Events().StatusText(StatusScope::ActiveAndPopup, szStatus);
 
-    int waiting = 0;
-    double start = Timer();
-    for (;;) {
-        ProcessSystemEvents();
-        waiting = GetInQLen(port);
-        if (Timer() - start > TIMEOUT || waiting >= kFirmwareTextLen) break;
-    }
+    ReplyWait wait;
+    wait.awaited = Awaited::Block;
+    wait.blockBytes = kFirmwareTextLen;
+    wait.port = port;
+    wait.since = Timer();
+    const int waiting = AwaitReply(wait);
 
-    int toRead = std::min(std::max(waiting, 0), kBufSize);
+    const int toRead = std::min(waiting, kBufSize);
     int got = toRead > 0 ? ComRd(port, szReadBuf, toRead) : 0;
     if (got < 0) got = 0;
-    if (got >= kFirmwareTextLen)
-        NoteReplyTaken(nullptr);
-    else
-        CountTimeout();
 
     size_t len = 0;
     while (len < static_cast<size_t>(std::min(got, kFirmwareTextLen)) && szReadBuf[len] != 0) ++len;

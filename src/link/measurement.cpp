@@ -7,7 +7,6 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
-#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_serial.h"
@@ -114,35 +113,22 @@ int ReadData64(int firstSample, int selector) {
                                               : "Waiting for Data[64] Block x ...";
     StatusActive(waiting);
 
-    int waitingBytes = 0;
-    bool timedOut = false;
-    double start = Timer();
-    double lastByte = start;
-    for (;;) {
-        ProcessSystemEvents();
-        const int before = waitingBytes;
-        waitingBytes = GetInQLen(rs232port);
-        if (waitingBytes > before) lastByte = Timer();
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            SetStatus("Timeout-RS-232 while reading 64 data-words!");
-            timeout_flag = 1;
-            timedOut = true;
-            break;
-        }
-        if (stop_flag == 1 || waitingBytes >= kBlockBytes) break;
-    }
+    ReplyWait wait;
+    wait.awaited = Awaited::Block;
+    wait.blockBytes = kBlockBytes;
+    wait.port = rs232port;
+    wait.since = Timer();
+    wait.timeoutText = "Timeout-RS-232 while reading 64 data-words!";
+    wait.flagTimeout = true;
+    wait.endOnStop = true;
+    const int waitingBytes = AwaitReply(wait);
 
     // Never more than the receive buffer holds; a longer answer is rejected anyway.
-    int toRead = std::min(std::max(waitingBytes, 0), kBufSize);
-    int got = toRead > 0 ? ComRd(rs232port, szReadBuf, toRead) : 0;
-    // A block cut short by STOP is still on the line; the next request waits for its end.
-    if (got < kBlockBytes && stop_flag == 1 && !timedOut)
-        NoteBlockCutShort(kBlockBytes - got, start, lastByte);
+    const int toRead = std::min(waitingBytes, kBufSize);
+    const int got = toRead > 0 ? ComRd(rs232port, szReadBuf, toRead) : 0;
 
     int result = 0;
     if (got == kBlockBytes) {
-        NoteReplyTaken(nullptr);
         SetStatus("Data[64] block received!");
         uint16_t* buf = selector == 1 ? adcbufB : adcbufA;
         for (int i = 0; i < kBlockSamples; ++i) {

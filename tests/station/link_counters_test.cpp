@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/identification.h"
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
@@ -103,6 +104,102 @@ TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
         // Let any late reply arrive before the next case.
         hp.runFor(3.0);
         FlushBoth(rs232port);
+    }
+}
+
+// The video blocks and the firmware text come as raw bytes, not frames, yet count as the
+// frame replies do: a block in is a frame received, a missing or torn one a time-out, bytes
+// beyond it a long frame.
+TEST_F(LinkCountersTest, RawBlocksCountAsFramesDo) {
+    struct Case {
+        const char* name;
+        int command;  // 9: a video block, 7: the firmware text
+        Fault kind;
+        bool taken;
+        long timeouts, longFrames, received;
+    };
+    const Case cases[] = {
+        {"video block", 9, Fault::None, true, 0, 0, 1},
+        {"video block, none", 9, Fault::NoReply, false, 1, 0, 0},
+        {"video block, torn", 9, Fault::ShortFrame, false, 1, 0, 0},
+        {"video block, long", 9, Fault::LongFrame, true, 0, 1, 1},
+        {"firmware text", 7, Fault::None, true, 0, 0, 1},
+        {"firmware text, none", 7, Fault::NoReply, false, 1, 0, 0},
+        {"firmware text, torn", 7, Fault::ShortFrame, false, 1, 0, 0},
+        {"firmware text, long", 7, Fault::LongFrame, true, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        kvexsim::FaultSpec spec;
+        spec.kind = c.kind;
+        spec.command = c.command;
+        spec.count = 1;
+        spec.extraBytes = 40;
+        if (c.kind != Fault::None) pair.injectFault(spec);
+        ResetLinkCounters();
+        stop_flag = 0;
+        bool taken = false;
+        if (c.command == 9) {
+            RemoveRxCallback();
+            taken = ReadData64(0, 0) > 0;
+            InstallRxCallback();
+        } else {
+            taken = GetVERSIONInfo(rs232port) >= 72;
+        }
+        EXPECT_EQ(taken, c.taken);
+        // The next request's flush finds what came after the block.
+        hp.runFor(3.0);
+        FlushBoth(rs232port);
+        const LinkFigures f = ReadLinkCounters().session;
+        EXPECT_EQ(f.framesSent, 1);
+        EXPECT_EQ(f.framesReceived, c.received);
+        EXPECT_EQ(f.timeouts, c.timeouts);
+        EXPECT_EQ(f.bad(BadFrame::Long), c.longFrames);
+        EXPECT_EQ(f.bad(BadFrame::Short), 0);
+    }
+}
+
+// Unpaced, a reply and the bytes behind it are all there at the first look: the wait
+// sees more than the block and counts the rest as a long frame.
+TEST(RawBlockBurstTest, BytesBeyondABlockInOneBurstAreALongFrame) {
+    struct Case {
+        const char* name;
+        int command;
+        bool taken;  // a video block must be 128 bytes; the firmware text is its first 72
+    };
+    const Case cases[] = {{"video block", 9, false}, {"firmware text", 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvexsim::Options options;
+        options.paced = false;
+        kvexsim::SensorPair pair(options);
+        HeadlessProvider hp;
+        ConnectLinkAlone(hp, pair, nullptr);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        kvexsim::FaultSpec spec;
+        spec.kind = Fault::LongFrame;
+        spec.command = c.command;
+        spec.count = 1;
+        spec.extraBytes = 40;
+        pair.injectFault(spec);
+        ResetLinkCounters();
+        stop_flag = 0;
+        bool taken = false;
+        if (c.command == 9) {
+            RemoveRxCallback();
+            taken = ReadData64(0, 0) > 0;
+            InstallRxCallback();
+        } else {
+            taken = GetVERSIONInfo(rs232port) >= 72;
+        }
+        EXPECT_EQ(taken, c.taken);
+        hp.runFor(3.0);
+        FlushBoth(rs232port);
+        const LinkFigures f = ReadLinkCounters().session;
+        EXPECT_EQ(f.framesReceived, 1);
+        EXPECT_EQ(f.timeouts, 0);
+        EXPECT_EQ(f.bad(BadFrame::Long), 1);
     }
 }
 
