@@ -43,7 +43,7 @@ int OpenBaudIndex();
 // ---- status lines -------------------------------------------------------------------
 void ShowStatusDesktop();    // main panel's status line
 void ShowStatusTouch();      // touch panel's status line
-void ShowStatusActive();     // the active face's (tsd_flag)
+void ShowStatusActive();     // the active face's (the observer knows which)
 void ShowStatusBothFaces();  // desktop and touch
 void ShowStatusAll();        // both faces and both connect pop-ups
 // Set szStatus and show it on the active face, the touch or the desktop face.
