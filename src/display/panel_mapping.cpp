@@ -394,33 +394,52 @@ void DrawGreyBars(int panel, int graphA, int graphB) {
 
 // ---- what differs between the faces -------------------------------------------------------
 
+namespace {
+
+struct SensorPage {
+    const int* panel;
+    const SensorCtrls* ctrls;
+};
+
+struct GraphPair {
+    const int* panel;
+    int master, slave;
+};
+
+}  // namespace
+
 struct FacePanelSet {
     // Where a read-back takes the sets from: one side of the general rows, the sensor pages.
     PanelEntry GeneralCtrl::*general;
     PanelEntry GeneralMmCtrl::*generalMm;
-    const int* masterPage;
-    const SensorCtrls* masterCtrls;
-    const int* slavePage;
-    const SensorCtrls* slaveCtrls;
+    SensorPage master, slave;
     // What a fill resets: the trend's y axis, the video curves (the touch video page is
-    // left to its loop) and the bar graphs greyed.
+    // left to its loop) and the bar graphs, greyed.
     PanelEntry trendChart;
     const VideoGraphs* videoCurves;
-    const int* barPanel;
-    int barMaster, barSlave;
+    GraphPair bars;
 };
 
 namespace {
 
 const FacePanelSet kDesktopSet = {
-    &GeneralCtrl::desktop, &GeneralMmCtrl::desktop, &pPara1, &kPara1Ctrls, &pPara2,    &kPara2Ctrls,
-    {&pPA, PA_STRIPCHART}, &kDesktopVideoGraphs,    &pPA,    PA_GRAPH_A,   PA_GRAPH_B,
+    &GeneralCtrl::desktop,           // PARA0 selectors, measurement-mode switch
+    &GeneralMmCtrl::desktop,         // tolerances on the main panel, setpoint on pCalib
+    {&pPara1, &kPara1Ctrls},         // master
+    {&pPara2, &kPara2Ctrls},         // slave
+    {&pPA, PA_STRIPCHART},           // trend
+    &kDesktopVideoGraphs,            // video curves
+    {&pPA, PA_GRAPH_A, PA_GRAPH_B},  // bar graphs
 };
 
 const FacePanelSet kTouchSet = {
-    &GeneralCtrl::touch, &GeneralMmCtrl::touch,         &pTPara1, &kTPara1Ctrls, &pTPara2,
-    &kTPara2Ctrls,       {&pTGraph, TGRAPH_STRIPCHART}, nullptr,  &pTSD,         TSD_GRAPH_A,
-    TSD_GRAPH_B,
+    &GeneralCtrl::touch,                // all on pTPara0
+    &GeneralMmCtrl::touch,              // tolerances and setpoint there too
+    {&pTPara1, &kTPara1Ctrls},          // master
+    {&pTPara2, &kTPara2Ctrls},          // slave
+    {&pTGraph, TGRAPH_STRIPCHART},      // trend on the graph page
+    nullptr,                            // video curves
+    {&pTSD, TSD_GRAPH_A, TSD_GRAPH_B},  // bar graphs
 };
 
 }  // namespace
@@ -553,7 +572,7 @@ void SetPanelValues(const FacePanelSet& active) {
         PlotVIDEOCurveA(*active.videoCurves, adcbufA, thdArrayA, xArray8);
         PlotVIDEOCurveB(*active.videoCurves, adcbufB, thdArrayB, xArray8);
     }
-    DrawGreyBars(*active.barPanel, active.barMaster, active.barSlave);
+    DrawGreyBars(*active.bars.panel, active.bars.master, active.bars.slave);
 }
 
 void GetPanelValues(const FacePanelSet& active) {
@@ -569,9 +588,9 @@ void GetPanelValues(const FacePanelSet& active) {
     }
 
     // RS-232-Mode lives on the desktop recorder panel for both faces.
-    ReadSensor(&parameter.PARA1, *active.masterPage, *active.masterCtrls);
+    ReadSensor(&parameter.PARA1, *active.master.panel, *active.master.ctrls);
     parameter.PARA1.RS232Mode = ReadU16(pRec, REC_RINGRS232MODE);
-    ReadSensor(&parameter.PARA2, *active.slavePage, *active.slaveCtrls);
+    ReadSensor(&parameter.PARA2, *active.slave.panel, *active.slave.ctrls);
 
     ReadCalib(&calibdata.master, kCalibA);
     ReadCalib(&calibdata.slave, kCalibB);
