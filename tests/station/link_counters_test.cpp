@@ -107,6 +107,31 @@ TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
     }
 }
 
+// One raw block with a fault of `kind` on it: a video block (command 9) or the firmware
+// text (7), from fresh counters. True when it was taken. Then the next request's flush
+// finds what came after it.
+bool ReadRawBlock(HeadlessProvider& hp, kvexsim::SensorPair& pair, int command, Fault kind) {
+    kvexsim::FaultSpec spec;
+    spec.kind = kind;
+    spec.command = command;
+    spec.count = 1;
+    spec.extraBytes = 40;
+    if (kind != Fault::None) pair.injectFault(spec);
+    ResetLinkCounters();
+    stop_flag = 0;
+    bool taken = false;
+    if (command == 9) {
+        RemoveRxCallback();
+        taken = ReadData64(0, 0) > 0;
+        InstallRxCallback();
+    } else {
+        taken = GetVERSIONInfo(rs232port) >= 72;
+    }
+    hp.runFor(3.0);
+    FlushBoth(rs232port);
+    return taken;
+}
+
 // The video blocks and the firmware text come as raw bytes, not frames, yet count as the
 // frame replies do: a block in is a frame received, a missing or torn one a time-out, bytes
 // beyond it a long frame.
@@ -131,26 +156,7 @@ TEST_F(LinkCountersTest, RawBlocksCountAsFramesDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pair.clearFaults();
-        kvexsim::FaultSpec spec;
-        spec.kind = c.kind;
-        spec.command = c.command;
-        spec.count = 1;
-        spec.extraBytes = 40;
-        if (c.kind != Fault::None) pair.injectFault(spec);
-        ResetLinkCounters();
-        stop_flag = 0;
-        bool taken = false;
-        if (c.command == 9) {
-            RemoveRxCallback();
-            taken = ReadData64(0, 0) > 0;
-            InstallRxCallback();
-        } else {
-            taken = GetVERSIONInfo(rs232port) >= 72;
-        }
-        EXPECT_EQ(taken, c.taken);
-        // The next request's flush finds what came after the block.
-        hp.runFor(3.0);
-        FlushBoth(rs232port);
+        EXPECT_EQ(ReadRawBlock(hp, pair, c.command, c.kind), c.taken);
         const LinkFigures f = ReadLinkCounters().session;
         EXPECT_EQ(f.framesSent, 1);
         EXPECT_EQ(f.framesReceived, c.received);
@@ -177,25 +183,7 @@ TEST(RawBlockBurstTest, BytesBeyondABlockInOneBurstAreALongFrame) {
         HeadlessProvider hp;
         ConnectLinkAlone(hp, pair, nullptr);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        kvexsim::FaultSpec spec;
-        spec.kind = Fault::LongFrame;
-        spec.command = c.command;
-        spec.count = 1;
-        spec.extraBytes = 40;
-        pair.injectFault(spec);
-        ResetLinkCounters();
-        stop_flag = 0;
-        bool taken = false;
-        if (c.command == 9) {
-            RemoveRxCallback();
-            taken = ReadData64(0, 0) > 0;
-            InstallRxCallback();
-        } else {
-            taken = GetVERSIONInfo(rs232port) >= 72;
-        }
-        EXPECT_EQ(taken, c.taken);
-        hp.runFor(3.0);
-        FlushBoth(rs232port);
+        EXPECT_EQ(ReadRawBlock(hp, pair, c.command, Fault::LongFrame), c.taken);
         const LinkFigures f = ReadLinkCounters().session;
         EXPECT_EQ(f.framesReceived, 1);
         EXPECT_EQ(f.timeouts, 0);
