@@ -38,7 +38,8 @@ struct LinkCounters {
     // Samples per second the line could carry at the open port's rate: a 36-byte request
     // and a 36-byte reply per sample at 10 bits a byte. 0 while no port is open.
     double lineSamplesPerSecond = 0;
-    std::vector<double> recentLatency;  // the last minute's round trips, oldest first, ms
+    // The last minute's newest round trips (at most a few hundred), oldest first, ms.
+    std::vector<double> recentLatency;
     LinkLight light = LinkLight::Green;
 };
 
@@ -51,10 +52,11 @@ void CountResync();
 void CountSample();
 void RoundTrip(double ms);
 
-// The figures as they stand now (on the platform's clock).
+// The figures as they stand now (on the platform's clock). The minute is counted per
+// second, so it ends on a whole second and may reach up to a second further back; its
+// latency percentiles are read to 0.01 ms below 1 ms and to 1 % above.
 LinkCounters ReadLinkCounters();
-// The session's time-outs alone: a loop asks for them every cycle, and the other figures
-// would walk the whole last minute for it.
+// The session's time-outs alone: a loop asks for them every cycle.
 long SessionTimeouts();
 // Starts a new session: every figure back to zero.
 void ResetLinkCounters();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,79 @@ TEST_F(LinkCountersTest, ObserverGetsTheFiguresAtMostTwiceASecond) {
     EXPECT_GE(static_cast<double>(events.reports.size()), halfSeconds - 1);
     EXPECT_LE(static_cast<double>(events.reports.size()), halfSeconds + 1);
     EXPECT_GT(events.reports.back().session.samples, events.reports.front().session.samples);
+}
+
+// A flat-out run fills the minute with thousands of round trips: every frame is counted,
+// the percentiles stay true to 1 %, and only the newest round trips are handed out.
+TEST_F(LinkCountersTest, AFullMinuteKeepsEveryCountAndOnlyTheNewestRoundTrips) {
+    constexpr int kTrips = 5000;
+    std::vector<double> all;
+    for (int i = 0; i < kTrips; ++i) {
+        const double ms = 0.05 + (i * 37 % 1000) * 0.03;  // 0.05 to 30 ms, well mixed
+        CountFrameSent();
+        RoundTrip(ms);
+        CountFrameReceived();
+        CountSample();
+        all.push_back(ms);
+        if (i % 100 == 99) hp.runFor(0.5);  // 25 s in all: one minute
+    }
+    const LinkCounters c = ReadLinkCounters();
+    EXPECT_EQ(c.lastMinute.framesSent, kTrips);
+    EXPECT_EQ(c.lastMinute.framesReceived, kTrips);
+    EXPECT_EQ(c.lastMinute.samples, kTrips);
+    EXPECT_EQ(c.session.samples, kTrips);
+
+    ASSERT_FALSE(c.recentLatency.empty());
+    EXPECT_LE(c.recentLatency.size(), 256u);
+    // The newest, oldest first.
+    EXPECT_TRUE(std::equal(c.recentLatency.begin(), c.recentLatency.end(),
+                           all.end() - static_cast<long>(c.recentLatency.size())));
+
+    std::vector<double> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[kTrips / 2 - 1];
+    const double p99 = sorted[kTrips * 99 / 100 - 1];
+    for (const LinkFigures* f : {&c.lastMinute, &c.session}) {
+        EXPECT_NEAR(f->latencyMedian, median, 0.011 * median);
+        EXPECT_NEAR(f->latency99, p99, 0.011 * p99);
+        EXPECT_DOUBLE_EQ(f->latencyMax, sorted.back());
+    }
+}
+
+// The minute is counted per whole second: a second leaves it once all of it is over a
+// minute old, also after a pause longer than the minute.
+TEST_F(LinkCountersTest, TheMinuteLetsASecondGoOnceAllOfItIsOverAMinuteOld) {
+    const double origin = std::ceil(hp.now()) + 1;
+    auto at = [&](double t) { hp.runFor(origin + t - hp.now()); };
+    at(0.2);
+    CountFrameSent();
+    RoundTrip(5);
+    at(30.5);
+    CountFrameSent();
+    CountFrameSent();
+    const struct {
+        double t;
+        long sent;
+        size_t trips;
+    } reads[] = {
+        {59.9, 3, 1}, {60.9, 3, 1}, {61.0, 2, 0}, {90.9, 2, 0}, {91.0, 0, 0}, {500.0, 0, 0},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.t);
+        at(r.t);
+        const LinkCounters c = ReadLinkCounters();
+        EXPECT_EQ(c.lastMinute.framesSent, r.sent);
+        EXPECT_EQ(c.recentLatency.size(), r.trips);
+        EXPECT_EQ(c.lastMinute.latencyMax, r.trips ? 5.0 : 0.0);
+        EXPECT_EQ(c.session.framesSent, 3);
+    }
+    // After the long pause the buckets fill again from nothing.
+    CountFrameSent();
+    RoundTrip(2);
+    const LinkCounters c = ReadLinkCounters();
+    EXPECT_EQ(c.lastMinute.framesSent, 1);
+    EXPECT_NEAR(c.lastMinute.latencyMedian, 2.0, 0.02);
+    EXPECT_EQ(c.session.framesSent, 4);
 }
 
 TEST(LinkLightTest, TimeOutsAndBadFramesAgainstRequests) {
