@@ -20,6 +20,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,6 +123,11 @@ void Emit(int fd, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __linux__
+    // A reply's bytes are due to the microsecond; the default timer slack would hand each
+    // chunk over up to 50 us late and stretch the line's cycle.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     kvexsim::Options opt;
     opt.pacedRequests = true;  // the terminal carries a request at once; the pair paces it
     std::vector<kvexsim::FaultSpec> faults;

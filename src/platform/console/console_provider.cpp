@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -33,6 +36,7 @@ struct Port {
     int mask = 0;
     int notify = 0;
     bool inCallback = false;
+    bool writtenSinceFlush = false;
     double byteSeconds = 0;  // on the wire, 10 bits a byte
 };
 
@@ -123,6 +127,9 @@ struct ConsoleProvider::Impl {
             const ssize_t n = ::read(p.fd, buf, sizeof buf);
             if (n > 0) {
                 p.inq.insert(p.inq.end(), buf, buf + n);
+                // Less than asked for is all the driver had: asking again would only
+                // cost a call that finds nothing.
+                if (static_cast<size_t>(n) < sizeof buf) break;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -174,7 +181,13 @@ struct ConsoleProvider::Impl {
     }
 };
 
-ConsoleProvider::ConsoleProvider() : d_(std::make_unique<Impl>()) {}
+ConsoleProvider::ConsoleProvider() : d_(std::make_unique<Impl>()) {
+#ifdef __linux__
+    // The waits are timed to the microsecond (a reply's last byte, a request's pace); the
+    // kernel's default slack would let each of them run 50 us late, a share of every sample.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 ConsoleProvider::~ConsoleProvider() {
     std::vector<int> open;
@@ -334,6 +347,7 @@ int ConsoleProvider::ComWrt(int port, const uint8_t* data, int count) {
         return count;
     }
     const double deadline = d_->now() + p->timeout;
+    p->writtenSinceFlush = true;
     int done = 0;
     while (done < count) {
         const ssize_t n = ::write(p->fd, data + done, static_cast<size_t>(count - done));
@@ -358,8 +372,9 @@ int ConsoleProvider::ComRd(int port, uint8_t* data, int count) {
     if (count <= 0) return 0;
     if (!data) return kComErrInvalidParameter;
     const double deadline = d_->now() + p->timeout;
+    // What is queued already is the oldest input: no need to ask the driver for more.
     for (;;) {
-        d_->pull(*p);
+        if (static_cast<int>(p->inq.size()) < count) d_->pull(*p);
         if (static_cast<int>(p->inq.size()) >= count) break;
         const double left = deadline - d_->now();
         if (left <= 0) break;
@@ -374,8 +389,12 @@ int ConsoleProvider::ComRd(int port, uint8_t* data, int count) {
 int ConsoleProvider::FlushInQ(int port) {
     Port* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    d_->pull(*p);
-    if (p->fd >= 0) ::tcflush(p->fd, TCIFLUSH);
+    // The driver's flush drops what a read would have fetched first; the simulated pair
+    // has no driver, so what it delivered by now is fetched to be dropped.
+    if (p->fd >= 0)
+        ::tcflush(p->fd, TCIFLUSH);
+    else
+        d_->pull(*p);
     p->inq.clear();
     return 0;
 }
@@ -383,7 +402,10 @@ int ConsoleProvider::FlushInQ(int port) {
 int ConsoleProvider::FlushOutQ(int port) {
     Port* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    if (p->fd >= 0) ::tcflush(p->fd, TCOFLUSH);
+    // Nothing written since the last flush leaves nothing to drop (the loops flush before
+    // every request).
+    if (p->fd >= 0 && p->writtenSinceFlush) ::tcflush(p->fd, TCOFLUSH);
+    p->writtenSinceFlush = false;
     return 0;
 }
 
