@@ -195,7 +195,18 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     double due = start;
     double potiDue = start;
     long count = 0;
+    // A sample's line goes out once the next request is on its way, so that writing it
+    // does not lengthen the line's cycle; before any pause, exchange or end it goes at once.
+    std::string pending;
+    auto writePending = [&] {
+        const bool ok = pending.empty() || emit(pending);
+        pending.clear();
+        if (!ok)
+            throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
+                                             ": Data-Recorder error - file write failed!");
+    };
     auto noReply = [&] {
+        writePending();
         Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
                                              std::to_string(count) +
@@ -205,24 +216,29 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         if (options.samples > 0 && count >= options.samples) break;
         if (options.duration > 0 && Timer() - start >= options.duration) break;
         if (options.interval > 0) {
+            writePending();
             PauseUntil(due);
             if (KvexStopRequested()) break;
             due += options.interval;
         }
         if (windowFromPoti && Timer() >= potiDue) {
+            writePending();
             if (!ReadPotentiometer()) throw noReply();
             potiDue = Timer() + kPotiInterval;
         }
         CopyVarsToPP(0);
-        if (!Transact(kRecordRequest, 0, pp, kRecordRequest)) throw noReply();
+        StartTransact(kRecordRequest, 0, pp);
+        writePending();
+        if (!FinishTransact(kRecordRequest)) throw noReply();
         CopyPPtoRAWVars(kRecordRequest);
         Events().SampleReceived(kRecordRequest);
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;
-        if (!emit(SampleLine(options.format, count, Timer() - start, mode, r)))
-            throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
-                                             ": Data-Recorder error - file write failed!");
+        pending = SampleLine(options.format, count, Timer() - start, mode, r);
+        // The recorder's own writer takes the values as they stand: now, not later.
+        if (toFile && dat) writePending();
     }
+    writePending();
     if (KvexStopRequested()) session.err() << "kvex: stopped after " << count << " samples\n";
     return kExitOk;
 }

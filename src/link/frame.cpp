@@ -394,11 +394,19 @@ int WaitForReply(int awaited) {
 
 int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited,
              const char* timeoutText) {
+    StartTransact(command, index, words);
+    return FinishTransact(awaited, timeoutText);
+}
+
+void StartTransact(uint16_t command, uint16_t index, const uint16_t words[16]) {
     FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
     FillTxBuf(command, index, words);
     SendTxBuf();
+}
+
+int FinishTransact(int awaited, const char* timeoutText) {
     if (WaitForReply(awaited)) return 1;
     SetStatus(timeoutText ? timeoutText : "Timeout-RS-232...");
     timeout_flag = 1;

@@ -140,6 +140,10 @@ void NoteReplyTaken(const uint8_t* frame);
 // `timeoutText` and timeout_flag = 1. Returns 1 on a reply, 0 on time-out.
 int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited = 1,
              const char* timeoutText = "Timeout-RS-232...");
+// Transact in two halves, for a caller with work to do while the reply is on its way:
+// the first flushes, clears the flags and sends; the second waits as Transact does.
+void StartTransact(uint16_t command, uint16_t index, const uint16_t words[16]);
+int FinishTransact(int awaited = 1, const char* timeoutText = "Timeout-RS-232...");
 
 // Waits until rx_flag == awaited or TIMEOUT passes (flags already cleared, frame sent).
 // Returns 1 on a reply, 0 on time-out (timeout_flag set, status text not touched).

@@ -13,6 +13,7 @@
 #include "files/recorder_file.h"
 #include "kvex_fixture.h"
 #include "link/flash_transfer.h"
+#include "link/link_counters.h"
 #include "text_file.h"
 
 using namespace kvex;
@@ -178,6 +179,28 @@ TEST_F(KvexTest, RecordForADurationStopsInTimeAndKeepsTheInterval) {
     const double t1 = std::stod(Split(lines[1], ',')[1]);
     const double t2 = std::stod(Split(lines[2], ',')[1]);
     EXPECT_NEAR(t2 - t1, 0.1, 0.03);
+}
+
+// A sample's line is written while the next sample's request is on its way, not between
+// the reply and that request; the last line waits for nothing.
+TEST_F(KvexTest, RecordWritesEachLineOnceTheNextRequestHasGone) {
+    // Frames sent so far, at the end of each line written.
+    struct FramesAtLineEnd : std::streambuf {
+        std::vector<long> sent;
+        int overflow(int c) override {
+            if (c == '\n') sent.push_back(ReadLinkCounters().session.framesSent);
+            return c;
+        }
+    } buf;
+    std::ostream out(&buf);
+    std::ostringstream err;
+    const std::vector<std::string> args = {"kvex",      "--settings", settings,   "--port",
+                                           "simulator", "--baud",     "115200",   "record",
+                                           "--samples", "5",          "--format", "csv"};
+    ASSERT_EQ(RunKvex(args, out, err, &provider), 0) << err.str();
+    ASSERT_EQ(buf.sent.size(), 1u + 5u);  // the header and five samples
+    for (size_t k = 1; k <= 4; ++k)
+        EXPECT_EQ(buf.sent[k], buf.sent[5] - static_cast<long>(4 - k)) << "line " << k;
 }
 
 TEST_F(KvexTest, GetWritesTheFileTheStationsParameterWriterWrites) {
