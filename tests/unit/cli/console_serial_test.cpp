@@ -12,6 +12,8 @@
 
 #include "platform/console/console_provider.h"
 
+using namespace kvex;
+
 namespace {
 
 class ConsoleSerialTest : public ::testing::Test {
