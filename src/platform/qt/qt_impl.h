@@ -21,6 +21,7 @@
 #include "platform/control_model.h"
 #include "platform/input_hold.h"
 #include "platform/layout.h"
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_provider.h"
 #include "sensor/sensor_pair.h"
 
@@ -41,10 +42,11 @@ constexpr int kWakeMs = 5;
 struct QtCtrl {
     int panel = 0;
     ControlModel m;
-    QPointer<QWidget> w;       // the control itself
-    QPointer<QLabel> caption;  // label beside the control, for kinds that have one
-    QPointer<QTimer> timer;    // timer controls
-    bool sizeToText = false;   // run-time labels follow their text's size
+    QPointer<QWidget> w;                // the control itself
+    QPointer<QLabel> caption;           // label beside the control, for kinds that have one
+    QPointer<QTimer> timer;             // timer controls
+    std::unique_ptr<CtrlAdapter> view;  // draws the model and reports the widget's input
+    bool sizeToText = false;            // run-time labels follow their text's size
 };
 
 struct QtPanel {
@@ -117,13 +119,10 @@ struct QtProvider::Impl {
     int deliverPanel(int panel, int event, int d1, int d2);
 
     // controls
-    QWidget* buildControl(QtPanel& p, QtCtrl& c, QWidget* parent);
-    void restyle(QtCtrl& c);
+    QWidget* buildControl(QtCtrl& c, QWidget* parent);
+    void restyle(QtCtrl& c);             // font and caption, then the kind's colours
     void showValue(QtCtrl& c);           // the model's value into the widget
     void showAttr(QtCtrl& c, int attr);  // the model's attribute into the widgets
-    void refreshToggle(QtCtrl& c);
-    void refreshDisplay(QtCtrl& c);
-    void fitText(QtCtrl& c);
     void watch(QWidget* w, int panel, int control);
 
     // serial

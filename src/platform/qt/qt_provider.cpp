@@ -2,33 +2,23 @@
 #include "platform/qt/qt_provider.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QStyleFactory>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/control_model.h"
 #include "platform/qt/graph_widget.h"
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_impl.h"
 
 namespace kvex {
@@ -52,102 +42,9 @@ QColor toColor(int c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xF
 
 namespace {
 
-QString cssColor(int c) { return toColor(c).name(); }
-
-// Kinds whose label stands beside the control rather than on it.
-bool hasCaption(CtrlKind k) {
-    switch (k) {
-        case CtrlKind::NumericEntry:
-        case CtrlKind::NumericDisplay:
-        case CtrlKind::StringEntry:
-        case CtrlKind::TextBox:
-        case CtrlKind::Ring:
-        case CtrlKind::Slider:
-        case CtrlKind::Led:
-            return true;
-        default:
-            return false;
-    }
-}
-
-QString formatNumber(double v, int precision) { return toQ(ctrl_rules::NumberText(v, precision)); }
-
-// A text colour for the enabled look; a dimmed control shows it greyed towards its
-// background, so that dimming is visible whatever colours the station chose.
-void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& text, const QColor& back) {
-    pal.setColor(QPalette::Active, role, text);
-    pal.setColor(QPalette::Inactive, role, text);
-    pal.setColor(
-        QPalette::Disabled, role,
-        QColor((text.red() * 2 + back.red() * 3) / 5, (text.green() * 2 + back.green() * 3) / 5,
-               (text.blue() * 2 + back.blue() * 3) / 5));
-}
-
 // Captions stay one calm size whatever the size of the value under them.
 int captionPixelSize(int controlSize) { return std::clamp(controlSize - 1, 10, 12); }
 constexpr int kCaptionColor = 0x303030;
-
-// A lamp: a filled circle in its on or off colour.
-class LampWidget : public QWidget {
-public:
-    explicit LampWidget(QWidget* parent) : QWidget(parent) {}
-    bool on = false;
-    QColor onColor{0x20, 0xD0, 0x20}, offColor{0x50, 0x50, 0x50};
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        int d = std::min(width(), height()) - 2;
-        QRectF r(1, (height() - d) / 2.0, d, d);
-        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-        p.setBrush(on ? onColor : offColor);
-        p.drawEllipse(r);
-    }
-};
-
-// A framed, filled area.
-class DecorationWidget : public QWidget {
-public:
-    explicit DecorationWidget(QWidget* parent) : QWidget(parent) {}
-    int fill = -1, frame = -1;
-    QString label;  // drawn in the middle: the idle sign, a decade field's digit
-    QColor textColor{0x30, 0x30, 0x30};
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QRect r = rect().adjusted(0, 0, -1, -1);
-        if (fill >= 0 && fill < VAL_TRANSPARENT) p.fillRect(r, toColor(fill));
-        p.setPen(frame >= 0 && frame < VAL_TRANSPARENT ? toColor(frame) : QColor(0xA0, 0xA0, 0xA0));
-        p.drawRect(r);
-        if (!label.isEmpty()) {
-            p.setPen(textColor);
-            p.drawText(rect(), Qt::AlignCenter, label);
-        }
-    }
-};
-
-// A slide with its value shown beside it.
-class SliderWidget : public QWidget {
-public:
-    explicit SliderWidget(QWidget* parent) : QWidget(parent) {
-        slider = new QSlider(width() >= height() ? Qt::Horizontal : Qt::Vertical, this);
-        readout = new QLabel(this);
-        readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    QSlider* slider;
-    QLabel* readout;
-    double scale = 1;
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int rw = std::min(48, width() / 3);
-        slider->setOrientation(Qt::Horizontal);
-        slider->setGeometry(0, 0, width() - rw - 4, height());
-        readout->setGeometry(width() - rw, 0, rw, height());
-    }
-};
 
 // Panels: the close box and a right double-click go to the panel callback, and the
 // window stays open until the station decides.
@@ -178,22 +75,6 @@ private:
     QtProvider::Impl* d_;
     int handle_;
 };
-
-double sliderScale(int precision) { return std::pow(10.0, std::clamp(precision, 0, 6)); }
-
-// The range a control shows: its own, widened to a value set from code outside it, so
-// that the value is shown as it is rather than cut to the range.
-std::pair<double, double> shownRange(const ControlDef& d, double value) {
-    return {std::min({d.min, d.max, value}), std::max({d.min, d.max, value})};
-}
-
-// The slide's steps are ints: wide ranges are cut to what they can hold.
-void setSliderRange(SliderWidget& s, const ControlDef& d, double value) {
-    const double limit = 2e9 / s.scale;
-    const auto [lo, hi] = shownRange(d, value);
-    s.slider->setRange(static_cast<int>(std::lround(std::clamp(lo, -limit, limit) * s.scale)),
-                       static_cast<int>(std::lround(std::clamp(hi, -limit, limit) * s.scale)));
-}
 
 }  // namespace
 
@@ -357,50 +238,6 @@ GraphWidget* QtProvider::graphWidget(int panel, int control) const {
     return dynamic_cast<GraphWidget*>(ctrlWidget(panel, control));
 }
 
-void QtProvider::Impl::refreshToggle(QtCtrl& c) {
-    const ControlDef& d = c.m.def();
-    if (d.kind == CtrlKind::ToggleButton) {
-        auto* b = static_cast<QPushButton*>(c.w.data());
-        bool on = c.m.value() != 0;
-        b->setText(toQ(on || d.offText.empty() ? d.label : d.offText));
-        QPalette pal = b->palette();
-        int col = on ? (d.onColor >= 0 ? d.onColor : 0xA0DC42)
-                     : (d.offColor >= 0 ? d.offColor : 0xE0E0E0);
-        pal.setColor(QPalette::Button, toColor(col));
-        setTextColor(pal, QPalette::ButtonText, toColor(d.textColor), toColor(col));
-        b->setPalette(pal);
-    } else if (d.kind == CtrlKind::Led) {
-        auto* l = static_cast<LampWidget*>(c.w.data());
-        l->on = c.m.value() != 0;
-        if (d.onColor >= 0) l->onColor = toColor(d.onColor);
-        if (d.offColor >= 0) l->offColor = toColor(d.offColor);
-        l->update();
-    }
-}
-
-void QtProvider::Impl::refreshDisplay(QtCtrl& c) {
-    if (c.m.kind() != CtrlKind::NumericDisplay) return;
-    // The loops show the same figures many times a second; an unchanged text is not
-    // laid out and painted again.
-    auto* e = static_cast<QLineEdit*>(c.w.data());
-    const QString text = formatNumber(c.m.value(), c.m.def().precision);
-    if (e->text() != text) e->setText(text);
-}
-
-void QtProvider::Impl::fitText(QtCtrl& c) {
-    if (c.m.kind() != CtrlKind::TextMessage || !c.w) return;
-    // A label never cuts its text off: it grows to fit, and a run-time label takes
-    // exactly its text's size.
-    c.w->ensurePolished();
-    QSize hint = c.w->sizeHint();
-    QSize now = c.w->size();
-    QSize want = c.sizeToText ? hint : now.expandedTo(hint);
-    if (want != now) {
-        c.w->resize(want);
-        c.m.setGeometry(c.m.def().top, c.m.def().left, want.height(), want.width());
-    }
-}
-
 void QtProvider::Impl::restyle(QtCtrl& c) {
     const ControlDef& d = c.m.def();
     QWidget* w = c.w;
@@ -420,290 +257,24 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
         cp.setColor(QPalette::WindowText, toColor(kCaptionColor));
         c.caption->setPalette(cp);
     }
-    switch (d.kind) {
-        case CtrlKind::CommandButton:
-        case CtrlKind::PictureButton: {
-            QPalette pal = w->palette();
-            const QColor back = toColor(c.m.cmdColor() >= 0 ? c.m.cmdColor() : 0xE0E0E0);
-            pal.setColor(QPalette::Button, back);
-            setTextColor(pal, QPalette::ButtonText, toColor(d.textColor), back);
-            w->setPalette(pal);
-            break;
-        }
-        case CtrlKind::ToggleButton:
-        case CtrlKind::Led:
-            refreshToggle(c);
-            break;
-        case CtrlKind::RadioButton:
-        case CtrlKind::BinarySwitch:
-        case CtrlKind::NumericEntry:
-        case CtrlKind::Ring:
-        case CtrlKind::Slider: {
-            QPalette pal = w->palette();
-            const bool ownBack = d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT;
-            const QColor back = ownBack ? toColor(d.bgColor) : QColor(0xE8, 0xE8, 0xE8);
-            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-                setTextColor(pal, role, toColor(d.textColor), back);
-            if (ownBack) {
-                pal.setColor(QPalette::Active, QPalette::Base, back);
-                pal.setColor(QPalette::Inactive, QPalette::Base, back);
-                pal.setColor(QPalette::Disabled, QPalette::Base, back.darker(104));
-                pal.setColor(QPalette::Button, back);
-            }
-            w->setPalette(pal);
-            if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) {
-                // Touch-sized entries get arrows a finger can hit.
-                QString css;
-                if (w->height() >= 36)
-                    css = "QAbstractSpinBox::up-button,QAbstractSpinBox::down-button{width:30px;}";
-                if (sb->styleSheet() != css) sb->setStyleSheet(css);
-            }
-            for (QWidget* ch : w->findChildren<QWidget*>()) ch->setPalette(pal);
-            break;
-        }
-        case CtrlKind::NumericDisplay:
-        case CtrlKind::StringEntry:
-        case CtrlKind::TextMessage:
-        case CtrlKind::TextBox: {
-            const char* cls = d.kind == CtrlKind::TextMessage ? "QLabel"
-                              : d.kind == CtrlKind::TextBox   ? "QPlainTextEdit"
-                                                              : "QLineEdit";
-            QString css = QString("%1{color:%2;").arg(cls, cssColor(d.textColor));
-            if (d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT)
-                css += QString("background-color:%1;").arg(cssColor(d.bgColor));
-            else if (d.kind == CtrlKind::TextMessage)
-                css += "background:transparent;";
-            if (d.frameColor >= 0 && d.frameColor < VAL_TRANSPARENT)
-                css += QString("border:2px solid %1;").arg(cssColor(d.frameColor));
-            else if (d.kind != CtrlKind::TextMessage)
-                css += "border:1px solid #9a9a9a;";
-            css += "}";
-            const QColor back = d.bgColor >= 0 && d.bgColor < VAL_TRANSPARENT
-                                    ? toColor(d.bgColor)
-                                    : QColor(0xE8, 0xE8, 0xE8);
-            QPalette grey;
-            setTextColor(grey, QPalette::Text, toColor(d.textColor), back);
-            css += QString("%1:disabled{color:%2;}")
-                       .arg(cls, grey.color(QPalette::Disabled, QPalette::Text).name());
-            if (w->styleSheet() != css) w->setStyleSheet(css);
-            break;
-        }
-        case CtrlKind::Decoration: {
-            auto* dw = static_cast<DecorationWidget*>(w);
-            dw->fill = d.frameColor >= 0 ? d.frameColor : d.bgColor;
-            dw->frame = d.frameColor;
-            dw->label = toQ(d.label);
-            dw->textColor = toColor(d.textColor);
-            dw->update();
-            break;
-        }
-        case CtrlKind::Graph:
-        case CtrlKind::StripChart: {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::WindowText, toColor(d.textColor));
-            w->setPalette(pal);
-            break;
-        }
-        default:
-            break;
-    }
-    fitText(c);
+    c.view->restyle(c);
 }
 
-QWidget* QtProvider::Impl::buildControl(QtPanel& p, QtCtrl& c, QWidget* parent) {
+QWidget* QtProvider::Impl::buildControl(QtCtrl& c, QWidget* parent) {
     const ControlDef& d = c.m.def();
-    const double value = c.m.value();
-    const int ph = p.handle, id = d.id;
-    QWidget* w = nullptr;
-    switch (d.kind) {
-        case CtrlKind::CommandButton:
-        case CtrlKind::PictureButton: {
-            auto* b = new QPushButton(toQ(d.label), parent);
-            b->setFocusPolicy(Qt::StrongFocus);
-            if (!d.image.empty()) {
-                QPixmap pix(toQ(FindResourceFile(d.image)));
-                if (!pix.isNull()) {
-                    b->setIcon(QIcon(pix));
-                    b->setIconSize(QSize(d.width - 8, d.height - 8));
-                }
-            }
-            QObject::connect(b, &QPushButton::clicked, b,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
-            w = b;
-            break;
-        }
-        case CtrlKind::ToggleButton: {
-            auto* b = new QPushButton(parent);
-            b->setCheckable(true);
-            b->setChecked(value != 0);
-            QObject::connect(b, &QPushButton::toggled, b, [this, ph, id](bool on) {
-                if (QtCtrl* cc = ctrl(ph, id)) {
-                    cc->m.takeValue(on);
-                    refreshToggle(*cc);
-                }
-                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-            });
-            QObject::connect(b, &QPushButton::clicked, b,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
-            w = b;
-            break;
-        }
-        case CtrlKind::RadioButton:
-        case CtrlKind::BinarySwitch: {
-            QAbstractButton* b;
-            if (d.kind == CtrlKind::RadioButton) {
-                auto* r = new QRadioButton(toQ(d.label), parent);
-                r->setAutoExclusive(false);  // the station keeps its groups itself
-                b = r;
-            } else {
-                b = new QCheckBox(toQ(d.label), parent);
-            }
-            b->setChecked(value != 0);
-            QObject::connect(b, &QAbstractButton::toggled, b, [this, ph, id](bool on) {
-                if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeValue(on);
-                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-            });
-            QObject::connect(b, &QAbstractButton::clicked, b,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
-            w = b;
-            break;
-        }
-        case CtrlKind::NumericEntry: {
-            auto* s = new QDoubleSpinBox(parent);
-            s->setDecimals(d.precision);
-            s->setRange(d.min, d.max);
-            s->setSingleStep(d.incr);
-            s->setKeyboardTracking(false);
-            s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            s->setValue(value);
-            QObject::connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), s,
-                             [this, ph, id](double v) {
-                                 if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeValue(v);
-                                 deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-                                 deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
-                             });
-            w = s;
-            break;
-        }
-        case CtrlKind::NumericDisplay: {
-            auto* e = new QLineEdit(parent);
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            w = e;
-            break;
-        }
-        case CtrlKind::StringEntry: {
-            auto* e = new QLineEdit(toQ(d.text), parent);
-            QObject::connect(e, &QLineEdit::textEdited, e, [this, ph, id](const QString& t) {
-                if (QtCtrl* cc = ctrl(ph, id)) cc->m.takeText(fromQ(t));
-                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-            });
-            QObject::connect(e, &QLineEdit::returnPressed, e,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
-            w = e;
-            break;
-        }
-        case CtrlKind::TextMessage: {
-            auto* l = new QLabel(toQ(d.text), parent);
-            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            w = l;
-            break;
-        }
-        case CtrlKind::TextBox: {
-            auto* t = new QPlainTextEdit(parent);
-            t->setReadOnly(true);
-            t->document()->setDocumentMargin(2);  // small boxes show a whole line
-            t->setPlainText(toQ(d.text));
-            t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            w = t;
-            break;
-        }
-        case CtrlKind::Ring: {
-            auto* r = new QComboBox(parent);
-            for (const auto& it : d.items) r->addItem(toQ(it.label));
-            r->setCurrentIndex(c.m.selectedIndex());
-            QObject::connect(r, qOverload<int>(&QComboBox::activated), r, [this, ph, id](int i) {
-                QtCtrl* cc = ctrl(ph, id);
-                double v = 0;
-                if (!cc || !cc->m.valueAt(i, &v)) return;
-                const bool changed = i != cc->m.selectedIndex();
-                cc->m.takeValue(v);
-                if (changed) deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-                deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
-            });
-            w = r;
-            break;
-        }
-        case CtrlKind::Slider: {
-            auto* s = new SliderWidget(parent);
-            s->scale = sliderScale(d.precision);
-            setSliderRange(*s, d, value);
-            s->slider->setSingleStep(std::max(1, static_cast<int>(std::lround(d.incr * s->scale))));
-            s->slider->setPageStep(s->slider->singleStep() * 10);
-            s->slider->setValue(static_cast<int>(std::lround(value * s->scale)));
-            s->readout->setText(formatNumber(value, d.precision));
-            QObject::connect(s->slider, &QSlider::valueChanged, s, [this, ph, id](int v) {
-                QtCtrl* cc = ctrl(ph, id);
-                if (!cc) return;
-                auto* sw = static_cast<SliderWidget*>(cc->w.data());
-                cc->m.takeValue(v / sw->scale);
-                sw->readout->setText(formatNumber(cc->m.value(), cc->m.def().precision));
-                deliverCtrl(ph, id, EVENT_VAL_CHANGED, 0, 0);
-                if (!sw->slider->isSliderDown()) deliverCtrl(ph, id, EVENT_COMMIT, 0, 0);
-            });
-            QObject::connect(s->slider, &QSlider::sliderReleased, s,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_COMMIT, 0, 0); });
-            w = s;
-            break;
-        }
-        case CtrlKind::Led: {
-            w = new LampWidget(parent);
-            break;
-        }
-        case CtrlKind::Graph:
-        case CtrlKind::StripChart: {
-            auto* g = new GraphWidget(d, d.kind == CtrlKind::StripChart, parent);
-            g->setTitle(toQ(d.label));
-            w = g;
-            break;
-        }
-        case CtrlKind::Picture: {
-            auto* l = new QLabel(parent);
-            l->setAlignment(Qt::AlignCenter);
-            w = l;
-            break;
-        }
-        case CtrlKind::Decoration:
-            w = new DecorationWidget(parent);
-            w->lower();
-            break;
-        case CtrlKind::Timer: {
-            w = new QWidget(parent);  // holds the timer; never shown
-            auto* t = new QTimer(w);
-            t->setInterval(static_cast<int>(std::lround(d.interval * 1000)));
-            QObject::connect(t, &QTimer::timeout, w,
-                             [this, ph, id] { deliverCtrl(ph, id, EVENT_TIMER_TICK, 0, 0); });
-            c.timer = t;
-            if (d.enabled) t->start();
-            break;
-        }
-    }
+    c.view = MakeCtrlAdapter(d.kind);
+    QWidget* w = c.view->build(c, parent, CtrlLink{this, c.panel, d.id});
     c.w = w;
     w->setGeometry(d.left, d.top, d.width, d.height);
-    if (hasCaption(d.kind) && !d.label.empty()) {
-        auto* cap = new QLabel(toQ(d.label), parent);
-        c.caption = cap;
-    }
-    if (d.kind == CtrlKind::Picture && !d.image.empty()) {
-        QPixmap pix(toQ(FindResourceFile(d.image)));
-        static_cast<QLabel*>(w)->setPixmap(pix);
-    }
+    if (c.view->hasCaption() && !d.label.empty()) c.caption = new QLabel(toQ(d.label), parent);
     restyle(c);
     showValue(c);
     if (c.caption) c.caption->adjustSize();
     return w;
 }
+
+QtCtrl* CtrlLink::ctrl() const { return d->ctrl(panel, id); }
+void CtrlLink::send(int event) const { d->deliverCtrl(panel, id, event, 0, 0); }
 
 namespace {
 void placeCaption(QtCtrl& c) {
@@ -767,7 +338,7 @@ int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
         auto c = std::make_unique<QtCtrl>();
         c->panel = p->handle;
         c->m = ControlModel(*cd);
-        QWidget* cw = d_->buildControl(*p, *c, w);
+        QWidget* cw = d_->buildControl(*c, w);
         if (cd->kind == CtrlKind::Timer) cw->hide();
         cw->setEnabled(!cd->dimmed);
         cw->setVisible(cd->visible && cd->kind != CtrlKind::Timer);
@@ -967,65 +538,8 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
 }
 
 void QtProvider::Impl::showValue(QtCtrl& c) {
-    QWidget* w = c.w;
-    const QSignalBlocker block(w);  // a value set from code runs no callback
-    const ControlDef& d = c.m.def();
-    const double v = c.m.value();
-    switch (d.kind) {
-        case CtrlKind::ToggleButton:
-            static_cast<QPushButton*>(w)->setChecked(v != 0);
-            refreshToggle(c);
-            break;
-        case CtrlKind::RadioButton:
-        case CtrlKind::BinarySwitch:
-            static_cast<QAbstractButton*>(w)->setChecked(v != 0);
-            break;
-        case CtrlKind::Led:
-            refreshToggle(c);
-            break;
-        case CtrlKind::NumericEntry: {
-            auto* box = static_cast<QDoubleSpinBox*>(w);
-            // Unchanged value and text: nothing to lay out again (typing may have left
-            // a text that does not show the value, which is then replaced).
-            const auto [lo, hi] = shownRange(d, v);
-            if (box->minimum() != lo || box->maximum() != hi) box->setRange(lo, hi);
-            if (box->value() != v || box->cleanText() != box->textFromValue(v)) box->setValue(v);
-            break;
-        }
-        case CtrlKind::NumericDisplay:
-            refreshDisplay(c);
-            break;
-        case CtrlKind::Slider: {
-            auto* s = static_cast<SliderWidget*>(w);
-            const QSignalBlocker b2(s->slider);
-            setSliderRange(*s, d, v);
-            s->slider->setValue(static_cast<int>(std::lround(v * s->scale)));
-            s->readout->setText(formatNumber(v, d.precision));
-            break;
-        }
-        case CtrlKind::Ring:
-            static_cast<QComboBox*>(w)->setCurrentIndex(c.m.selectedIndex());
-            break;
-        case CtrlKind::StringEntry: {
-            auto* e = static_cast<QLineEdit*>(w);
-            const QString text = toQ(d.text);
-            if (e->text() != text) e->setText(text);
-            e->setCursorPosition(0);  // a long or padded text shows its beginning
-            break;
-        }
-        case CtrlKind::TextMessage:
-            static_cast<QLabel*>(w)->setText(toQ(d.text));
-            fitText(c);
-            break;
-        case CtrlKind::TextBox: {
-            std::string text;
-            c.m.text(&text);
-            static_cast<QPlainTextEdit*>(w)->setPlainText(toQ(text));
-            break;
-        }
-        default:
-            break;
-    }
+    const QSignalBlocker block(c.w.data());  // a value set from code runs no callback
+    c.view->showValue(c);
 }
 
 int QtProvider::GetCtrlVal(int panel, int control, double* value) {
@@ -1054,105 +568,58 @@ int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value)
 void QtProvider::Impl::showAttr(QtCtrl& c, int attr) {
     QWidget* w = c.w;
     const ControlDef& d = c.m.def();
-    GraphWidget* g = dynamic_cast<GraphWidget*>(w);
-    auto* spin = dynamic_cast<QDoubleSpinBox*>(w);
-    auto* slide = dynamic_cast<SliderWidget*>(w);
-    switch (attr) {
-        case ATTR_DIMMED:
-            w->setEnabled(!d.dimmed);
-            break;
-        case ATTR_VISIBLE:
-            if (d.kind != CtrlKind::Timer) w->setVisible(d.visible);
-            break;
-        case ATTR_LEFT:
-        case ATTR_TOP:
-            w->move(d.left, d.top);
-            break;
-        case ATTR_WIDTH:
-        case ATTR_HEIGHT:
-            w->resize(d.width, d.height);
-            break;
-        case ATTR_TEXT_COLOR:
-        case ATTR_TEXT_BGCOLOR:
-        case ATTR_FRAME_COLOR:
-        case ATTR_CMD_BUTTON_COLOR:
-        case ATTR_ON_COLOR:
-        case ATTR_OFF_COLOR:
-        case ATTR_TEXT_BOLD:
-        case ATTR_TEXT_POINT_SIZE:
-            restyle(c);
-            break;
-        case ATTR_INCR_VALUE:
-            if (spin) spin->setSingleStep(d.incr);
-            if (slide)
-                slide->slider->setSingleStep(
-                    std::max(1, static_cast<int>(std::lround(d.incr * slide->scale))));
-            break;
-        case ATTR_PRECISION:
-        case ATTR_MIN_VALUE:
-        case ATTR_MAX_VALUE:
-            if (spin) {
-                const QSignalBlocker b(spin);
-                spin->setDecimals(d.precision);
-            }
-            showValue(c);  // with the range, widened to a value outside it
-            break;
-        case ATTR_INTERVAL:
-            c.timer->setInterval(std::max(1, static_cast<int>(std::lround(d.interval * 1000))));
-            break;
-        case ATTR_ENABLED:
-            if (d.enabled)
-                c.timer->start();
-            else
-                c.timer->stop();
-            break;
-        case ATTR_NUM_TRACES:
-            g->setNumTraces(d.graph.traces);
-            break;
-        case ATTR_POINTS_PER_SCREEN:
-            g->setPointsPerScreen(d.graph.pointsPerScreen);
-            break;
-        case ATTR_YPRECISION:
-            g->setYPrecision(d.graph.yprecision);
-            break;
-        case ATTR_XPRECISION:
-            g->setXPrecision(d.graph.xprecision);
-            break;
-        case ATTR_ACTIVE_YAXIS:
-            g->setActiveYAxis(c.m.activeYAxis());
-            break;
-        case ATTR_LABEL_TEXT: {
-            const QString label = toQ(d.label);
-            if (d.kind == CtrlKind::ToggleButton)
-                refreshToggle(c);
-            else if (auto* b = dynamic_cast<QAbstractButton*>(w))
-                b->setText(label);
-            else if (g)
-                g->setTitle(label);
-            else if (c.caption) {
-                c.caption->setText(label);
-                c.caption->adjustSize();
-            } else if (hasCaption(d.kind) && w->parentWidget()) {
-                c.caption = new QLabel(label, w->parentWidget());
+    if (!c.view->showAttr(c, attr)) {
+        switch (attr) {
+            case ATTR_DIMMED:
+                w->setEnabled(!d.dimmed);
+                break;
+            case ATTR_VISIBLE:
+                w->setVisible(d.visible);
+                break;
+            case ATTR_LEFT:
+            case ATTR_TOP:
+                w->move(d.left, d.top);
+                break;
+            case ATTR_WIDTH:
+            case ATTR_HEIGHT:
+                w->resize(d.width, d.height);
+                break;
+            case ATTR_TEXT_COLOR:
+            case ATTR_TEXT_BGCOLOR:
+            case ATTR_FRAME_COLOR:
+            case ATTR_CMD_BUTTON_COLOR:
+            case ATTR_ON_COLOR:
+            case ATTR_OFF_COLOR:
+            case ATTR_TEXT_BOLD:
+            case ATTR_TEXT_POINT_SIZE:
                 restyle(c);
-                c.caption->adjustSize();
+                break;
+            case ATTR_PRECISION:
+            case ATTR_MIN_VALUE:
+            case ATTR_MAX_VALUE:
+                showValue(c);  // with the range, widened to a value outside it
+                break;
+            case ATTR_LABEL_TEXT: {
+                const QString label = toQ(d.label);
+                if (c.caption) {
+                    c.caption->setText(label);
+                    c.caption->adjustSize();
+                } else if (c.view->hasCaption() && w->parentWidget()) {
+                    c.caption = new QLabel(label, w->parentWidget());
+                    restyle(c);
+                    c.caption->adjustSize();
+                }
+                break;
             }
-            break;
+            case ATTR_TEXT_FONT: {
+                QFont f = w->font();
+                f.setFamily(toQ(c.m.font()));
+                w->setFont(f);
+                break;
+            }
+            default:
+                break;
         }
-        case ATTR_TEXT_FONT: {
-            QFont f = w->font();
-            f.setFamily(toQ(c.m.font()));
-            w->setFont(f);
-            break;
-        }
-        case ATTR_XNAME:
-            g->setXName(d.graph.xname);
-            break;
-        case ATTR_YNAME:
-            g->setYName(d.graph.yname);
-            break;
-        default:
-            break;
     }
     placeCaption(c);
 }
@@ -1204,9 +671,7 @@ int QtProvider::ReplaceListItem(int panel, int control, int index, const std::st
                                 double value) {
     QtCtrl* c = d_->ctrl(panel, control);
     if (!c || !c->m.replaceItem(index, label, value)) return -1;
-    auto* r = static_cast<QComboBox*>(c->w.data());
-    const QSignalBlocker block(r);
-    r->setItemText(index, toQ(label));
+    c->view->showItems(*c);
     return 0;
 }
 
@@ -1214,11 +679,7 @@ int QtProvider::InsertListItem(int panel, int control, int index, const std::str
                                double value) {
     QtCtrl* c = d_->ctrl(panel, control);
     if (!c || !c->m.insertItem(index, label, value)) return -1;
-    auto* r = static_cast<QComboBox*>(c->w.data());
-    const QSignalBlocker block(r);
-    const int at = index < 0 || index >= r->count() ? r->count() : index;
-    r->insertItem(at, toQ(label));
-    r->setCurrentIndex(c->m.selectedIndex());  // the selection stays on its item
+    c->view->showItems(*c);
     return 0;
 }
 
@@ -1243,7 +704,7 @@ int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top,
     c->panel = panel;
     c->m = ControlModel(def);
     c->sizeToText = true;
-    QWidget* w = d_->buildControl(*p, *c, p->w);
+    QWidget* w = d_->buildControl(*c, p->w);
     w->show();
     d_->watch(w, panel, id);
     p->ctrls[id] = std::move(c);
