@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "qt_fixture.h"
@@ -444,4 +445,60 @@ TEST_F(QtProviderTest, PanelAttributesAndAutoCentre) {
     GetPanelAttribute(panel, ATTR_PANEL_LEFT, &left);
     EXPECT_NEAR(left + w / 2, screen.center().x(), 2);
     EXPECT_NEAR(top + h / 2, screen.center().y(), 2);
+}
+
+namespace {
+
+// Paints a control's widget and its children receive.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) {
+        w->installEventFilter(this);
+        for (QWidget* ch : w->findChildren<QWidget*>()) ch->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+struct RepaintCase {
+    const char* name;
+    int control;
+    std::function<void(int panel, bool second)> set;  // one of two different values
+};
+
+void SetNumber(int p, int c, double a, double b, bool second) { SetCtrlVal(p, c, second ? b : a); }
+
+}  // namespace
+
+// The loops set every display on every sample, mostly to what it already shows: such
+// a value must cost no repaint, while a new one is painted.
+TEST_F(QtProviderTest, AValueSetAgainRepaintsNothing) {
+    const RepaintCase cases[] = {
+        {"led", kLed, [](int p, bool s) { SetNumber(p, kLed, 1, 0, s); }},
+        {"toggle", kToggle, [](int p, bool s) { SetNumber(p, kToggle, 1, 0, s); }},
+        {"radio", kRadio, [](int p, bool s) { SetNumber(p, kRadio, 1, 0, s); }},
+        {"numeric", kNumeric, [](int p, bool s) { SetNumber(p, kNumeric, 2.5, 3.5, s); }},
+        {"display", kDisplay, [](int p, bool s) { SetNumber(p, kDisplay, 1.25, 2.5, s); }},
+        {"slider", kSlider, [](int p, bool s) { SetNumber(p, kSlider, 2, 4, s); }},
+        {"string", kString,
+         [](int p, bool s) { SetCtrlVal(p, kString, std::string(s ? "two" : "one")); }},
+        {"label", kText, [](int p, bool s) { SetCtrlVal(p, kText, std::string(s ? "B" : "A")); }},
+        {"text box", kTextBox,
+         [](int p, bool s) { ResetTextBox(p, kTextBox, s ? "RUN\nSTOP" : "RUN"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(panel, false);
+        Pump(0.05);
+        PaintCounter count(W(c.control));
+        c.set(panel, false);
+        Pump(0.05);
+        EXPECT_EQ(count.paints, 0);
+        c.set(panel, true);
+        Pump(0.05);
+        EXPECT_GT(count.paints, 0);
+    }
 }
