@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
@@ -500,5 +501,43 @@ TEST_F(QtProviderTest, AValueSetAgainRepaintsNothing) {
         c.set(panel, true);
         Pump(0.05);
         EXPECT_GT(count.paints, 0);
+    }
+}
+
+namespace {
+
+// The area of each paint a panel receives.
+class PanelPaints : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Paint)
+            areas.push_back(static_cast<QPaintEvent*>(ev)->region().boundingRect());
+        return false;
+    }
+    std::vector<QRect> areas;
+};
+
+}  // namespace
+
+// A sample changes a few figures and the trend: the panel repaints under them only,
+// never the whole window.
+TEST_F(QtProviderTest, ASampleRepaintsOnlyTheControlsItChanged) {
+    QWidget* pw = provider->panelWidget(panel);
+    SetCtrlVal(panel, kDisplay, 1.0);
+    Pump(0.05);
+    PanelPaints paints;
+    pw->installEventFilter(&paints);
+    PaintCounter display(W(kDisplay));
+    SetCtrlVal(panel, kDisplay, 2.0);
+    const double v[] = {1.0, 2.0};
+    PlotStripChart(panel, kStrip, v, 2);
+    Pump(0.05);
+    pw->removeEventFilter(&paints);
+    EXPECT_GT(display.paints, 0);  // the sample was drawn
+    const QRect changed = W(kDisplay)->geometry().united(W(kStrip)->geometry());
+    for (const QRect& r : paints.areas) {
+        EXPECT_NE(r, pw->rect());
+        EXPECT_TRUE(changed.contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
 }
