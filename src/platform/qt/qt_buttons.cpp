@@ -12,6 +12,13 @@
 
 namespace {
 
+// Buttons that carry their label on them.
+bool showLabel(QtCtrl& c, int attr) {
+    if (attr != ATTR_LABEL_TEXT) return false;
+    static_cast<QAbstractButton*>(c.w.data())->setText(toQ(c.m.def().label));
+    return true;
+}
+
 class CommandAdapter : public CtrlAdapter {
 public:
     QWidget* build(QtCtrl& c, QWidget* parent, const CtrlLink& link) override {
@@ -35,11 +42,7 @@ public:
         SetTextColor(pal, QPalette::ButtonText, toColor(c.m.def().textColor), back);
         c.w->setPalette(pal);
     }
-    bool showAttr(QtCtrl& c, int attr) override {
-        if (attr != ATTR_LABEL_TEXT) return false;
-        static_cast<QAbstractButton*>(c.w.data())->setText(toQ(c.m.def().label));
-        return true;
-    }
+    bool showAttr(QtCtrl& c, int attr) override { return showLabel(c, attr); }
 };
 
 // Its text and colour follow its state: the label when on, the off text when off.
@@ -114,11 +117,7 @@ public:
         static_cast<QAbstractButton*>(c.w.data())->setChecked(c.m.value() != 0);
     }
     void restyle(QtCtrl& c) override { StyleInput(c); }
-    bool showAttr(QtCtrl& c, int attr) override {
-        if (attr != ATTR_LABEL_TEXT) return false;
-        static_cast<QAbstractButton*>(c.w.data())->setText(toQ(c.m.def().label));
-        return true;
-    }
+    bool showAttr(QtCtrl& c, int attr) override { return showLabel(c, attr); }
 };
 
 // A lamp: a filled circle in its on or off colour.
