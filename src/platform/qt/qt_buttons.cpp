@@ -10,6 +10,8 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 namespace {
 
 // Buttons that carry their label on them.
@@ -179,3 +181,5 @@ std::unique_ptr<CtrlAdapter> MakeButtonAdapter(CtrlKind kind) {
             return nullptr;
     }
 }
+
+}  // namespace kvex

@@ -8,6 +8,8 @@
 #include "platform/control_rules.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 std::unique_ptr<CtrlAdapter> MakeCtrlAdapter(CtrlKind kind) {
     if (auto a = MakeButtonAdapter(kind)) return a;
     if (auto a = MakeEntryAdapter(kind)) return a;
@@ -75,3 +77,5 @@ void StyleText(QtCtrl& c, const char* cls) {
                .arg(cls, grey.color(QPalette::Disabled, QPalette::Text).name());
     if (c.w->styleSheet() != css) c.w->setStyleSheet(css);
 }
+
+}  // namespace kvex

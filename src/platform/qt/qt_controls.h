@@ -13,6 +13,9 @@
 #include "platform/qt/qt_provider.h"
 
 class QWidget;
+
+namespace kvex {
+
 struct QtCtrl;
 
 // What a widget's signal handler needs: the control, looked up when the signal comes
@@ -62,3 +65,5 @@ std::pair<double, double> ShownRange(const ControlDef& d, double value);
 void StyleInput(QtCtrl& c);
 // Colours and frame of the text kinds, by style sheet of the widget class `cls`.
 void StyleText(QtCtrl& c, const char* cls);
+
+}  // namespace kvex

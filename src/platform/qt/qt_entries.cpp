@@ -14,6 +14,8 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 namespace {
 
 class NumericEntryAdapter : public CtrlAdapter {
@@ -297,3 +299,5 @@ std::unique_ptr<CtrlAdapter> MakeEntryAdapter(CtrlKind kind) {
             return nullptr;
     }
 }
+
+}  // namespace kvex

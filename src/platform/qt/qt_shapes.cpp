@@ -10,6 +10,8 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_impl.h"
 
+namespace kvex {
+
 namespace {
 
 class GraphAdapter : public CtrlAdapter {
@@ -165,3 +167,5 @@ std::unique_ptr<CtrlAdapter> MakeShapeAdapter(CtrlKind kind) {
             return nullptr;
     }
 }
+
+}  // namespace kvex
