@@ -18,12 +18,16 @@ void SayOnAllLines(const std::string& text) {
     Events().StatusText(StatusScope::All, szStatus);
 }
 
-// Waits `seconds`, dispatching events; false when STOP came meanwhile.
-bool PauseUnlessStopped(double seconds) {
+bool Cancelled(const ReconnectCancel& cancel) {
+    return cancel.cancelled ? cancel.cancelled() : stop_flag != 0;
+}
+
+// Waits `seconds`, dispatching events; false when the tries were cancelled meanwhile.
+bool PauseUnlessCancelled(double seconds, const ReconnectCancel& cancel) {
     const double until = Timer() + seconds;
     while (Timer() < until) {
         ProcessSystemEvents();
-        if (stop_flag != 0) return false;
+        if (Cancelled(cancel)) return false;
     }
     return true;
 }
@@ -36,20 +40,20 @@ LineTrouble CurrentLineTrouble(bool timedOut) {
     return LineTrouble::None;
 }
 
-bool ReconnectLine(int port) {
+bool ReconnectLine(int port, const ReconnectCancel& cancel) {
     const int baud = OpenBaudIndex() >= 0 ? OpenBaudIndex() : rs232baudrate;
     Events().ConnectionState(LinkState::Reconnecting, port);
     // A lost port has set stop_flag as STOP does; from here on only STOP sets it.
-    stop_flag = 0;
+    if (!cancel.cancelled) stop_flag = 0;
     for (int attempt = 0;; ++attempt) {
-        SayOnAllLines("sensor line lost - reconnecting, try " + std::to_string(attempt + 1) +
-                      " (STOP cancels)");
-        if (!PauseUnlessStopped(ReconnectDelay(attempt))) break;
+        SayOnAllLines("sensor line lost - reconnecting, try " + std::to_string(attempt + 1) + " (" +
+                      cancel.how + ")");
+        if (!PauseUnlessCancelled(ReconnectDelay(attempt), cancel)) break;
         CloseCom(port);
         if (OpenAndConfigurePort(port, baud) < 0) continue;
         if (CheckComLine(port) != 1) continue;
         ReadDeviceAfterLineCheck(port);
-        if (stop_flag != 0) break;
+        if (Cancelled(cancel)) break;
         SayOnAllLines("sensor line back - resumed");
         Events().ConnectionState(LinkState::Reconnected, port);
         return true;
@@ -58,10 +62,12 @@ bool ReconnectLine(int port) {
     return false;
 }
 
-AfterTrouble HandleLineTrouble(LineTrouble trouble, int timeoutsInARow) {
+AfterTrouble HandleLineTrouble(LineTrouble trouble, int timeoutsInARow,
+                               const ReconnectCancel& cancel) {
     const bool enabled = autoreconnect_flag == 1;
     if (ShouldReconnect(enabled, trouble, timeoutsInARow))
-        return ReconnectLine(rs232port) ? AfterTrouble::Reconnected : AfterTrouble::Cancelled;
+        return ReconnectLine(rs232port, cancel) ? AfterTrouble::Reconnected
+                                                : AfterTrouble::Cancelled;
     if (trouble == LineTrouble::Timeout && RetryAfterTimeout(enabled, timeoutsInARow))
         return AfterTrouble::AskAgain;
     return AfterTrouble::End;

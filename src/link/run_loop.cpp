@@ -103,6 +103,7 @@ RunEnd RunMeasurementLoop(RunLoopFace& face) {
         const LineTrouble trouble = CurrentLineTrouble(end == RunEnd::Silence);
         switch (HandleLineTrouble(trouble, kTimeoutsBeforeReconnect)) {
             case AfterTrouble::Reconnected:
+                face.Reconnected();
                 continue;
             case AfterTrouble::Cancelled:
                 return RunEnd::Stopped;  // STOP has done the rest

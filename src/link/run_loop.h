@@ -21,6 +21,8 @@ public:
     virtual void SampleTaken(int command) = 0;
     // No reply within the silence limit: the loop ends after this.
     virtual void Silent() = 0;
+    // The lost line was brought back (automatic reconnect); the loop goes on after this.
+    virtual void Reconnected() {}
 };
 
 enum class RunEnd {

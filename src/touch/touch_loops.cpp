@@ -63,6 +63,7 @@ public:
         PlotTSD_RAWGraph();
         PlotTSD_VIDEOBarGraph();
     }
+    void Reconnected() override { NoteRecorderReconnected(); }
     void Silent() override {
         StatusTouch("Timeout RS232-Line!");
         SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchAlarm);

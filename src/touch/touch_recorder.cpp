@@ -11,6 +11,7 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/measurement.h"
+#include "link/reconnect.h"
 #include "platform/platform_dialogs.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_panels.h"
@@ -33,6 +34,8 @@ bool recorderBusy = false;
 unsigned recordingRun = 0;
 // Lines of the present recording that did not reach its file.
 RecorderWriteLog writeLog;
+// Time-outs in a row of the timer's own exchange.
+int timeoutsInARow = 0;
 
 const char* const kFileError = "FILE WRITE ERROR";
 
@@ -110,9 +113,17 @@ int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log) {
 
 void ResetTouchRecorder() {
     recorderBusy = false;
+    timeoutsInARow = 0;
     writeLog = RecorderWriteLog();
     for (auto& t : szRectime) t.clear();
     std::fill(std::begin(arrayREC), std::end(arrayREC), 0.0);
+}
+
+void NoteRecorderReconnected() {
+    if (tmr_flag != 1) return;
+    if (file_flag == 1 && AppendRecorderReconnectMarker(rec_fname, &writeLog) != 1)
+        ShowWriteFaults();
+    Line(1, "RECONNECTED");
 }
 
 void NoteRecorderRequest() { Line(1, "APPEND DATA ..."); }
@@ -128,48 +139,71 @@ void RecordSampleFromRunLoop() {
 }
 
 int GetRecorderData(int32_t rec[8]) {
-    RemoveRxCallback();
     FlushBoth(rs232port);
     const uint16_t zero[16] = {};
     FillTxBuf(Command::RecorderValues, 0, zero);
+    rx_flag = graph_flag = 0;
+    const int strays = StrayFrames();
     SendFrame(rs232port, szWriteBuf);
 
-    const double start = Timer();
-    int waiting = 0;
-    bool late = false;
-    for (;;) {
-        ProcessSystemEvents();
-        waiting = GetInQLen(rs232port);
-        if (waiting >= kFrameLen) break;
-        if (Timer() - start > TIMEOUT) {
-            CountTimeout();
-            late = true;
-            timeout_flag = 1;
-            break;
-        }
-    }
-    int got = 0;
-    if (waiting > 0) got = ComRd(rs232port, szReadBuf, std::min(waiting, kBufSize));
-
-    InstallRxCallback();
+    // The receive path takes the reply: frames that answer no request and junk behind
+    // a reply are dropped and counted there, as for every other exchange.
+    ReplyWait wait;
+    wait.kind = Code(Command::RecorderValues);
+    wait.since = Timer();
+    const bool replied = AwaitReply(wait) != 0;
+    // Something came but no reply to us (a torn reply, another command's frame): the line
+    // is alive, so this is a bad reply, not silence.
+    const bool heardOther = StrayFrames() != strays || GetInQLen(rs232port) > 0;
     rx_flag = graph_flag = 0;
     FlushBoth(rs232port);
 
-    if (got == kFrameLen && !late) {
-        NoteReplyTaken(szReadBuf);
-        for (int i = 0; i < 16; ++i)
-            pp[i] = static_cast<uint16_t>((szReadBuf[4 + 2 * i] << 8) | szReadBuf[5 + 2 * i]);
+    if (replied) {
         CopyPPtoRAWVars(Code(Command::RecorderValues));
         const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
         std::memcpy(rec, values, sizeof values);
         return 1;
     }
-    return timeout_flag == 1 ? -1 : 0;
+    if (heardOther) return 0;
+    timeout_flag = 1;
+    return -1;
 }
+
+namespace {
+
+// After a time-out or a lost port: with reconnecting on, the first time-out only lets the
+// next tick ask again, and a lost port or a second time-out in a row reopens the line.
+// The recording is the operator's to end, so stopping it (or a new one) cancels the tries;
+// RUN's STOP has no say here. Once the line is back the file gets the marker line and the
+// next tick goes on; every sample before the loss is already in the file.
+void AfterTimerLineTrouble(unsigned run) {
+    const LineTrouble trouble = CurrentLineTrouble(timeout_flag == 1);
+    if (trouble == LineTrouble::None) return;
+    if (trouble == LineTrouble::Timeout) ++timeoutsInARow;
+    ReconnectCancel cancel;
+    cancel.cancelled = [run] { return tmr_flag != 1 || run != recordingRun; };
+    cancel.how = "stop the recorder to cancel";
+    switch (HandleLineTrouble(trouble, timeoutsInARow, cancel)) {
+        case AfterTrouble::End:
+        case AfterTrouble::Cancelled:
+            return;
+        case AfterTrouble::Reconnected:
+            timeoutsInARow = 0;
+            NoteRecorderReconnected();
+            break;
+        case AfterTrouble::AskAgain:
+            break;
+    }
+    timeout_flag = 0;  // the next tick asks
+    ColourRecorderIndicators(kTouchActive);
+}
+
+}  // namespace
 
 int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
-    // One transaction at a time: a tick while our own request waits is dropped.
+    // One transaction at a time: a tick while our own request waits (or the line is
+    // being brought back) is dropped.
     if (recorderBusy) return 0;
     if (stop_flag != 1) {
         tmrirq_flag = 1;  // a running loop fetches the sample (or the next tick does)
@@ -187,7 +221,6 @@ int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
     const unsigned run = recordingRun;
     recorderBusy = true;
     const int r = GetRecorderData(rec);
-    recorderBusy = false;
     // STOP may have landed while the request waited: the stopped page keeps its texts,
     // but the sample was taken within the recording and is stored in it.
     const bool stillRecording = tmr_flag == 1;
@@ -201,6 +234,9 @@ int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
         RecordSampleFromTimer();
         if (!stillRecording) Line(1, writeLog.CountText());
     }
+    if (r != -1) timeoutsInARow = 0;
+    if (stillRecording && run == recordingRun) AfterTimerLineTrouble(run);
+    recorderBusy = false;
     tmrirq_flag = 0;
     return 0;
 }
@@ -210,6 +246,7 @@ int CC_TBTN_TSDStartRecord(int, int, int event, void*, int, int) {
         case EVENT_LEFT_CLICK: {
             recidx = 0;
             timeout_flag = 0;
+            timeoutsInARow = 0;
             ++recordingRun;
             writeLog = RecorderWriteLog();
             double inc = 0, extra = 0;

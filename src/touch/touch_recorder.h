@@ -13,9 +13,9 @@ namespace kvex {
 // Time history of the recorder chart, oldest first; entry 100 is the newest.
 extern std::array<std::string, kRecTimes> szRectime;
 
-// Requests one recorder sample (command 19) and reads the reply here, with the
-// receive callback removed. 1: a sample (raw variables and rec filled), 0: a reply
-// of the wrong length, -1: time-out (timeout_flag is 1).
+// Requests one recorder sample (command 19) and waits for the reply the receive path
+// takes. 1: a sample (raw variables and rec filled), 0: bytes came but no reply to the
+// request (torn, another command's), -1: silence, time-out (timeout_flag is 1).
 int GetRecorderData(int32_t rec[8]);
 
 // The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
@@ -23,6 +23,10 @@ int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log = nul
 
 // A recorder reply taken by the touch RUN loop: counted, stored and charted.
 void RecordSampleFromRunLoop();
+
+// The RUN loop brought its lost line back: a recording that writes a file marks the gap
+// there as the timer does.
+void NoteRecorderReconnected();
 
 // The RUN loop sent request 19: line 1 of the recorder page says so.
 void NoteRecorderRequest();

@@ -1,6 +1,6 @@
 // Receive path: arbitrary bytes from the line, through the headless serial port, into the
-// receive callback and the three exchanges that read the port themselves (video block,
-// firmware text, touch recorder sample). Whatever arrives, the station reads no more
+// receive callback, the two exchanges that read the port themselves (video block,
+// firmware text) and the touch recorder's sample, which waits on the receive callback. Whatever arrives, the station reads no more
 // than its buffer, unpacks exactly what the frame rules say, touches no record that the
 // exchange does not own, and leaves rx_flag at a value a wait can handle.
 //
@@ -239,8 +239,10 @@ void RecorderSample(HeadlessProvider& hp, Input& in) {
         for (int i = 0; i < 8; ++i) FUZZ_CHECK(rec[i] == 0x5A5A5A5A);
         return;
     }
+    // The sample is the frame the receive callback took as the reply to request 19.
     FUZZ_CHECK(stream.size() >= static_cast<size_t>(kFrameLen));
-    for (int i = 0; i < 16; ++i) FUZZ_CHECK(pp[i] == Word(stream.data() + 4 + 2 * i));
+    FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf) && Word(szReadBuf + 2) == 19);
+    for (int i = 0; i < 16; ++i) FUZZ_CHECK(pp[i] == Word(szReadBuf + 4 + 2 * i));
     const int32_t expected[8] = {static_cast<int32_t>(pp[0] | (static_cast<uint32_t>(pp[1]) << 16)),
                                  static_cast<int32_t>(pp[2] | (static_cast<uint32_t>(pp[3]) << 16)),
                                  static_cast<int32_t>(pp[4] | (static_cast<uint32_t>(pp[5]) << 16)),

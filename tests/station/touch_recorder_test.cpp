@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "link/link_counters.h"
+#include "link/reconnect_rule.h"
 #include "touch_fixture.h"
 
 namespace {
@@ -22,6 +24,30 @@ protected:
         return n;
     }
     int Requests19() const { return CountCommand(19); }
+    // Data lines and reconnect markers of a recorder file.
+    struct Shape {
+        int markers = 0, data = 0, dataBeforeMarker = -1;
+    };
+    Shape ShapeOf(const std::string& path) const {
+        Shape shape;
+        for (const std::string& l : Lines(ReadFile(path))) {
+            if (l.rfind("RECONNECTED:\t", 0) == 0) {
+                ++shape.markers;
+                shape.dataBeforeMarker = shape.data;
+            } else if (!l.empty() &&
+                       (std::isdigit(static_cast<unsigned char>(l[0])) || l[0] == '-')) {
+                ++shape.data;
+            }
+        }
+        return shape;
+    }
+    int LineChecks() const { return CountCommand(5); }
+    // The device stays away for `seconds`: every open fails meanwhile.
+    void LosePortFor(double seconds) {
+        hp.losePort(1);
+        hp.setPortOpenError(1, kComErrCannotOpenPort, "no such device");
+        hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
+    }
 };
 
 TEST_F(TouchRecorder, IntervalsSummingBelowOneSecondBecomeOne) {
@@ -206,6 +232,128 @@ TEST_F(TouchRecorder, ASampleOnItsWayWhenStopLandsIsStillWritten) {
     EXPECT_EQ(RecLine(0), "RECORDER STOPPED");
     EXPECT_EQ(RecLine(1), "");
     EXPECT_EQ(RecLine(2), "SAMPLES: 1");
+}
+
+// The timer's exchange is judged by the receive path: junk behind a good reply does not
+// cost the sample, a torn reply or another command's frame is no sample and no silence
+// (the next tick asks again), and each is counted as its kind of bad frame.
+TEST_F(TouchRecorder, AFaultyReplyIsJudgedByTheReceivePath) {
+    const struct {
+        const char* name;
+        Fault fault;
+        BadFrame counted;
+        const char* afterFirstTick;
+        int samples;  // after the ticks at 1, 2, 3 and 4 s (those during a wait are dropped)
+    } cases[] = {
+        {"long frame", Fault::LongFrame, BadFrame::Long, "WRITE DATA...", 4},  // its line went out
+        {"torn frame", Fault::ShortFrame, BadFrame::Short, "NO DATA RECEIVED", 1},
+        {"wrong command", Fault::WrongCommand, BadFrame::WrongCommand, "NO DATA RECEIVED", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(rec_fname);
+        ResetLinkCounters();
+        hp.clearWritten(1);
+        StartRecorder(true);
+        pair.injectFault(FaultSpec{c.fault, 19, 1});
+        std::string firstLine1;
+        hp.after(3.5, [&] { firstLine1 = RecLine(1); });
+        hp.runFor(4.5);
+        EXPECT_EQ(firstLine1, c.afterFirstTick);
+        EXPECT_EQ(timeout_flag, 0);  // not stalled
+        EXPECT_EQ(recidx, c.samples);
+        EXPECT_EQ(DataLines(rec_fname), c.samples);
+        EXPECT_EQ(ReadLinkCounters().session.bad(c.counted), 1);
+        ASSERT_TRUE(hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD));
+    }
+}
+
+// With automatic reconnect the timer recorder brings the line back itself and records on
+// in the same file: every line taken before the loss is on disk, one marker, the lines
+// after it, nothing twice.
+TEST_F(TouchRecorder, WithAutoReconnectTheRecordingGoesOnInTheSameFileBehindAMarker) {
+    autoreconnect_flag = 1;
+    const struct {
+        const char* name;
+        bool pull;  // pulled cable (time-outs) instead of a lost port
+    } cases[] = {{"lost port", false}, {"pulled cable", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(rec_fname);
+        hp.clearWritten(1);
+        StartRecorder(true);
+        std::string atLoss;
+        int samplesAtLoss = -1;
+        hp.after(3.5, [&] {
+            atLoss = ReadFile(rec_fname);
+            samplesAtLoss = static_cast<int>(recidx);
+            if (c.pull) {
+                pair.pullCable();
+                hp.after(7.0, [&] { pair.plugCable(); });
+            } else {
+                LosePortFor(1.0);
+            }
+        });
+        hp.runFor(25.0);
+        ASSERT_TRUE(hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD));
+
+        ASSERT_EQ(samplesAtLoss, 3);
+        EXPECT_GT(LineChecks(), 0);
+        const std::string file = ReadFile(rec_fname);
+        ASSERT_EQ(file.substr(0, atLoss.size()), atLoss);
+        const Shape shape = ShapeOf(rec_fname);
+        EXPECT_EQ(shape.markers, 1);
+        EXPECT_EQ(shape.dataBeforeMarker, samplesAtLoss);
+        EXPECT_EQ(shape.data, static_cast<int>(recidx));  // nothing twice
+        EXPECT_GT(shape.data, samplesAtLoss + 5);
+        EXPECT_EQ(RecLine(2), "SAMPLES: " + std::to_string(recidx));
+    }
+}
+
+// A touch RUN takes the recorder's samples; when it brings a lost port back, the file
+// marks the gap as well.
+TEST_F(TouchRecorder, ATouchRunThatReconnectsMarksTheGapInTheRecording) {
+    autoreconnect_flag = 1;
+    std::filesystem::remove(rec_fname);
+    StartRecorder(true);
+    ASSERT_TRUE(hp.press(pTSD, TSD_TTOGG_NUM));
+    int samplesAtLoss = -1;
+    hp.after(3.5, [&] {
+        samplesAtLoss = static_cast<int>(recidx);
+        LosePortFor(1.0);
+    });
+    hp.after(15.0, [&] { hp.press(pTSD, TSD_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pTSD, TSD_BTNRUN));
+
+    ASSERT_GT(samplesAtLoss, 1);
+    const Shape shape = ShapeOf(rec_fname);
+    EXPECT_EQ(shape.markers, 1);
+    EXPECT_EQ(shape.dataBeforeMarker, samplesAtLoss);
+    EXPECT_EQ(shape.data, static_cast<int>(recidx));
+    EXPECT_GT(shape.data, samplesAtLoss + 5);
+}
+
+// The recording runs while no loop does (stop_flag 1): RUN's STOP has nothing to say
+// about its reconnect; only stopping the recording ends the tries.
+TEST_F(TouchRecorder, OnlyTheRecordersOwnStopCancelsItsReconnect) {
+    autoreconnect_flag = 1;
+    StartRecorder(true);
+    hp.after(1.5, [&] { LosePortFor(1000.0); });
+    hp.after(6.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    std::string tryingAfterRunStop;
+    hp.after(9.0, [&] {
+        tryingAfterRunStop = TouchStatus();
+        hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD);
+    });
+    hp.runFor(30.0);
+
+    EXPECT_EQ(tryingAfterRunStop.rfind("sensor line lost - reconnecting, try ", 0), 0u)
+        << tryingAfterRunStop;
+    EXPECT_EQ(TouchStatus(), "reconnect cancelled");
+    EXPECT_EQ(RecLine(0), "RECORDER STOPPED");
+    EXPECT_EQ(tmr_flag, 0);
+    EXPECT_EQ(stop_flag, 1);  // no loop was started by the tries
+    EXPECT_EQ(LineChecks(), 0);
 }
 
 TEST_F(TouchRecorder, OutputSwitchOffDimsTheFileControlsAndSaysSo) {
