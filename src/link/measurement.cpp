@@ -67,7 +67,14 @@ void CopyPPtoRAWVars(int command) {
     }
 }
 
+namespace {
+bool stopFromTimeout = false;
+}  // namespace
+
+bool StopFlagFromSampleTimeout() { return stopFromTimeout; }
+
 int PushGETRAW(int command) {
+    stopFromTimeout = false;
     FlushBoth(rs232port);
     parameter.command = static_cast<uint16_t>(command);
     parameter.index = 0;
@@ -86,6 +93,7 @@ int PushGETRAW(int command) {
     const int kind = AwaitReply(wait);
     if (kind == 0) {
         ShowStatusBothFaces();
+        stopFromTimeout = stop_flag == 0;
         stop_flag = 1;
         Events().MeasurementTimedOut();
     }

@@ -16,6 +16,11 @@ inline int NextMeasurementCode(int command) {
 // stop_flag is 1 so that the calling loop ends).
 int PushGETRAW(int command);
 
+// Whether the last PushGETRAW set stop_flag for its time-out alone: false when STOP (or a
+// lost port) had set it while the reply was awaited, so that a loop can tell the
+// operator's STOP from the time-out's.
+bool StopFlagFromSampleTimeout();
+
 // One measured sample: PushGETRAW, then the reply taken into the measured values as the
 // reply to `command`. Returns the reply's kind, or 0 on time-out.
 int ReadSample(int command);

@@ -129,6 +129,9 @@ void RunVideoLoop(void (*show)()) {
             show();
             continue;
         }
+        // stop_flag set by anything but the sample wait's own time-out is STOP's (a lost
+        // port aside): it ends VIDEO whatever the line did meanwhile.
+        if (stop_flag != 0 && !StopFlagFromSampleTimeout() && !PortLost()) break;
         const bool timedOut = SessionTimeouts() != timeoutsBefore;
         timeoutsInARow = timedOut ? timeoutsInARow + 1 : 0;
         const AfterTrouble next = HandleLineTrouble(CurrentLineTrouble(timedOut), timeoutsInARow);

@@ -125,6 +125,20 @@ TEST_F(Reconnect, VideoGoesOnAfterTheLostPortIsBack) {
     EXPECT_GE(blocksAfter, 4);
 }
 
+// A STOP that lands while a measurement wait of the video cycle runs out is the
+// operator's, not the time-out's: VIDEO ends instead of asking again or reconnecting.
+TEST_F(Reconnect, StopWhileAVideoCycleTimesOutEndsTheVideo) {
+    pair.injectFault(kvexsim::FaultSpec{kvexsim::Fault::NoReply, 8, 1});  // the first request
+    hp.after(1.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    hp.after(20.0, [&] { hp.press(pPA, PA_BTNSTOP); });  // only if the first was lost
+    ASSERT_TRUE(hp.press(pPA, PA_BTNVIDEO));
+
+    EXPECT_LT(hp.now(), 3.0);
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_EQ(CountCommand(9), 0);  // no cycle after the STOP
+    EXPECT_TRUE(LineChecks().empty());
+}
+
 // The file holds every line taken before the loss, one marker, and the lines after it,
 // nothing twice: the sample count of the recording is met exactly.
 TEST_F(Reconnect, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
