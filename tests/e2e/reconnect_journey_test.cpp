@@ -97,5 +97,55 @@ TEST_F(Reconnecting, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
     EXPECT_GE(dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
 }
 
+// The touch face's timer recorder runs while no loop does; it brings the line back itself
+// and records on in the same file.
+TEST_F(Reconnecting, TouchTimerRecordingGoesOnInTheSameFileBehindAMarker) {
+    Launch();
+    ASSERT_GE(connectResult, 0);
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+    ASSERT_EQ(tsd_flag, 1);
+    Click(pTSD, TSD_TTOGG_RECORDER);
+    ASSERT_EQ(Num(pTRec, TREC_RBTOUTFILE), 1);
+    ASSERT_EQ(Num(pTRec, TREC_NUMINCTIME), 1.0);
+    const std::string path = dir + "/RECORD.DAT";
+    WatchStatus();
+    Click(pTRec, TREC_TBTN_TSDSTARTRECORD);
+    double t0 = Timer();
+    while (recidx < 3 && Timer() - t0 < 8.0) ProcessSystemEvents();
+    ASSERT_EQ(recidx, 3);
+    const std::string atLoss = ReadFile(path);
+    const int samplesAtLoss = recidx;
+    TakeTheSensorAway(0.2, 0.8);
+    t0 = Timer();
+    while (recidx < samplesAtLoss + 4 && Timer() - t0 < 25.0) ProcessSystemEvents();
+    Click(pTRec, TREC_PICBTN_TSDSTOPRECORD);
+    Pump(0.2);
+    StopTimers();
+
+    EXPECT_NE(std::find(seen.begin(), seen.end(),
+                        "sensor line lost - reconnecting, try 1 (stop the recorder to cancel)"),
+              seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "sensor line back - resumed"), seen.end());
+    ASSERT_GE(recidx, samplesAtLoss + 4);
+    const std::string file = ReadFile(path);
+    ASSERT_EQ(file.substr(0, atLoss.size()), atLoss);
+    constexpr size_t kHeader = 9;  // the touch form has no sample-count line
+    EXPECT_EQ(Lines(atLoss).size(), kHeader + static_cast<size_t>(samplesAtLoss));
+    const auto lines = Lines(file);
+    int markers = 0;
+    size_t data = 0, dataBeforeMarker = 0;
+    for (size_t i = kHeader; i < lines.size(); ++i) {
+        if (lines[i].rfind("RECONNECTED:\t", 0) == 0) {
+            ++markers;
+            dataBeforeMarker = data;
+        } else {
+            ++data;
+        }
+    }
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(data, static_cast<size_t>(recidx));  // nothing twice, nothing lost
+    EXPECT_EQ(dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
+}
+
 }  // namespace
 }  // namespace e2e
