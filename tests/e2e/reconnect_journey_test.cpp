@@ -34,6 +34,25 @@ protected:
         });
     }
     std::vector<std::string> seen;
+
+    // Data lines and reconnect markers of a recorder file behind its `header` lines.
+    struct FileShape {
+        int markers = 0;
+        size_t data = 0, dataBeforeMarker = 0;
+    };
+    static FileShape ShapeOf(const std::string& file, size_t header) {
+        FileShape shape;
+        const auto lines = Lines(file);
+        for (size_t i = header; i < lines.size(); ++i) {
+            if (lines[i].rfind("RECONNECTED:\t", 0) == 0) {
+                ++shape.markers;
+                shape.dataBeforeMarker = shape.data;
+            } else {
+                ++shape.data;
+            }
+        }
+        return shape;
+    }
 };
 
 TEST_F(Reconnecting, RunGoesOnAfterTheTerminalIsClosedAndMadeAgain) {
@@ -81,20 +100,10 @@ TEST_F(Reconnecting, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
     constexpr size_t kHeader = 10;
     ASSERT_GT(samplesAtLoss, 5);
     EXPECT_EQ(Lines(atLoss).size(), kHeader + static_cast<size_t>(samplesAtLoss));
-    const auto lines = Lines(file);
-    int markers = 0;
-    size_t data = 0, dataBeforeMarker = 0;
-    for (size_t i = kHeader; i < lines.size(); ++i) {
-        if (lines[i].rfind("RECONNECTED:\t", 0) == 0) {
-            ++markers;
-            dataBeforeMarker = data;
-        } else {
-            ++data;
-        }
-    }
-    EXPECT_EQ(markers, 1);
-    EXPECT_EQ(data, 150u);  // nothing twice, nothing lost
-    EXPECT_GE(dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
+    const FileShape shape = ShapeOf(file, kHeader);
+    EXPECT_EQ(shape.markers, 1);
+    EXPECT_EQ(shape.data, 150u);  // nothing twice, nothing lost
+    EXPECT_GE(shape.dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
 }
 
 // The touch face's timer recorder runs while no loop does; it brings the line back itself
@@ -131,20 +140,10 @@ TEST_F(Reconnecting, TouchTimerRecordingGoesOnInTheSameFileBehindAMarker) {
     ASSERT_EQ(file.substr(0, atLoss.size()), atLoss);
     constexpr size_t kHeader = 9;  // the touch form has no sample-count line
     EXPECT_EQ(Lines(atLoss).size(), kHeader + static_cast<size_t>(samplesAtLoss));
-    const auto lines = Lines(file);
-    int markers = 0;
-    size_t data = 0, dataBeforeMarker = 0;
-    for (size_t i = kHeader; i < lines.size(); ++i) {
-        if (lines[i].rfind("RECONNECTED:\t", 0) == 0) {
-            ++markers;
-            dataBeforeMarker = data;
-        } else {
-            ++data;
-        }
-    }
-    EXPECT_EQ(markers, 1);
-    EXPECT_EQ(data, static_cast<size_t>(recidx));  // nothing twice, nothing lost
-    EXPECT_EQ(dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
+    const FileShape shape = ShapeOf(file, kHeader);
+    EXPECT_EQ(shape.markers, 1);
+    EXPECT_EQ(shape.data, static_cast<size_t>(recidx));  // nothing twice, nothing lost
+    EXPECT_EQ(shape.dataBeforeMarker, static_cast<size_t>(samplesAtLoss));
 }
 
 }  // namespace

@@ -191,11 +191,13 @@ const Case kCases[] = {
     {Op::TouchRecorder, Fault::NoReply, {"TIMEOUT RS232", true, true}},
     {Op::TouchRecorder, Fault::Late, {"WRITE DATA...", true, true}},
     {Op::TouchRecorder, Fault::TooLate, {"TIMEOUT RS232", true, true}},
-    {Op::TouchRecorder, Fault::Short, {"TIMEOUT RS232", true, true}},
+    // The receive path judges the timer's reply as every other: a torn reply or one of
+    // another code is no sample but no silence either (the next tick asks again); a
+    // garbled one with its command word intact is taken.
+    {Op::TouchRecorder, Fault::Short, {"NO DATA RECEIVED", true, true}},
     {Op::TouchRecorder, Fault::Long, {"WRITE DATA...", true, true}},
-    // The first four bytes of a recorder reply are not examined.
     {Op::TouchRecorder, Fault::Garbled, {"WRITE DATA...", true, true}},
-    {Op::TouchRecorder, Fault::WrongCommand, {"WRITE DATA...", true, true}},
+    {Op::TouchRecorder, Fault::WrongCommand, {"NO DATA RECEIVED", true, true}},
     {Op::TouchRecorder, Fault::CablePulled, {"TIMEOUT RS232", true, true}},
 
     // Three unacknowledged frames in a row stop the download. A late answer carries the
