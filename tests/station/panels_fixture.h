@@ -72,6 +72,13 @@ protected:
         return n;
     }
 
+    // The device on port 1 goes away and stays away for `seconds`: opens fail meanwhile.
+    void LosePortFor(double seconds) {
+        hp.losePort(1);
+        hp.setPortOpenError(1, kComErrCannotOpenPort, "no such device");
+        hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
+    }
+
     static std::string ReadFile(const std::string& path) { return testtext::ReadFile(path); }
     static std::vector<std::string> Lines(const std::string& text) { return testtext::Lines(text); }
 

@@ -39,12 +39,6 @@ protected:
             if (((w.bytes[2] << 8) | w.bytes[3]) == 5) t.push_back(w.time);
         return t;
     }
-    // The device stays away for `seconds`: every open fails meanwhile.
-    void LosePortFor(double seconds) {
-        hp.losePort(1);
-        hp.setPortOpenError(1, kComErrCannotOpenPort, "no such device");
-        hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
-    }
     void ConfigureRecorder(double interval, int samples) {
         SetCtrlVal(pRec, REC_NEDITRECTIME, interval);
         SetCtrlVal(pRec, REC_NEDITRECSAMPLES, samples);

@@ -42,12 +42,6 @@ protected:
         return shape;
     }
     int LineChecks() const { return CountCommand(5); }
-    // The device stays away for `seconds`: every open fails meanwhile.
-    void LosePortFor(double seconds) {
-        hp.losePort(1);
-        hp.setPortOpenError(1, kComErrCannotOpenPort, "no such device");
-        hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
-    }
 };
 
 TEST_F(TouchRecorder, IntervalsSummingBelowOneSecondBecomeOne) {
