@@ -79,6 +79,19 @@ protected:
         hp.after(seconds, [this] { hp.setPortOpenError(1, 0); });
     }
 
+    // The two ways a line goes away: its device (a lost port) or its cable (time-outs).
+    struct LineLoss {
+        const char* name;
+        bool pull;
+    };
+    static constexpr LineLoss kLineLosses[] = {{"lost port", false}, {"pulled cable", true}};
+    // The line goes away as `loss` says and comes back after `away` seconds.
+    void LoseLine(const LineLoss& loss, double away) {
+        if (!loss.pull) return LosePortFor(away);
+        pair.pullCable();
+        hp.after(away, [this] { pair.plugCable(); });
+    }
+
     static std::string ReadFile(const std::string& path) { return testtext::ReadFile(path); }
     static std::vector<std::string> Lines(const std::string& text) { return testtext::Lines(text); }
 

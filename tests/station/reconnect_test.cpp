@@ -136,11 +136,7 @@ TEST_F(Reconnect, StopWhileAVideoCycleTimesOutEndsTheVideo) {
 // The file holds every line taken before the loss, one marker, and the lines after it,
 // nothing twice: the sample count of the recording is met exactly.
 TEST_F(Reconnect, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
-    const struct {
-        const char* name;
-        bool pull;  // pulled cable (time-outs) instead of a lost port
-    } cases[] = {{"lost port", false}, {"pulled cable", true}};
-    for (const auto& c : cases) {
+    for (const LineLoss& c : kLineLosses) {
         SCOPED_TRACE(c.name);
         std::remove(rec_fname.c_str());
         hp.clearWritten(1);
@@ -148,12 +144,7 @@ TEST_F(Reconnect, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {
         std::string atLoss;
         hp.after(4.2, [&] {
             atLoss = ReadFile(rec_fname);
-            if (c.pull) {
-                pair.pullCable();
-                hp.after(3.0, [&] { pair.plugCable(); });
-            } else {
-                LosePortFor(1.0);
-            }
+            LoseLine(c, c.pull ? 3.0 : 1.0);
         });
         ASSERT_TRUE(hp.press(pRec, REC_CBTNSTARTRECORD));
 

@@ -267,11 +267,7 @@ TEST_F(TouchRecorder, AFaultyReplyIsJudgedByTheReceivePath) {
 // after it, nothing twice.
 TEST_F(TouchRecorder, WithAutoReconnectTheRecordingGoesOnInTheSameFileBehindAMarker) {
     autoreconnect_flag = 1;
-    const struct {
-        const char* name;
-        bool pull;  // pulled cable (time-outs) instead of a lost port
-    } cases[] = {{"lost port", false}, {"pulled cable", true}};
-    for (const auto& c : cases) {
+    for (const LineLoss& c : kLineLosses) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(rec_fname);
         hp.clearWritten(1);
@@ -281,12 +277,7 @@ TEST_F(TouchRecorder, WithAutoReconnectTheRecordingGoesOnInTheSameFileBehindAMar
         hp.after(3.5, [&] {
             atLoss = ReadFile(rec_fname);
             samplesAtLoss = static_cast<int>(recidx);
-            if (c.pull) {
-                pair.pullCable();
-                hp.after(7.0, [&] { pair.plugCable(); });
-            } else {
-                LosePortFor(1.0);
-            }
+            LoseLine(c, c.pull ? 7.0 : 1.0);
         });
         hp.runFor(25.0);
         ASSERT_TRUE(hp.press(pTRec, TREC_PICBTN_TSDSTOPRECORD));
