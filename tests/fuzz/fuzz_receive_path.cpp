@@ -1,8 +1,9 @@
 // Receive path: arbitrary bytes from the line, through the headless serial port, into the
 // receive callback, the two exchanges that read the port themselves (video block,
-// firmware text) and the touch recorder's sample, which waits on the receive callback. Whatever arrives, the station reads no more
-// than its buffer, unpacks exactly what the frame rules say, touches no record that the
-// exchange does not own, and leaves rx_flag at a value a wait can handle.
+// firmware text) and the touch recorder's sample, which waits on the receive callback. Whatever
+// arrives, the station reads no more than its buffer, unpacks exactly what the frame rules say,
+// touches no record that the exchange does not own, and leaves rx_flag at a value a wait can
+// handle.
 //
 // Input: one byte picks the exchange, a few bytes set its arguments, the rest is a list
 // of chunks (delay byte, length byte, bytes) that reach the port at those times.
