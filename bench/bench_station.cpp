@@ -107,6 +107,7 @@ public:
             }
         } else if (n == kBlockBytes) {
             ++blocks;
+            blockTakenAt = Mono();
         }
         return n;
     }
@@ -122,6 +123,8 @@ public:
     }
     int ComWrt(int port, const uint8_t* data, int count) override {
         ++writes;
+        if (blockTakenAt > 0) afterBlock.push_back(Mono() - blockTakenAt);
+        blockTakenAt = 0;
         if (replyTakenAt > 0) {
             const double now = Mono();
             inside.push_back(now - replyTakenAt);
@@ -133,7 +136,8 @@ public:
     void reset() {
         inside.clear();
         afterPass.clear();
-        replyTakenAt = passEndedAt = 0;
+        afterBlock.clear();
+        replyTakenAt = passEndedAt = blockTakenAt = 0;
         measReplies = blocks = polls = 0;
         pauses = 0;
     }
@@ -145,7 +149,10 @@ public:
     // written: the station's own part of the turnaround, in seconds.
     std::vector<double> inside;
     std::vector<double> afterPass;  // of which after the event pass that took the reply
-    double replyTakenAt = 0, passEndedAt = 0;
+    // From a video block read to the next request written (the next block's, or the
+    // next cycle's measurement request after the graphs are drawn).
+    std::vector<double> afterBlock;
+    double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0;
     double pauses = 0;
 };
 
@@ -244,7 +251,7 @@ struct LoopResult {
     // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
-    std::vector<double> inside, afterPass;  // see BenchProvider
+    std::vector<double> inside, afterPass, afterBlock;  // see BenchProvider
     bool stoppedByUs = false;
 };
 
@@ -284,6 +291,7 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
     r.replies = g_provider->measReplies;
     r.inside = g_provider->inside;
     r.afterPass = g_provider->afterPass;
+    r.afterBlock = g_provider->afterBlock;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
     r.updates = g_paint->updates;
@@ -638,11 +646,17 @@ void UnpacedRun(SimProcess& sim, double seconds) {
 
 void Video(SimProcess& sim, double seconds) {
     Section("VIDEO at 115200 Bd (one cycle: 728 bytes on the wire, five answer delays)");
-    if (!Reconnect(sim, {"--baud-index", "4"}, 4)) {
+    const std::string turnFile = "/tmp/bench_station_video_turnaround." + std::to_string(getpid());
+    const long writesAtStart = g_provider->writes;
+    if (!Reconnect(sim, {"--baud-index", "4", "--turnaround-file", turnFile}, 4)) {
         AddRow("VIDEO", "no line to the sensor program");
         return;
     }
+    const long writesBefore = g_provider->writes;
     LoopResult r = RunLoop(&PushVIDEO, seconds);
+    sim.stop();  // writes the turnaround file
+    const auto turn = ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
+    std::remove(turnFile.c_str());
     const double cycles = (r.blocks / 4) / r.wall;
     const double wire = 115200.0 / (kVideoCycleBytes * kBitsPerByte);
     const double simCycle = 5 * kSimProcessing + kVideoCycleBytes * kBitsPerByte / 115200.0;
@@ -653,6 +667,19 @@ void Video(SimProcess& sim, double seconds) {
             ofCycle >= 0.98);
     AddRow("  the line's cycle (wire + answer delays)", Fmt("%.2f /s", 1 / simCycle),
            Fmt("wire alone %.2f /s", wire));
+    // Seen from the sensor program: its last reply byte written to the next request read,
+    // so the terminal and both programs' wake-ups are in it.
+    double turnSum = 0;
+    for (double t : turn) turnSum += t;
+    AddRow("  turnaround median / 99th percentile",
+           Fmt("%.3f", Percentile(turn, 0.5)) + Fmt(" / %.3f ms", Percentile(turn, 0.99)),
+           Fmt("%.1f ms a cycle", r.blocks >= 4 ? 1000 * turnSum / (r.blocks / 4) : 0.0));
+    AddRow("  block read to next request, median / 99th pct",
+           Fmt("%.3f", 1000 * Percentile(r.afterBlock, 0.5)) +
+               Fmt(" / %.3f ms", 1000 * Percentile(r.afterBlock, 0.99)));
+    AddRow("  measurement reply taken to block request",
+           Fmt("%.3f", 1000 * Percentile(r.inside, 0.5)) +
+               Fmt(" / %.3f ms", 1000 * Percentile(r.inside, 0.99)));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
 }

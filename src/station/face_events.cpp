@@ -140,13 +140,25 @@ public:
     }
 
     void TransferProgress(int set, unsigned address) override {
-        // Progress on the sensor's bar graph, growing with the address.
+        // Progress on the sensor's bar graph, growing with the address. Within one
+        // download the new bar covers the previous one, which goes: left in place, a
+        // table's 256 bars would all be drawn again on every repaint. An address that
+        // does not grow starts another download; what an earlier one drew stays.
         const int graph = set == 1 ? PA_GRAPH_A : PA_GRAPH_B;
+        Progress& bar = progress_[set == 1 ? 0 : 1];
+        if (bar.plot > 0 && address > bar.address) DeleteGraphPlot(pPA, graph, bar.plot);
         SetAxisScalingMode(pPA, graph, VAL_XAXIS, VAL_MANUAL, 0x1000, 0x1A00);
-        PlotRectangle(pPA, graph, 1, 0, address, 1, VAL_GREEN, VAL_GREEN);
+        bar.plot = PlotRectangle(pPA, graph, 1, 0, address, 1, VAL_GREEN, VAL_GREEN);
+        bar.address = address;
     }
 
 private:
+    struct Progress {
+        int plot = 0;  // the bar's plot handle
+        unsigned address = 0;
+    };
+    Progress progress_[2];  // master, slave
+
     static bool IsActiveScope(StatusScope scope) {
         return scope == StatusScope::Active || scope == StatusScope::ActiveAndPopup;
     }

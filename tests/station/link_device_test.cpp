@@ -214,8 +214,9 @@ TEST_F(LinkStation, SlaveTableDownloadFramesAndProgress) {
         for (int j = 0; j < 8; ++j) ASSERT_EQ(w.word(1 + j), 40000 + 8 * k + j);
     }
     EXPECT_EQ(Status(), "XF-slave-write  OK: PAGE9 ... 0x19FF");
+    // One bar, the last: the earlier ones lie under it and are gone.
     auto plots = hp.plots(pPA, PA_GRAPH_B);
-    ASSERT_FALSE(plots.empty());
+    ASSERT_EQ(plots.size(), 1u);
     EXPECT_TRUE(plots.back().rectangle);
     EXPECT_EQ(plots.back().x2, 0x19F8);
     EXPECT_EQ(plots.back().fillColor, 0x00FF00);
