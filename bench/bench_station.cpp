@@ -673,7 +673,7 @@ void Video(SimProcess& sim, double seconds) {
     for (double t : turn) turnSum += t;
     AddRow("  turnaround median / 99th percentile",
            Fmt("%.3f", Percentile(turn, 0.5)) + Fmt(" / %.3f ms", Percentile(turn, 0.99)),
-           Fmt("%.1f ms a cycle", r.blocks >= 4 ? 1000 * turnSum / (r.blocks / 4) : 0.0));
+           Fmt("%.1f ms a cycle", r.blocks >= 4 ? turnSum / (r.blocks / 4) : 0.0));
     AddRow("  block read to next request, median / 99th pct",
            Fmt("%.3f", 1000 * Percentile(r.afterBlock, 0.5)) +
                Fmt(" / %.3f ms", 1000 * Percentile(r.afterBlock, 0.99)));
