@@ -220,6 +220,12 @@ double Percentile(std::vector<double> v, double q) {
     return v[i];
 }
 
+// "median / 99th percentile ms" of gaps given in seconds.
+std::string MedianP99Ms(const std::vector<double>& seconds) {
+    return Fmt("%.3f", 1000 * Percentile(seconds, 0.5)) +
+           Fmt(" / %.3f ms", 1000 * Percentile(seconds, 0.99));
+}
+
 // ---- station helpers ----------------------------------------------------------------------
 
 bool g_simPerByte = false;
@@ -404,12 +410,8 @@ void PacedRun(SimProcess& sim, double seconds) {
         Measure("run_" + b + "_turnaround_median_ms", med, "ms", med / 0.2, "<= 0.2 ms",
                 med <= 0.2);
         Measure("run_" + b + "_turnaround_p99_ms", p99, "ms", kNoRatio);
-        AddRow("    of which reply taken to request written",
-               Fmt("%.3f", 1000 * Percentile(r.inside, 0.5)) +
-                   Fmt(" / %.3f ms", 1000 * Percentile(r.inside, 0.99)));
-        AddRow("      of which the loop's own work",
-               Fmt("%.3f", 1000 * Percentile(r.afterPass, 0.5)) +
-                   Fmt(" / %.3f ms", 1000 * Percentile(r.afterPass, 0.99)));
+        AddRow("    of which reply taken to request written", MedianP99Ms(r.inside));
+        AddRow("      of which the loop's own work", MedianP99Ms(r.afterPass));
         const double cpu = r.cpu / r.wall;
         AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * cpu), "",
                baud == 19200 ? "<= 2.5 %" : "", baud == 19200 ? cpu <= 0.025 : -1);
@@ -674,12 +676,8 @@ void Video(SimProcess& sim, double seconds) {
     AddRow("  turnaround median / 99th percentile",
            Fmt("%.3f", Percentile(turn, 0.5)) + Fmt(" / %.3f ms", Percentile(turn, 0.99)),
            Fmt("%.1f ms a cycle", r.blocks >= 4 ? turnSum / (r.blocks / 4) : 0.0));
-    AddRow("  block read to next request, median / 99th pct",
-           Fmt("%.3f", 1000 * Percentile(r.afterBlock, 0.5)) +
-               Fmt(" / %.3f ms", 1000 * Percentile(r.afterBlock, 0.99)));
-    AddRow("  measurement reply taken to block request",
-           Fmt("%.3f", 1000 * Percentile(r.inside, 0.5)) +
-               Fmt(" / %.3f ms", 1000 * Percentile(r.inside, 0.99)));
+    AddRow("  block read to next request, median / 99th pct", MedianP99Ms(r.afterBlock));
+    AddRow("  measurement reply taken to block request", MedianP99Ms(r.inside));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
 }
