@@ -77,21 +77,18 @@ struct HeadlessProvider::Control {
     std::vector<std::vector<double>> strip;
     // timers
     double nextTick = 0;
-    bool ticking = false;
 };
 
 struct HeadlessProvider::Panel {
     int handle = 0;
     int number = 0;
     int parent = 0;
-    std::string name, title, callback;
+    std::string name, title;
     int top = 0, left = 0, width = 0, height = 0;
     bool visible = false;
     int zoom = VAL_NO_ZOOM;
     int backColor = 0;
-    PanelCallbackPtr cb = nullptr;
-    void* cbData = nullptr;
-    bool cbInstalled = false;
+    PanelCallbackSlot callback;
     std::map<int, Control> controls;
     int activeCtrl = 0;
 };
@@ -114,7 +111,7 @@ struct HeadlessProvider::Port {
     ComCallbackPtr cb = nullptr;
     void* cbData = nullptr;
     int mask = 0, notify = 0, eventChar = 0;
-    bool armed = false, busy = false;
+    bool armed = false;
     bool lost = false, lossUnheard = false;
     std::vector<Written> written;
     std::string device;
@@ -126,7 +123,22 @@ struct HeadlessProvider::Port {
     }
 };
 
-HeadlessProvider::HeadlessProvider() = default;
+HeadlessProvider::HeadlessProvider()
+    : delivery_(
+          [this](int panel, int control) {
+              const Control* c = findCtrl(panel, control);
+              return c ? &c->callback : nullptr;
+          },
+          [this](int panel) {
+              const Panel* p = findPanel(panel);
+              return p ? &p->callback : nullptr;
+          }) {
+    delivery_.seen = [this](int panel, int control, int event, int d1, int d2) {
+        if (events_.size() >= kMaxEventRecords)
+            events_.erase(events_.begin(), events_.begin() + kMaxEventRecords / 2);
+        events_.push_back(EventRecord{now_, panel, control, event, d1, d2});
+    };
+}
 
 HeadlessProvider::~HeadlessProvider() {
     if (installed_ && CurrentPlatformProvider() == this) InstallPlatformProvider(nullptr);
@@ -238,22 +250,16 @@ void HeadlessProvider::step(double target) {
     for (const auto& [n, pp] : ports_) portNumbers.push_back(n);
     for (int n : portNumbers) {
         Port& p = *ports_[n];
-        if (p.open && p.lost && p.lossUnheard && p.cb && !p.busy) {
+        if (delivery_.inPortCallback(n)) continue;
+        if (p.open && p.lost && p.lossUnheard && p.cb) {
             p.lossUnheard = false;
-            p.busy = true;
-            ComCallbackPtr cb = p.cb;
-            cb(n, LWRS_PORTLOST, p.cbData);
-            ports_[n]->busy = false;
+            delivery_.portCallback(n, p.cb, LWRS_PORTLOST, p.cbData);
             continue;
         }
-        if (!p.open || !p.cb || p.busy || !p.armed || !(p.mask & LWRS_RECEIVE) || p.notify <= 0)
-            continue;
+        if (!p.open || !p.cb || !p.armed || !(p.mask & LWRS_RECEIVE) || p.notify <= 0) continue;
         if (p.inQ.size() < static_cast<size_t>(p.notify)) continue;
         p.armed = false;
-        p.busy = true;
-        ComCallbackPtr cb = p.cb;
-        cb(n, LWRS_RECEIVE, p.cbData);
-        ports_[n]->busy = false;
+        delivery_.portCallback(n, p.cb, LWRS_RECEIVE, p.cbData);
     }
 
     // Timer ticks. A timer whose callback is still running skips its ticks.
@@ -268,10 +274,7 @@ void HeadlessProvider::step(double target) {
         double interval = c->m.def().interval;
         c->nextTick += interval;
         if (c->nextTick <= now_) c->nextTick = now_ + interval;
-        if (c->ticking) continue;
-        c->ticking = true;
-        dispatchCtrl(h, id, EVENT_TIMER_TICK, 0, 0);
-        if (Control* again = findCtrl(h, id)) again->ticking = false;
+        delivery_.tick(h, id);
     }
 }
 
@@ -393,26 +396,11 @@ int HeadlessProvider::activeCtrl(int panel) const {
 // ---- dispatch ---------------------------------------------------------------------------------
 
 int HeadlessProvider::dispatchCtrl(int panel, int control, int event, int d1, int d2) {
-    Control* c = findCtrl(panel, control);
-    if (!c || c->callback.empty()) return -1;
-    CtrlCallbackPtr cb = FindCtrlCallback(c->callback);  // bound late: registration may follow
-    if (!cb) return -1;
-    if (events_.size() >= kMaxEventRecords)
-        events_.erase(events_.begin(), events_.begin() + kMaxEventRecords / 2);
-    events_.push_back(EventRecord{now_, panel, control, event, d1, d2});
-    return cb(panel, control, event, nullptr, d1, d2);
+    return delivery_.control(panel, control, event, d1, d2).value_or(-1);
 }
 
 int HeadlessProvider::dispatchPanel(int panel, int event, int d1, int d2) {
-    Panel* p = findPanel(panel);
-    if (!p) return -1;
-    PanelCallbackPtr cb = p->cbInstalled ? p->cb : FindPanelCallback(p->callback);
-    void* data = p->cbInstalled ? p->cbData : nullptr;
-    if (!cb) return -1;
-    if (events_.size() >= kMaxEventRecords)
-        events_.erase(events_.begin(), events_.begin() + kMaxEventRecords / 2);
-    events_.push_back(EventRecord{now_, panel, 0, event, d1, d2});
-    return cb(panel, event, data, d1, d2);
+    return delivery_.panel(panel, event, d1, d2).value_or(-1);
 }
 
 int HeadlessProvider::dispatchInput(int panel, int control, int event, int d1, int d2) {
@@ -685,7 +673,7 @@ int HeadlessProvider::LoadPanel(int parent, const std::string& file, int number)
     p->left = def->left;
     p->width = def->width;
     p->height = def->height;
-    p->callback = def->callback;
+    p->callback.name = def->callback;
     p->backColor = def->backColor;
     for (const ControlDef& d : def->controls) {
         Control c;
@@ -849,9 +837,7 @@ int HeadlessProvider::SetActiveCtrl(int panel, int control) {
 int HeadlessProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) {
     Panel* p = findPanel(panel);
     if (!p) return kErr;
-    p->cb = cb;
-    p->cbData = data;
-    p->cbInstalled = true;
+    p->callback.install(cb, data);
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_delivery.h"
 #include "platform/graph_model.h"
 #include "platform/input_hold.h"
 #include "platform/layout.h"
@@ -387,6 +388,7 @@ private:
     uint64_t actionSeq_ = 0;
     std::vector<EventRecord> events_;
     InputHold<std::function<void()>> inputHold_;
+    EventDelivery delivery_;
     bool quit_ = false;
     int quitCode_ = 0;
     std::vector<std::pair<int, std::string>> fileScript_;

@@ -25,6 +25,7 @@ struct CtrlLink {
     int panel = 0, id = 0;
     QtCtrl* ctrl() const;
     void send(int event) const;
+    void tick() const;  // a timer control's tick
 };
 
 class CtrlAdapter {

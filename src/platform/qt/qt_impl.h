@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/control_model.h"
+#include "platform/event_delivery.h"
 #include "platform/input_hold.h"
 #include "platform/layout.h"
 #include "platform/qt/qt_controls.h"
@@ -54,9 +55,7 @@ struct QtPanel {
     int parent = 0;
     PanelDef def;
     QPointer<QWidget> w;
-    PanelCallbackPtr cb = nullptr;
-    void* cbData = nullptr;
-    bool cbInstalled = false;  // explicit InstallPanelCallback wins over the resource's name
+    PanelCallbackSlot callback;
     std::map<int, std::unique_ptr<QtCtrl>> ctrls;
 };
 
@@ -71,8 +70,7 @@ struct QtPort {
     int mask = 0, notify = 0;
     ComCallbackPtr cb = nullptr;
     void* cbData = nullptr;
-    bool pulling = false;  // bytes are being fetched for a read: no callback now
-    bool inCallback = false;
+    bool pulling = false;         // bytes are being fetched for a read: no callback now
     bool fresh = false;           // bytes arrived since the callback last ran
     bool unflushedOutput = true;  // written to since the output queue was last flushed
     bool lost = false;            // the device went away; writes fail from then on
@@ -115,8 +113,20 @@ struct QtProvider::Impl {
     }
 
     // event delivery; looked up by handle at event time, so a discarded panel is safe
-    int deliverCtrl(int panel, int control, int event, int d1, int d2);
-    int deliverPanel(int panel, int event, int d1, int d2);
+    EventDelivery delivery{[this](int p, int c) -> const std::string* {
+                               const QtCtrl* x = ctrl(p, c);
+                               return x ? &x->m.def().callback : nullptr;
+                           },
+                           [this](int h) -> const PanelCallbackSlot* {
+                               const QtPanel* x = panel(h);
+                               return x ? &x->callback : nullptr;
+                           }};
+    int deliverCtrl(int panel, int control, int event, int d1, int d2) {
+        return delivery.control(panel, control, event, d1, d2).value_or(0);
+    }
+    int deliverPanel(int panel, int event, int d1, int d2) {
+        return delivery.panel(panel, event, d1, d2).value_or(0);
+    }
 
     // controls
     QWidget* buildControl(QtCtrl& c, QWidget* parent);

@@ -80,23 +80,6 @@ private:
 
 // ---- event delivery --------------------------------------------------------------------
 
-int QtProvider::Impl::deliverCtrl(int panel, int control, int event, int d1, int d2) {
-    QtCtrl* c = ctrl(panel, control);
-    if (!c || c->m.def().callback.empty()) return 0;
-    CtrlCallbackPtr cb = FindCtrlCallback(c->m.def().callback);
-    if (!cb) return 0;
-    return cb(panel, control, event, nullptr, d1, d2);
-}
-
-int QtProvider::Impl::deliverPanel(int handle, int event, int d1, int d2) {
-    QtPanel* p = panel(handle);
-    if (!p) return 0;
-    PanelCallbackPtr cb = p->cbInstalled ? p->cb : FindPanelCallback(p->def.callback);
-    void* data = p->cbInstalled ? p->cbData : nullptr;
-    if (!cb) return 0;
-    return cb(handle, event, data, d1, d2);
-}
-
 int QtEventFilter::deliverInput(int panel, int control, int event, int d1, int d2) {
     return hold_.deliver([&] { return d_->deliverCtrl(panel, control, event, d1, d2); },
                          [](HeldEvent held) {
@@ -275,6 +258,7 @@ QWidget* QtProvider::Impl::buildControl(QtCtrl& c, QWidget* parent) {
 
 QtCtrl* CtrlLink::ctrl() const { return d->ctrl(panel, id); }
 void CtrlLink::send(int event) const { d->deliverCtrl(panel, id, event, 0, 0); }
+void CtrlLink::tick() const { d->delivery.tick(panel, id); }
 
 namespace {
 void placeCaption(QtCtrl& c) {
@@ -319,6 +303,7 @@ int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
     p->handle = d_->nextPanel++;
     p->parent = parent;
     p->def = *def;
+    p->callback.name = def->callback;
     auto* w = new PanelWidget(d_.get(), p->handle, par ? par->w.data() : nullptr);
     p->w = w;
     w->setWindowTitle(toQ(def->title));
@@ -515,9 +500,7 @@ int QtProvider::SetActiveCtrl(int panel, int control) {
 int QtProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data) {
     QtPanel* p = d_->panel(panel);
     if (!p) return -1;
-    p->cb = cb;
-    p->cbData = data;
-    p->cbInstalled = true;
+    p->callback.install(cb, data);
     return 0;
 }
 

@@ -120,21 +120,19 @@ void QtProvider::Impl::takeBuffered(QtPort& p) {
 }
 
 void QtProvider::Impl::notify(QtPort& p) {
-    if (!p.cb || p.inCallback || p.pulling || !p.fresh || p.notify <= 0) return;
+    if (!p.cb || delivery.inPortCallback(p.number) || p.pulling || !p.fresh || p.notify <= 0)
+        return;
     if (!(p.mask & LWRS_RECEIVE)) return;
     if (p.inq.size() < p.notify) return;
     p.fresh = false;
-    p.inCallback = true;
     const int number = p.number;
     const int before = static_cast<int>(p.inq.size());
-    ComCallbackPtr cb = p.cb;
-    cb(number, LWRS_RECEIVE, p.cbData);
-    // The callback may have closed the port.
-    if (QtPort* q = port(number); q == &p) {
-        p.inCallback = false;
-        // Another full count left waiting fires again, as long as the callback takes bytes.
-        if (p.inq.size() >= p.notify && static_cast<int>(p.inq.size()) < before) p.fresh = true;
-    }
+    delivery.portCallback(number, p.cb, LWRS_RECEIVE, p.cbData);
+    // The callback may have closed the port. Another full count left waiting fires
+    // again, as long as the callback takes bytes.
+    if (QtPort* q = port(number);
+        q == &p && p.inq.size() >= p.notify && static_cast<int>(p.inq.size()) < before)
+        p.fresh = true;
 }
 
 void QtProvider::Impl::lose(int number, QSerialPort* serial) {
@@ -142,11 +140,7 @@ void QtProvider::Impl::lose(int number, QSerialPort* serial) {
     if (!p || p->serial.get() != serial || p->lost) return;
     p->lost = true;
     // Heard once, and never from inside the callback itself; a later write fails anyway.
-    if (!p->cb || p->inCallback) return;
-    p->inCallback = true;
-    ComCallbackPtr cb = p->cb;
-    cb(number, LWRS_PORTLOST, p->cbData);
-    if (QtPort* q = port(number); q == p) p->inCallback = false;
+    delivery.portCallback(number, p->cb, LWRS_PORTLOST, p->cbData);
 }
 
 void QtProvider::Impl::simStep(QtPort& p) {

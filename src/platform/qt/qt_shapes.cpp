@@ -125,7 +125,7 @@ public:
         auto* w = new QWidget(parent);
         auto* t = new QTimer(w);
         t->setInterval(static_cast<int>(std::lround(d.interval * 1000)));
-        QObject::connect(t, &QTimer::timeout, w, [link] { link.send(EVENT_TIMER_TICK); });
+        QObject::connect(t, &QTimer::timeout, w, [link] { link.tick(); });
         c.timer = t;
         if (d.enabled) t->start();
         return w;

@@ -627,4 +627,39 @@ TYPED_TEST(ProviderParity, TimerTicksGoOnWhileAPopUpWaitsAndNeverNest) {
     EXPECT_EQ(g_maxDepth, 2);  // a tick inside the pop-up's wait, never a tick in a tick
 }
 
+TYPED_TEST(ProviderParity, ATickDueWhileItsOwnCallbackWaitsIsDroppedNotKept) {
+    // The first tick waits on the loop for several intervals; the ticks due meanwhile
+    // neither run inside it nor come in a burst once it is over.
+    std::vector<double> at;
+    Hook() = [&at](int, int control, int event) {
+        if (control != kTimer || event != EVENT_TIMER_TICK) return;
+        at.push_back(Timer());
+        if (at.size() > 1) return;
+        const double end = Timer() + 0.15;  // 7 intervals of the timer
+        while (Timer() < end) ProcessSystemEvents();
+    };
+    ASSERT_EQ(SetCtrlAttribute(this->panel, kTimer, ATTR_ENABLED, 1), 0);
+    this->driver->pump(0.25);
+    SetCtrlAttribute(this->panel, kTimer, ATTR_ENABLED, 0);
+    EXPECT_EQ(g_maxDepth, 1);
+    ASSERT_GE(at.size(), 2u);
+    // About five in all; kept ticks would add the 7 due during the wait.
+    EXPECT_LE(at.size(), 8u);
+}
+
+TYPED_TEST(ProviderParity, AClickHeldForAControlDiscardedMeanwhileReachesNoCallback) {
+    // STOP is clicked while RUN's press waits; the press then discards the panel. The
+    // held click, and RUN's own release, find no control and call nothing.
+    Hook() = [](int panel, int control, int event) {
+        if (control != kRun || event != EVENT_LEFT_CLICK) return;
+        const double end = Timer() + 0.1;
+        while (Timer() < end) ProcessSystemEvents();
+        DiscardPanel(panel);
+    };
+    this->driver->clickLater(this->panel, kStop, 0.03);
+    this->driver->instantClick(this->panel, kRun);
+    this->driver->pump(0.1);
+    EXPECT_EQ(Without(EVENT_TIMER_TICK), (std::vector<Event>{{kRun, EVENT_LEFT_CLICK, 0}}));
+}
+
 }  // namespace
