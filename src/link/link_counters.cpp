@@ -108,15 +108,17 @@ void Retire(Bucket& b) {
     b = Bucket();
 }
 
+// The slot of second `s`, shared with the seconds a multiple of kBuckets apart.
+Bucket& SlotOf(long s) {
+    return g.buckets[static_cast<size_t>(((s % kBuckets) + kBuckets) % kBuckets)];
+}
+
 // Drops every bucket whose whole second lies over a minute back.
 void Prune(double now) {
     const long last = SecondOf(now) - kBuckets;
     if (last <= g.retiredThrough) return;
-    const long from = g.retiredThrough == std::numeric_limits<long>::min()
-                          ? last - kBuckets + 1
-                          : std::max(g.retiredThrough + 1, last - kBuckets + 1);
-    for (long s = from; s <= last; ++s) {
-        Bucket& b = g.buckets[static_cast<size_t>(((s % kBuckets) + kBuckets) % kBuckets)];
+    for (long s = std::max(g.retiredThrough + 1, last - kBuckets + 1); s <= last; ++s) {
+        Bucket& b = SlotOf(s);
         if (b.second == s) Retire(b);
     }
     g.retiredThrough = last;
@@ -125,7 +127,7 @@ void Prune(double now) {
 
 Bucket& BucketAt(double now) {
     const long s = SecondOf(now);
-    Bucket& b = g.buckets[static_cast<size_t>(((s % kBuckets) + kBuckets) % kBuckets)];
+    Bucket& b = SlotOf(s);
     if (b.second != s) {
         if (b.second != std::numeric_limits<long>::min()) Retire(b);
         b.second = s;

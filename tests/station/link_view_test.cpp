@@ -11,11 +11,6 @@
 
 using namespace kvex;
 
-namespace kvex {
-int CC_BTNRun(int, int, int, void*, int, int);
-int CC_BTNStop(int, int, int, void*, int, int);
-}  // namespace kvex
-
 namespace {
 
 using kvexsim::Fault;
