@@ -100,6 +100,9 @@ public:
         const int n = QtProvider::ComRd(port, data, count);
         if (n == kFrameBytes) {
             ++frames;
+            frameTakenAt = Mono();
+            if (requestAt > 0) roundTrips.push_back(frameTakenAt - requestAt);
+            requestAt = 0;
             const int cmd = (data[2] << 8) | data[3];
             if (cmd == 8 || cmd == 18) {
                 ++measReplies;
@@ -123,7 +126,13 @@ public:
     }
     int ComWrt(int port, const uint8_t* data, int count) override {
         ++writes;
-        if (blockTakenAt > 0) afterBlock.push_back(Mono() - blockTakenAt);
+        if (frameTakenAt > 0) afterFrame.push_back(Mono() - frameTakenAt);
+        frameTakenAt = 0;
+        requestAt = Mono();
+        if (blockTakenAt > 0) {
+            afterBlock.push_back(Mono() - blockTakenAt);
+            if (blocks % 4 == 0) afterCycle.push_back(afterBlock.back());
+        }
         blockTakenAt = 0;
         if (replyTakenAt > 0) {
             const double now = Mono();
@@ -137,7 +146,11 @@ public:
         inside.clear();
         afterPass.clear();
         afterBlock.clear();
-        replyTakenAt = passEndedAt = blockTakenAt = 0;
+        afterFrame.clear();
+        afterCycle.clear();
+        roundTrips.clear();
+        requestAt = 0;
+        replyTakenAt = passEndedAt = blockTakenAt = frameTakenAt = 0;
         measReplies = blocks = polls = 0;
         pauses = 0;
     }
@@ -152,7 +165,13 @@ public:
     // From a video block read to the next request written (the next block's, or the
     // next cycle's measurement request after the graphs are drawn).
     std::vector<double> afterBlock;
-    double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0;
+    std::vector<double> afterCycle;  // of which the last block of a cycle's
+    // From any 36-byte reply read to the next request written (a pause between them
+    // included).
+    std::vector<double> afterFrame;
+    std::vector<double> roundTrips;  // request written to its 36-byte reply read
+    double requestAt = 0;
+    double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0, frameTakenAt = 0;
     double pauses = 0;
 };
 
@@ -257,7 +276,7 @@ struct LoopResult {
     // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
-    std::vector<double> inside, afterPass, afterBlock;  // see BenchProvider
+    std::vector<double> inside, afterPass, afterBlock, afterCycle;  // see BenchProvider
     bool stoppedByUs = false;
 };
 
@@ -298,6 +317,7 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
     r.inside = g_provider->inside;
     r.afterPass = g_provider->afterPass;
     r.afterBlock = g_provider->afterBlock;
+    r.afterCycle = g_provider->afterCycle;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
     r.updates = g_paint->updates;
@@ -677,6 +697,7 @@ void Video(SimProcess& sim, double seconds) {
            Fmt("%.3f", Percentile(turn, 0.5)) + Fmt(" / %.3f ms", Percentile(turn, 0.99)),
            Fmt("%.1f ms a cycle", r.blocks >= 4 ? turnSum / (r.blocks / 4) : 0.0));
     AddRow("  block read to next request, median / 99th pct", MedianP99Ms(r.afterBlock));
+    AddRow("    a cycle's last block to the next cycle's", MedianP99Ms(r.afterCycle));
     AddRow("  measurement reply taken to block request", MedianP99Ms(r.inside));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
@@ -735,12 +756,17 @@ void StopLatency(SimProcess& sim) {
 
 void Flash(SimProcess& sim) {
     Section("Flash download, master table (8 erases + 256 writes)");
+    const std::string turnFile = "/tmp/bench_station_flash_turnaround." + std::to_string(getpid());
     struct Case {
         const char* name;
         std::vector<std::string> args;
-    } cases[] = {{"unpaced", {"--unpaced"}}, {"115200 Bd", {"--baud-index", "4"}}};
+        bool paced;
+    } cases[] = {{"unpaced", {"--unpaced"}, false},
+                 {"115200 Bd", {"--baud-index", "4", "--turnaround-file", turnFile}, true}};
     for (const Case& c : cases) {
+        const long writesAtStart = g_provider->writes;
         if (!Reconnect(sim, c.args, 4)) continue;
+        const long writesBefore = g_provider->writes;
         g_provider->reset();
         const double t0 = Mono();
         const int failed = WriteXFLinTable(1);
@@ -749,9 +775,10 @@ void Flash(SimProcess& sim) {
         const std::string name = std::string("flash ") + c.name + " total / pauses";
         AddRow(name, Fmt("%.2f s", total) + Fmt(" / %.2f s", g_provider->pauses),
                failed ? Fmt("%.0f frames failed", failed) : "all acknowledged");
-        if (c.args.size() == 2) {
+        if (c.paced) {
             // Both directions on the wire, and the sensor program's answer delay per frame,
-            // which is the sensor's time and not the station's.
+            // which is the sensor's time and not the station's. The pauses are counted as
+            // asked for: a pause that runs late is the station's time.
             const double wire = kFlashBytes * kBitsPerByte / 115200.0;
             const double delays = kFlashFrames * kSimProcessing;
             const double station = total - delays;
@@ -762,6 +789,34 @@ void Flash(SimProcess& sim) {
                    ratio <= 1.0);
             Measure("flash_115200_s", total, "s", ratio,
                     "<= 1.0 x (wire + pauses), answer delays not counted", ratio <= 1.0);
+            sim.stop();  // writes the turnaround file
+            auto turn =
+                ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
+            std::remove(turnFile.c_str());
+            // The gaps that hold a pause are the pause's; the rest is the turnaround (ms).
+            std::vector<double> turns, afterFrame;
+            double turnSum = 0, pauseGaps = 0;
+            for (double t : turn)
+                if (t < 50)
+                    turns.push_back(t), turnSum += t;
+                else
+                    pauseGaps += t;
+            for (double t : g_provider->afterFrame)
+                if (t < 0.05) afterFrame.push_back(t);
+            AddRow("  turnaround median / 99th percentile",
+                   Fmt("%.3f", Percentile(turns, 0.5)) + Fmt(" / %.3f ms", Percentile(turns, 0.99)),
+                   Fmt("%.0f ms in all", turnSum));
+            AddRow("  gaps holding a pause, beyond the pauses",
+                   Fmt("%.1f ms", pauseGaps - 1000 * g_provider->pauses));
+            AddRow("  reply read to next request, median / 99th pct", MedianP99Ms(afterFrame));
+            // The line's part of a round trip: the request and the reply on the wire and
+            // the answer delay; what is beyond it is the two programs' wake-ups.
+            const double line = 2 * kFrameBytes * kBitsPerByte / 115200.0 + kSimProcessing;
+            std::vector<double> beyond;
+            for (double t : g_provider->roundTrips) beyond.push_back(t - line);
+            AddRow("  request to reply read beyond the line, median / 99th pct",
+                   MedianP99Ms(beyond));
+            Measure("flash_115200_turnaround_median_ms", Percentile(turns, 0.5), "ms", kNoRatio);
         } else {
             AddRow("  without the pauses", Fmt("%.3f s", net),
                    Fmt("%.2f ms a frame", 1000 * net / kFlashFrames));

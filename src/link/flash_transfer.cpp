@@ -166,27 +166,49 @@ int ClearXFPAGE(uint16_t pageAddress, int master) {
     return ok;
 }
 
-int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int master) {
+namespace {
+
+// One write-word frame on its way: sent, awaiting its reply.
+uint16_t SendXFLASHFrame(int count, uint16_t base, int offset, const uint16_t* table, int master) {
     FlushBoth(rs232port);
     timeout_flag = 0;
     rx_flag = 0;
     parameter.command = Code(master ? Command::WriteMasterFlash : Command::WriteSlaveFlash);
-    uint16_t address = static_cast<uint16_t>(base + offset);
+    const uint16_t address = static_cast<uint16_t>(base + offset);
     parameter.index = address;
     BuildWriteWordFrame(szWriteBuf, parameter.command, address, count, table + offset);
     SendFrame(rs232port, szWriteBuf);
-    int ok = WaitForReply(1);
-    if (ok) {
+    return address;
+}
+
+// What a write-word frame's outcome shows: the status text and the progress bar.
+struct WrittenFrame {
+    bool ok = false;
+    uint16_t address = 0;
+    int master = 0;
+};
+
+void ShowXFLASHOutcome(const WrittenFrame& frame) {
+    if (frame.ok) {
         // Every frame of a page shows the page text with its own last address, also
         // when the page's first frame went unanswered.
-        SetStatus(XFPageText("write", master, address) + Hex(address + 7u));
+        SetStatus(XFPageText("write", frame.master, frame.address) + Hex(frame.address + 7u));
     } else {
         SetStatus("Timeout-RS-232...");
     }
     ShowStatusDesktop();
+    Events().TransferProgress(frame.master ? 1 : 2, frame.address);
+}
 
-    Events().TransferProgress(master ? 1 : 2, address);
-    return ok;
+}  // namespace
+
+int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int master) {
+    WrittenFrame frame;
+    frame.address = SendXFLASHFrame(count, base, offset, table, master);
+    frame.master = master;
+    frame.ok = WaitForReply(1) == 1;
+    ShowXFLASHOutcome(frame);
+    return frame.ok ? 1 : 0;
 }
 
 namespace {
@@ -227,12 +249,23 @@ int WriteXFLinTable(int master) {
         stopped = MustStop(ok, &inARow);
         if (!stopped) Delay(0.1);
     }
+    // A frame's outcome is shown once the next frame has gone: the texts and the progress
+    // bar are the same, in the same order, but the line does not wait for them.
+    WrittenFrame shown;
+    bool toShow = false;
     for (int k = 0; k < blocks && !stopped; ++k) {
-        const bool ok =
-            WriteXFLASH(kXFWordsPerFrame, kXFTableBase, kXFWordsPerFrame * k, table, master) == 1;
-        ok ? ++written : ++failedBlocks;
-        stopped = MustStop(ok, &inARow);
+        WrittenFrame frame;
+        frame.master = master;
+        frame.address =
+            SendXFLASHFrame(kXFWordsPerFrame, kXFTableBase, kXFWordsPerFrame * k, table, master);
+        if (toShow) ShowXFLASHOutcome(shown);
+        frame.ok = WaitForReply(1) == 1;
+        frame.ok ? ++written : ++failedBlocks;
+        stopped = MustStop(frame.ok, &inARow);
+        shown = frame;
+        toShow = true;
     }
+    if (toShow) ShowXFLASHOutcome(shown);
     const bool aborted = abortRequested;
     downloadRunning = false;
     abortRequested = false;

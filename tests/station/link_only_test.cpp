@@ -33,6 +33,14 @@ public:
     void VideoCycleReceived() override { ++videoCycles; }
     void TransferProgress(int set, unsigned address) override {
         progress.push_back({set, address});
+        lastWrittenAtProgress.push_back(LastWrittenIndexWord());
+    }
+
+    // The index word of the frame last written on the sensor port (0 when none).
+    unsigned LastWrittenIndexWord() const {
+        if (!port || port->written(1).empty()) return 0;
+        const auto& b = port->written(1).back().bytes;
+        return (b[4] << 8) | b[5];
     }
 
     std::vector<std::string> statuses;
@@ -43,11 +51,16 @@ public:
     std::vector<int> samples;
     int videoCycles = 0;
     std::vector<std::pair<int, unsigned>> progress;
+    std::vector<unsigned> lastWrittenAtProgress;
+    const HeadlessProvider* port = nullptr;
 };
 
 class LinkOnly : public ::testing::Test {
 protected:
-    void SetUp() override { ConnectLinkAlone(hp, pair, &events); }
+    void SetUp() override {
+        events.port = &hp;
+        ConnectLinkAlone(hp, pair, &events);
+    }
     void TearDown() override { SetLinkEvents(nullptr); }
 
     std::vector<int> CommandsSince(size_t first) const {
@@ -141,6 +154,19 @@ TEST_F(LinkOnly, FlashDownloadReportsProgressForEveryBlock) {
         EXPECT_EQ(events.progress[k].second, kXFTableBase + kXFWordsPerFrame * k) << k;
     }
     EXPECT_EQ(timeout_flag, 0);
+}
+
+TEST_F(LinkOnly, FlashDownloadSendsTheNextFrameBeforeShowingTheLastOne) {
+    EXPECT_EQ(WriteXFLinTable(1), 0) << szStatus;
+    const size_t blocks = kXFTableWords / kXFWordsPerFrame;
+    ASSERT_EQ(events.lastWrittenAtProgress.size(), blocks);
+    // While a frame's outcome is drawn the next frame is already on the line; the last
+    // frame's outcome comes after its own reply, with nothing more sent.
+    for (size_t k = 0; k + 1 < blocks; ++k)
+        EXPECT_EQ(events.lastWrittenAtProgress[k], events.progress[k].second + kXFWordsPerFrame)
+            << k;
+    EXPECT_EQ(events.lastWrittenAtProgress.back(), events.progress.back().second);
+    EXPECT_EQ(std::string(szStatus), "XF-master-write OK: PAGE9 ... 0x19FF");
 }
 
 }  // namespace
