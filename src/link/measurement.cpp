@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/records.h"
 #include "link/com232.h"
@@ -68,12 +69,12 @@ void CopyPPtoRAWVars(int command) {
 }
 
 namespace {
+
 bool stopFromTimeout = false;
-}  // namespace
+double measurementSentAt = 0;
 
-bool StopFlagFromSampleTimeout() { return stopFromTimeout; }
-
-int PushGETRAW(int command) {
+// A measurement request on its way: the first half of PushGETRAW.
+void SendGETRAW(int command) {
     stopFromTimeout = false;
     FlushBoth(rs232port);
     parameter.command = static_cast<uint16_t>(command);
@@ -81,13 +82,18 @@ int PushGETRAW(int command) {
     FillTxBuf(static_cast<uint16_t>(command), 0, pp);
     graph_flag = 0;
     rx_flag = 0;
+    measurementSentAt = Timer();
     if (SendFrame(rs232port, szWriteBuf) == kFrameLen) {
         SetStatus("Line Ok!");
         ShowStatusBothFaces();
     }
+}
+
+// The second half: the wait for the reply, counted from the request.
+int AwaitGETRAW() {
     ReplyWait wait;
     wait.awaited = Awaited::RunSample;
-    wait.since = Timer();
+    wait.since = measurementSentAt;
     wait.timeoutText = "Timeout RS232-Line!";
     wait.resendTorn = true;  // a torn reply is asked for again; the wait keeps its start
     const int kind = AwaitReply(wait);
@@ -100,7 +106,16 @@ int PushGETRAW(int command) {
     return kind;
 }
 
-int ReadData64(int firstSample, int selector) {
+// The reply to a measurement request taken into the measured values.
+int TakeSample(int command, int kind) {
+    if (kind != Code(Command::RawMeasurement) && kind != Code(Command::MeasuredValues)) return 0;
+    CopyPPtoRAWVars(command);
+    Events().SampleReceived(command);
+    return kind;
+}
+
+// A video block request on its way: ReadData64 up to the write.
+void SendBlockRequest(int firstSample, int selector) {
     parameter.command = Code(Command::VideoBlock);
     timeout_flag = 0;
     FlushBoth(rs232port);
@@ -115,12 +130,16 @@ int ReadData64(int firstSample, int selector) {
     szWriteBuf[6] = static_cast<uint8_t>((selector >> 8) & 0xFF);
     szWriteBuf[7] = static_cast<uint8_t>(selector & 0xFF);
     SendFrame(rs232port, szWriteBuf);
+}
 
-    const char* waiting = firstSample == 0    ? "Waiting for Data[64] Block 0 ..."
-                          : firstSample == 64 ? "Waiting for Data[64] Block 1 ..."
-                                              : "Waiting for Data[64] Block x ...";
-    StatusActive(waiting);
+void ShowBlockAwaited(int firstSample) {
+    StatusActive(firstSample == 0    ? "Waiting for Data[64] Block 0 ..."
+                 : firstSample == 64 ? "Waiting for Data[64] Block 1 ..."
+                                     : "Waiting for Data[64] Block x ...");
+}
 
+// The wait for a requested block and its outcome in szStatus (not shown yet).
+int TakeBlock(int firstSample, int selector) {
     ReplyWait wait;
     wait.awaited = Awaited::Block;
     wait.blockBytes = kBlockBytes;
@@ -135,7 +154,6 @@ int ReadData64(int firstSample, int selector) {
     const int toRead = std::min(waitingBytes, kBufSize);
     const int got = toRead > 0 ? ComRd(rs232port, szReadBuf, toRead) : 0;
 
-    int result = 0;
     if (got == kBlockBytes) {
         SetStatus("Data[64] block received!");
         uint16_t* buf = selector == 1 ? adcbufB : adcbufA;
@@ -144,37 +162,65 @@ int ReadData64(int firstSample, int selector) {
             if (pos < 0 || pos >= MAXPOINT) continue;
             buf[pos] = static_cast<uint16_t>((szReadBuf[2 * i] << 8) | szReadBuf[2 * i + 1]);
         }
-        result = 1;
-    } else if (stop_flag == 1) {
+        return 1;
+    }
+    if (stop_flag == 1) {
         SetStatus("RS232 data-transfer stopped!");
     } else {
         timeout_flag = 1;
         SetStatus("Timeout-RS232 while reading 64 data-words!");
         Events().StatusAlarm();
     }
+    return 0;
+}
+
+}  // namespace
+
+bool StopFlagFromSampleTimeout() { return stopFromTimeout; }
+
+int PushGETRAW(int command) {
+    SendGETRAW(command);
+    return AwaitGETRAW();
+}
+
+int ReadData64(int firstSample, int selector) {
+    SendBlockRequest(firstSample, selector);
+    ShowBlockAwaited(firstSample);
+    const int result = TakeBlock(firstSample, selector);
     ShowStatusActive();
     return result;
 }
 
-int ReadSample(int command) {
-    const int kind = PushGETRAW(command);
-    if (kind != Code(Command::RawMeasurement) && kind != Code(Command::MeasuredValues)) return 0;
-    CopyPPtoRAWVars(command);
-    Events().SampleReceived(command);
-    return kind;
-}
+int ReadSample(int command) { return TakeSample(command, PushGETRAW(command)); }
 
-int ReadVideoCycle(int command) {
-    if (!ReadSample(command)) return 0;
+void StartVideoCycle(int command) { SendGETRAW(command); }
+
+int FinishVideoCycle(int command) {
+    if (!TakeSample(command, AwaitGETRAW())) return 0;
 
     RemoveRxCallback();
     FlushBoth(rs232port);
-    const bool blocks = ReadData64(0, 0) > 0 && ReadData64(64, 0) > 0 && ReadData64(0, 1) > 0 &&
-                        ReadData64(64, 1) > 0;
-    if (!blocks) return 0;
+    // Master's two blocks, then the slave's; each block's request leaves as soon as the
+    // one before is in, and the texts about that one follow it (in the same order).
+    const struct { int firstSample, selector; } blocks[] = {{0, 0}, {64, 0}, {0, 1}, {64, 1}};
+    SendBlockRequest(blocks[0].firstSample, blocks[0].selector);
+    ShowBlockAwaited(blocks[0].firstSample);
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+        const bool ok = TakeBlock(blocks[i].firstSample, blocks[i].selector) == 1;
+        const bool next = ok && i + 1 < std::size(blocks);
+        if (next) SendBlockRequest(blocks[i + 1].firstSample, blocks[i + 1].selector);
+        ShowStatusActive();
+        if (!ok) return 0;
+        if (next) ShowBlockAwaited(blocks[i + 1].firstSample);
+    }
     InstallRxCallback();
     Events().VideoCycleReceived();
     return 1;
+}
+
+int ReadVideoCycle(int command) {
+    StartVideoCycle(command);
+    return FinishVideoCycle(command);
 }
 
 }  // namespace kvex

@@ -40,5 +40,10 @@ int ReadData64(int firstSample, int selector);
 // otherwise, with the callback possibly still removed: the loop installs it again
 // when it ends.
 int ReadVideoCycle(int command);
+// ReadVideoCycle in two halves, for a loop with work to do (the last cycle's drawing)
+// while the measurement reply is on its way: the first sends the request, the second
+// does the rest.
+void StartVideoCycle(int command);
+int FinishVideoCycle(int command);
 
 }  // namespace kvex

@@ -121,11 +121,24 @@ void RunVideoLoop(void (*show)()) {
     timeout_flag = 0;
     int code = Code(Command::MeasuredValues);  // the first request is 8
     int timeoutsInARow = 0;
+    bool requested = false;  // the cycle's measurement request has gone already
     while (stop_flag == 0) {
-        code = NextMeasurementCode(code);
+        if (!requested) {
+            code = NextMeasurementCode(code);
+            StartVideoCycle(code);
+        }
+        requested = false;
         const long timeoutsBefore = SessionTimeouts();
-        if (ReadVideoCycle(code)) {
+        if (FinishVideoCycle(code)) {
             timeoutsInARow = 0;
+            // The next cycle's request goes before this one is drawn: the drawing is done
+            // while the reply is on its way instead of between two exchanges. A STOP that
+            // came with the last block sends nothing more.
+            if (stop_flag == 0) {
+                code = NextMeasurementCode(code);
+                StartVideoCycle(code);
+                requested = true;
+            }
             show();
             continue;
         }

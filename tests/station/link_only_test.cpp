@@ -13,6 +13,7 @@
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "link/run_loop.h"
 #include "link_alone.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -24,7 +25,10 @@ namespace {
 
 class RecordingEvents : public LinkEvents {
 public:
-    void StatusText(StatusScope, const std::string& text) override { statuses.push_back(text); }
+    void StatusText(StatusScope, const std::string& text) override {
+        statuses.push_back(text);
+        lastWrittenAtStatus.push_back(LastWritten());
+    }
     void ConnectionState(LinkState state, int port) override { states.push_back({state, port}); }
     void TransferControlsDimmed(bool dimmed) override { dims.push_back(dimmed); }
     void ParameterSetRead(int set) override { setsRead.push_back(set); }
@@ -36,14 +40,24 @@ public:
         lastWrittenAtProgress.push_back(LastWrittenIndexWord());
     }
 
-    // The index word of the frame last written on the sensor port (0 when none).
-    unsigned LastWrittenIndexWord() const {
-        if (!port || port->written(1).empty()) return 0;
+    // Command, index and first payload word of the frame last written on the sensor port.
+    struct Request {
+        unsigned command = 0, index = 0, word0 = 0;
+        bool operator==(const Request& o) const {
+            return command == o.command && index == o.index && word0 == o.word0;
+        }
+    };
+    Request LastWritten() const {
+        if (!port || port->written(1).empty()) return {};
         const auto& b = port->written(1).back().bytes;
-        return (b[4] << 8) | b[5];
+        return {static_cast<unsigned>((b[2] << 8) | b[3]),
+                static_cast<unsigned>((b[4] << 8) | b[5]),
+                static_cast<unsigned>((b[6] << 8) | b[7])};
     }
+    unsigned LastWrittenIndexWord() const { return LastWritten().index; }
 
     std::vector<std::string> statuses;
+    std::vector<Request> lastWrittenAtStatus;
     std::vector<std::pair<LinkState, int>> states;
     std::vector<bool> dims;
     std::vector<int> setsRead;
@@ -142,6 +156,62 @@ TEST_F(LinkOnly, VideoCyclesFillBothSampleBuffers) {
     EXPECT_EQ(events.videoCycles, 2);
     EXPECT_TRUE(std::any_of(adcbufA, adcbufA + MAXPOINT, [](uint16_t v) { return v > 0; }));
     EXPECT_TRUE(std::any_of(adcbufB, adcbufB + MAXPOINT, [](uint16_t v) { return v > 0; }));
+}
+
+// Each block's request leaves as soon as the block before it is in; the texts about that
+// block follow, in the order a block at a time would show them.
+TEST_F(LinkOnly, VideoCycleRequestsEachBlockBeforeShowingTheLastOne) {
+    stop_flag = 0;
+    events.statuses.clear();
+    events.lastWrittenAtStatus.clear();
+    ASSERT_EQ(ReadVideoCycle(8), 1) << szStatus;
+    using Request = RecordingEvents::Request;
+    const std::vector<std::pair<std::string, Request>> expected = {
+        {"Line Ok!", {8, 0, 0}},
+        {"Waiting for Data[64] Block 0 ...", {9, 0, 0}},
+        {"Data[64] block received!", {9, 64, 0}},
+        {"Waiting for Data[64] Block 1 ...", {9, 64, 0}},
+        {"Data[64] block received!", {9, 0, 1}},
+        {"Waiting for Data[64] Block 0 ...", {9, 0, 1}},
+        {"Data[64] block received!", {9, 64, 1}},
+        {"Waiting for Data[64] Block 1 ...", {9, 64, 1}},
+        {"Data[64] block received!", {9, 64, 1}},
+    };
+    ASSERT_EQ(events.statuses.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events.statuses[i], expected[i].first) << i;
+        const Request& got = events.lastWrittenAtStatus[i];
+        // A measurement request carries the payload left in pp; a block request its
+        // selector.
+        const bool block = expected[i].second.command == 9;
+        EXPECT_TRUE(block ? got == expected[i].second
+                          : got.command == expected[i].second.command && got.index == 0)
+            << i << ": last request " << got.command << " " << got.index << " " << got.word0;
+    }
+}
+
+RecordingEvents* drawnWith = nullptr;
+std::vector<RecordingEvents::Request> requestAtDrawing;
+
+void DrawAndStopAfterThree() {
+    requestAtDrawing.push_back(drawnWith->LastWritten());
+    if (requestAtDrawing.size() == 3) stop_flag = 1;
+}
+
+TEST_F(LinkOnly, VideoLoopDrawsACycleWhileTheNextMeasurementIsOnItsWay) {
+    drawnWith = &events;
+    requestAtDrawing.clear();
+    const size_t before = hp.written(1).size();
+    RunVideoLoop(DrawAndStopAfterThree);
+    ASSERT_EQ(requestAtDrawing.size(), 3u) << szStatus;
+    // The measurement requests alternate 8, 18, 8, ...: the one written when a cycle is
+    // drawn is the next cycle's.
+    const unsigned next[] = {18, 8, 18};
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(requestAtDrawing[i].command, next[i]) << i;
+    // Three whole cycles and the fourth's request; nothing after the stop.
+    EXPECT_EQ(CommandsSince(before),
+              (std::vector<int>{8, 9, 9, 9, 9, 18, 9, 9, 9, 9, 8, 9, 9, 9, 9, 18}));
+    drawnWith = nullptr;
 }
 
 TEST_F(LinkOnly, FlashDownloadReportsProgressForEveryBlock) {
