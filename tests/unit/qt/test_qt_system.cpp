@@ -1,4 +1,5 @@
 // Event loop, clock, pop-ups and outside programs.
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,12 +84,17 @@ TEST_F(QtProviderTest, ProcessSystemEventsDispatchesPendingWorkAndReturns) {
 TEST_F(QtProviderTest, DelayPausesWithoutDispatching) {
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
-    double t0 = Timer();
-    Delay(0.1);
-    double took = Timer() - t0;
-    EXPECT_FALSE(ran);
-    EXPECT_GE(took, 0.1);
-    EXPECT_LT(took, 0.2);
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    for (double asked : {0.1, 1.02}) {
+        double t0 = Timer();
+        Delay(asked);
+        double took = Timer() - t0;
+        EXPECT_FALSE(ran);
+        EXPECT_GE(took, asked);
+        EXPECT_LT(took, asked + 0.1);
+    }
+    // The pause's own timing leaves the event loop's waits as they were.
+    EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), slack);
     ProcessSystemEvents();
     EXPECT_TRUE(ran);
 }
