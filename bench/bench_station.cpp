@@ -101,7 +101,7 @@ public:
         if (n == kFrameBytes) {
             ++frames;
             frameTakenAt = Mono();
-            if (requestAt > 0) roundTrips.push_back(frameTakenAt - requestAt);
+            if (requestAt > 0) roundTrips.push_back({frameTakenAt - requestAt, n});
             requestAt = 0;
             const int cmd = (data[2] << 8) | data[3];
             if (cmd == 8 || cmd == 18) {
@@ -111,6 +111,9 @@ public:
         } else if (n == kBlockBytes) {
             ++blocks;
             blockTakenAt = Mono();
+            if (blocks % 4 == 0) cycleEndAt = blockTakenAt;
+            if (requestAt > 0) roundTrips.push_back({blockTakenAt - requestAt, n});
+            requestAt = 0;
         }
         return n;
     }
@@ -150,7 +153,7 @@ public:
         afterCycle.clear();
         roundTrips.clear();
         requestAt = 0;
-        replyTakenAt = passEndedAt = blockTakenAt = frameTakenAt = 0;
+        replyTakenAt = passEndedAt = blockTakenAt = frameTakenAt = cycleEndAt = 0;
         measReplies = blocks = polls = 0;
         pauses = 0;
     }
@@ -169,8 +172,10 @@ public:
     // From any 36-byte reply read to the next request written (a pause between them
     // included).
     std::vector<double> afterFrame;
-    std::vector<double> roundTrips;  // request written to its 36-byte reply read
+    // Request written to its reply read (a frame or a block): seconds, reply bytes.
+    std::vector<std::pair<double, int>> roundTrips;
     double requestAt = 0;
+    double cycleEndAt = 0;  // the last VIDEO cycle's last block read
     double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0, frameTakenAt = 0;
     double pauses = 0;
 };
@@ -245,6 +250,22 @@ std::string MedianP99Ms(const std::vector<double>& seconds) {
            Fmt(" / %.3f ms", 1000 * Percentile(seconds, 0.99));
 }
 
+// The round trips less the line's part of each: the request and the reply on the wire
+// and the answer delay. What is left is the two programs' wake-ups and the terminal.
+std::vector<double> BeyondTheLine(const std::vector<std::pair<double, int>>& roundTrips,
+                                  double baud) {
+    std::vector<double> beyond;
+    for (const auto& [seconds, bytes] : roundTrips)
+        beyond.push_back(seconds - (kFrameBytes + bytes) * kBitsPerByte / baud - kSimProcessing);
+    return beyond;
+}
+
+double Sum(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum;
+}
+
 // ---- station helpers ----------------------------------------------------------------------
 
 bool g_simPerByte = false;
@@ -276,7 +297,10 @@ struct LoopResult {
     // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
+    // From the loop's start to the last whole VIDEO cycle's last block (0 when none).
+    double toLastCycle = 0;
     std::vector<double> inside, afterPass, afterBlock, afterCycle;  // see BenchProvider
+    std::vector<std::pair<double, int>> roundTrips;
     bool stoppedByUs = false;
 };
 
@@ -318,6 +342,8 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
     r.afterPass = g_provider->afterPass;
     r.afterBlock = g_provider->afterBlock;
     r.afterCycle = g_provider->afterCycle;
+    r.roundTrips = g_provider->roundTrips;
+    if (g_provider->cycleEndAt > 0) r.toLastCycle = g_provider->cycleEndAt - t0;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
     r.updates = g_paint->updates;
@@ -679,7 +705,8 @@ void Video(SimProcess& sim, double seconds) {
     sim.stop();  // writes the turnaround file
     const auto turn = ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
     std::remove(turnFile.c_str());
-    const double cycles = (r.blocks / 4) / r.wall;
+    // Whole cycles over the time they took: the one the stop cut short is neither.
+    const double cycles = r.toLastCycle > 0 ? (r.blocks / 4) / r.toLastCycle : 0.0;
     const double wire = 115200.0 / (kVideoCycleBytes * kBitsPerByte);
     const double simCycle = 5 * kSimProcessing + kVideoCycleBytes * kBitsPerByte / 115200.0;
     const double ofCycle = cycles * simCycle;
@@ -699,6 +726,16 @@ void Video(SimProcess& sim, double seconds) {
     AddRow("  block read to next request, median / 99th pct", MedianP99Ms(r.afterBlock));
     AddRow("    a cycle's last block to the next cycle's", MedianP99Ms(r.afterCycle));
     AddRow("  measurement reply taken to block request", MedianP99Ms(r.inside));
+    // A cycle's time beyond the line's, split into the station's part (a reply read to
+    // the next request written) and the rest (request written to its reply read).
+    const double perCycle = r.blocks >= 4 ? 1000.0 / (r.blocks / 4) : kNoRatio;
+    AddRow("  the cycle cut short by the stop, left out",
+           Fmt("%.1f ms", 1000 * (r.wall - r.toLastCycle)));
+    const std::vector<double> beyond = BeyondTheLine(r.roundTrips, 115200);
+    AddRow("  request to reply read beyond the line, median / 99th pct", MedianP99Ms(beyond),
+           Fmt("%.2f ms a cycle", Sum(beyond) * perCycle));
+    AddRow("  reply read to next request, in all",
+           Fmt("%.2f ms a cycle", (Sum(r.afterBlock) + Sum(r.inside)) * perCycle));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
 }
@@ -809,13 +846,8 @@ void Flash(SimProcess& sim) {
             AddRow("  gaps holding a pause, beyond the pauses",
                    Fmt("%.1f ms", pauseGaps - 1000 * g_provider->pauses));
             AddRow("  reply read to next request, median / 99th pct", MedianP99Ms(afterFrame));
-            // The line's part of a round trip: the request and the reply on the wire and
-            // the answer delay; what is beyond it is the two programs' wake-ups.
-            const double line = 2 * kFrameBytes * kBitsPerByte / 115200.0 + kSimProcessing;
-            std::vector<double> beyond;
-            for (double t : g_provider->roundTrips) beyond.push_back(t - line);
             AddRow("  request to reply read beyond the line, median / 99th pct",
-                   MedianP99Ms(beyond));
+                   MedianP99Ms(BeyondTheLine(g_provider->roundTrips, 115200)));
             Measure("flash_115200_turnaround_median_ms", Percentile(turns, 0.5), "ms", kNoRatio);
         } else {
             AddRow("  without the pauses", Fmt("%.3f s", net),
