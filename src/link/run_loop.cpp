@@ -122,7 +122,9 @@ void RunVideoLoop(void (*show)()) {
     int code = Code(Command::MeasuredValues);  // the first request is 8
     int timeoutsInARow = 0;
     bool requested = false;  // the cycle's measurement request has gone already
-    while (stop_flag == 0) {
+    // A request whose write lost the port is awaited all the same: its wait's outcome
+    // hands the lost port to the reconnect, as for a request sent at the cycle's start.
+    while (stop_flag == 0 || (requested && PortLost())) {
         if (!requested) {
             code = NextMeasurementCode(code);
             StartVideoCycle(code);

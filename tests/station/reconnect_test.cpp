@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "files/recorder_file.h"
+#include "link/link_events.h"
 #include "link/reconnect_rule.h"
 #include "panels_fixture.h"
+#include "station/face.h"
 
 using namespace kvex;
 
@@ -114,6 +117,31 @@ TEST_F(Reconnect, VideoGoesOnAfterTheLostPortIsBack) {
 
     ASSERT_EQ(LineChecks().size(), 1u);
     int blocksAfter = 0;  // video blocks requested after the reconnect
+    for (const auto& w : hp.written(1))
+        blocksAfter += w.time > LineChecks()[0] && ((w.bytes[2] << 8) | w.bytes[3]) == 9;
+    EXPECT_GE(blocksAfter, 4);
+}
+
+// The port goes away between a cycle's last block and the next cycle's measurement
+// request, so that the request's write is the first to fail: the request is awaited and
+// the lost port handled as anywhere else.
+TEST_F(Reconnect, VideoGoesOnWhenThePortIsLostWritingTheNextCyclesRequest) {
+    struct LoseAtSecondCycleEnd : LinkEvents {
+        std::function<void()> lose;
+        int received = 0;
+        void StatusText(StatusScope, const std::string& text) override {
+            if (text == "Data[64] block received!" && ++received == 8) lose();
+        }
+    } loser;
+    loser.lose = [this] { LosePortFor(1.0); };
+    StationObservers().Add(&loser);
+    hp.after(25.0, [&] { hp.press(pPA, PA_BTNSTOP); });
+    ASSERT_TRUE(hp.press(pPA, PA_BTNVIDEO));
+    StationObservers().Remove(&loser);
+
+    ASSERT_GE(loser.received, 8);
+    ASSERT_EQ(LineChecks().size(), 1u);
+    int blocksAfter = 0;
     for (const auto& w : hp.written(1))
         blocksAfter += w.time > LineChecks()[0] && ((w.bytes[2] << 8) | w.bytes[3]) == 9;
     EXPECT_GE(blocksAfter, 4);

@@ -75,9 +75,9 @@ int QtProvider::ProcessSystemEvents() {
 
 double QtProvider::Timer() { return static_cast<double>(d_->clock.nsecsElapsed()) * 1e-9; }
 
+// Plain sleep: no event is dispatched while the station pauses.
 void QtProvider::Delay(double seconds) {
     if (!(seconds > 0)) return;
-        // Plain sleep: no event is dispatched while the station pauses.
 #ifdef Q_OS_LINUX
     // One sleep to an absolute end, without the kernel's default timer slack (50 us a
     // wake-up): a flash download pauses after every page erase, and what a pause runs
