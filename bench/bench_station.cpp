@@ -118,8 +118,12 @@ public:
         return n;
     }
     void Delay(double seconds) override {
-        if (seconds > 0) pauses += seconds;
+        const double t0 = Mono();
         QtProvider::Delay(seconds);
+        if (seconds > 0) {
+            pauses += seconds;
+            pausesLate += Mono() - t0 - seconds;
+        }
     }
     int ProcessSystemEvents() override {
         ++polls;
@@ -155,7 +159,7 @@ public:
         requestAt = 0;
         replyTakenAt = passEndedAt = blockTakenAt = frameTakenAt = cycleEndAt = 0;
         measReplies = blocks = polls = 0;
-        pauses = 0;
+        pauses = pausesLate = 0;
     }
 
     long measReplies = 0, blocks = 0, polls = 0;
@@ -178,6 +182,7 @@ public:
     double cycleEndAt = 0;  // the last VIDEO cycle's last block read
     double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0, frameTakenAt = 0;
     double pauses = 0;
+    double pausesLate = 0;  // what the pauses took beyond what was asked
 };
 
 // Repaint passes of one window (update requests it serves) and paints of one widget.
@@ -844,7 +849,8 @@ void Flash(SimProcess& sim) {
                    Fmt("%.3f", Percentile(turns, 0.5)) + Fmt(" / %.3f ms", Percentile(turns, 0.99)),
                    Fmt("%.0f ms in all", turnSum));
             AddRow("  gaps holding a pause, beyond the pauses",
-                   Fmt("%.1f ms", pauseGaps - 1000 * g_provider->pauses));
+                   Fmt("%.1f ms", pauseGaps - 1000 * g_provider->pauses),
+                   Fmt("the pauses late by %.2f ms", 1000 * g_provider->pausesLate));
             AddRow("  reply read to next request, median / 99th pct", MedianP99Ms(afterFrame));
             AddRow("  request to reply read beyond the line, median / 99th pct",
                    MedianP99Ms(BeyondTheLine(g_provider->roundTrips, 115200)));
