@@ -4,10 +4,20 @@
 // directions as a real line does.
 //
 // A measuring program, run by hand (never a test). Options: --seconds S (default 5),
-// --pty (also against kvex-sensor-sim on a pseudo-terminal). Prints one line per
+// --pty (also against kvex-sensor-sim on a pseudo-terminal), --sensor-sim PATH (another
+// build of the sensor program, to tell its share from the tool's). Prints one line per
 // figure with its goal (>= 0.98 of the cycle, as the station's RUN).
+//
+// Over the terminal a bare client runs on the same sensor program before and after
+// `kvex record`: write the request, poll and read until the 36-byte reply is in, again.
+// Its rate is what the terminal and the sensor program allow on this machine; `kvex`
+// is given as a ratio to it too, which is the tool's own share of the loss.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,16 +68,56 @@ Figure Measure(const std::string& port, const std::string& settings, double seco
     return f;
 }
 
-void Report(const char* name, const Figure& f, bool requestOnTheWire) {
+// The least a client can do: the recorder's request out, the whole reply in, at once
+// again. Counted as `Measure` counts: samples after the first over the time they took.
+Figure BareClient(const std::string& device, double seconds) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &tio);
+    ::tcflush(fd, TCIOFLUSH);
+    uint8_t request[36] = {0x00, 0x55, 0x00, 19};  // the recorder's values, all words 0
+    uint8_t reply[36];
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Clock::time_point first{}, last{};
+    Figure f;
+    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        if (::write(fd, request, sizeof request) != static_cast<ssize_t>(sizeof request)) break;
+        size_t got = 0;
+        while (got < sizeof reply) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) break;
+            const ssize_t n = ::read(fd, reply + got, sizeof reply - got);
+            if (n > 0) got += static_cast<size_t>(n);
+        }
+        if (got < sizeof reply) break;
+        last = Clock::now();
+        if (f.samples++ == 0) first = last;
+    }
+    ::close(fd);
+    f.seconds = std::chrono::duration<double>(last - first).count();
+    return f;
+}
+
+double Rate(const Figure& f) { return f.samples < 2 ? 0 : (f.samples - 1) / f.seconds; }
+
+void Report(const char* name, const Figure& f, bool requestOnTheWire, double bareRate = 0) {
     const double cycle = kProcessing + (requestOnTheWire ? 2 : 1) * kFrameBits / 115200.0;
     if (f.samples < 2) {
         std::printf("  %-40s no samples\n", name);
         return;
     }
-    const double rate = (f.samples - 1) / f.seconds;
+    const double rate = Rate(f);
     const double ratio = rate * cycle;
-    std::printf("  %-40s %8.1f samples/s  %.3f of the pair's cycle (%.1f /s)  goal >= 0.98  %s\n",
+    std::printf("  %-40s %8.1f samples/s  %.3f of the pair's cycle (%.1f /s)  goal >= 0.98  %s",
                 name, rate, ratio, 1 / cycle, ratio >= 0.98 ? "met" : "MISSED");
+    if (bareRate > 0) std::printf("  %.3f of the bare client", rate / bareRate);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -75,13 +125,17 @@ void Report(const char* name, const Figure& f, bool requestOnTheWire) {
 int main(int argc, char** argv) {
     double seconds = 5;
     bool pty = false;
+    std::string simExe = KVEX_SENSOR_SIM_EXE;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--pty") == 0) {
             pty = true;
+        } else if (std::strcmp(argv[i], "--sensor-sim") == 0 && i + 1 < argc) {
+            simExe = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_kvex_record [--seconds S] [--pty]\n");
+            std::fprintf(stderr,
+                         "usage: bench_kvex_record [--seconds S] [--pty] [--sensor-sim PATH]\n");
             return 2;
         }
     }
@@ -93,12 +147,21 @@ int main(int argc, char** argv) {
     std::printf("kvex record at 115200 Bd, %.1f s\n", seconds);
     Report("in-process simulated pair", Measure("simulator", settings, seconds), false);
     if (pty) {
-        sensortest::SimProcess sim;
-        const std::string tty = sim.start({"--baud-index", "4", "--link", dir + "/ttySIM"});
+        sensortest::SimProcess sim(simExe);
+        const std::string link = dir + "/ttySIM";
+        const std::string tty = sim.start({"--baud-index", "4", "--link", link});
         if (tty.empty()) {
             std::fprintf(stderr, "bench_kvex_record: kvex-sensor-sim did not start\n");
         } else {
-            Report("kvex-sensor-sim on a pty", Measure(dir + "/ttySIM", settings, seconds), true);
+            // The bare client before and after, so that a change of load shows.
+            const Figure before = BareClient(link, seconds / 2);
+            const Figure kvexFigure = Measure(link, settings, seconds);
+            const Figure after = BareClient(link, seconds / 2);
+            Figure bare = before;
+            bare.samples = before.samples + after.samples - 1;
+            bare.seconds = before.seconds + after.seconds;
+            Report("bare client on the pty", bare, true);
+            Report("kvex-sensor-sim on a pty", kvexFigure, true, Rate(bare));
         }
     }
     std::filesystem::remove_all(dir);

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sensortest {
 
 class SimProcess {
 public:
+    // `exe`: another build of the sensor program than this tree's.
+    explicit SimProcess(std::string exe = KVEX_SENSOR_SIM_EXE) : exe_(std::move(exe)) {}
     ~SimProcess() { stop(); }
 
     // Returns the terminal's path, empty when the program did not start. A program
@@ -33,7 +36,7 @@ public:
             close(out[0]);
             close(out[1]);
             std::vector<char*> argv;
-            args.insert(args.begin(), KVEX_SENSOR_SIM_EXE);
+            args.insert(args.begin(), exe_);
             for (auto& a : args) argv.push_back(&a[0]);
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
@@ -59,6 +62,7 @@ public:
     }
 
 private:
+    std::string exe_;
     pid_t pid_ = -1;
 };
 
