@@ -37,8 +37,18 @@ struct Port {
     int notify = 0;
     bool inCallback = false;
     bool writtenSinceFlush = false;
+    bool cts = false;
     double byteSeconds = 0;  // on the wire, 10 bits a byte
+    // When the driver was last found holding no input (a read that got less than it
+    // asked for, a wait that ended without input, a flush); below 0: ask it again.
+    double emptyAt = -1;
+    // When what was written so far has left at the line's rate.
+    double outputGoneAt = 0;
 };
+
+// Written bytes may sit this long past their time on the wire (a driver's or adapter's
+// hand-over) before an output flush is taken to have nothing left to drop.
+constexpr double kOutputLeaveSlack = 0.002;
 
 bool SpeedOf(long baud, speed_t* speed) {
     static const std::pair<long, speed_t> kSpeeds[] = {
@@ -103,6 +113,11 @@ struct ConsoleProvider::Impl {
     std::function<void(kvexsim::SensorPair&)> simHook;
     std::string projectDir;
     std::string openError;
+    // Kept between calls: the serial calls sit between a reply and the next request.
+    std::vector<pollfd> pollFds;
+    std::vector<Port*> pollPorts;
+    std::vector<int> numbers;
+    long driverCalls = 0;
 
     double now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -122,29 +137,48 @@ struct ConsoleProvider::Impl {
             p.sim->read(t, &p.inq);
             return;
         }
+        // Within a byte time of finding the driver empty not one more byte can have
+        // come in whole: asking now would be a call that finds nothing, and answering
+        // from the queue is answering as of that moment. A wait that saw input ends it.
+        if (nothingNewSince(p)) return;
         uint8_t buf[4096];
         for (;;) {
+            const double asked = now();
+            ++driverCalls;
             const ssize_t n = ::read(p.fd, buf, sizeof buf);
             if (n > 0) {
                 p.inq.insert(p.inq.end(), buf, buf + n);
                 // Less than asked for is all the driver had: asking again would only
                 // cost a call that finds nothing.
-                if (static_cast<size_t>(n) < sizeof buf) break;
+                if (static_cast<size_t>(n) < sizeof buf) {
+                    p.emptyAt = asked;
+                    break;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || errno == EAGAIN) p.emptyAt = asked;
             break;
         }
+    }
+
+    bool nothingNewSince(const Port& p) const {
+        return p.emptyAt >= 0 && now() - p.emptyAt < p.byteSeconds;
     }
 
     // Sleeps until input may have arrived on a port (or `seconds` passed).
     void wait(double seconds, int only = 0) {
         if (seconds <= 0) return;
-        std::vector<pollfd> fds;
+        std::vector<pollfd>& fds = pollFds;
+        fds.clear();
+        pollPorts.clear();
         double next = now() + seconds;
         for (auto& [n, p] : ports) {
             if (only && n != only) continue;
-            if (p.fd >= 0) fds.push_back({p.fd, POLLIN, 0});
+            if (p.fd >= 0) {
+                fds.push_back({p.fd, POLLIN, 0});
+                pollPorts.push_back(&p);
+            }
             if (p.sim) {
                 // Wake when the bytes the receive callback waits for are all in, not
                 // at every byte on the way.
@@ -165,7 +199,15 @@ struct ConsoleProvider::Impl {
             ::nanosleep(&ts, nullptr);
             return;
         }
-        ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        const double timeoutAt = now() + left;
+        const int ready = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        // A wait that ran out found no input at its end; one that saw some must read.
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents & POLLIN)
+                pollPorts[i]->emptyAt = -1;
+            else if (ready == 0)
+                pollPorts[i]->emptyAt = timeoutAt;
+        }
         // A hung-up terminal reports POLLHUP at once; do not spin on it.
         for (const pollfd& f : fds) {
             if (f.revents & (POLLHUP | POLLERR)) {
@@ -203,6 +245,7 @@ void ConsoleProvider::setSimulatorHook(std::function<void(kvexsim::SensorPair&)>
 }
 void ConsoleProvider::setProjectDir(std::string dir) { d_->projectDir = std::move(dir); }
 const std::string& ConsoleProvider::lastOpenError() const { return d_->openError; }
+long ConsoleProvider::driverCalls() const { return d_->driverCalls; }
 
 int ConsoleProvider::ProcessSystemEvents() {
     bool any = false;
@@ -214,7 +257,8 @@ int ConsoleProvider::ProcessSystemEvents() {
         d_->wait(0.002);
         for (auto& [n, p] : d_->ports) d_->pull(p);
     }
-    std::vector<int> numbers;
+    std::vector<int>& numbers = d_->numbers;
+    numbers.clear();
     for (auto& [n, p] : d_->ports) numbers.push_back(n);
     for (int n : numbers) {
         Port* p = d_->port(n);
@@ -298,6 +342,7 @@ int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno, fd);
     ::ioctl(fd, TIOCEXCL);
     p.fd = fd;
+    p.byteSeconds = 10.0 / static_cast<double>(baud);
     d_->ports[port] = std::move(p);
     return 0;
 }
@@ -324,6 +369,7 @@ int ConsoleProvider::SetComTime(int port, double seconds) {
 int ConsoleProvider::SetCTSMode(int port, int mode) {
     Port* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
+    p->cts = mode != 0;
     if (p->fd >= 0) {
         termios tio{};
         if (::tcgetattr(p->fd, &tio) == 0) {
@@ -350,6 +396,7 @@ int ConsoleProvider::ComWrt(int port, const uint8_t* data, int count) {
     p->writtenSinceFlush = true;
     int done = 0;
     while (done < count) {
+        ++d_->driverCalls;
         const ssize_t n = ::write(p->fd, data + done, static_cast<size_t>(count - done));
         if (n > 0) {
             done += static_cast<int>(n);
@@ -362,6 +409,7 @@ int ConsoleProvider::ComWrt(int port, const uint8_t* data, int count) {
         pollfd f{p->fd, POLLOUT, 0};
         ::poll(&f, 1, static_cast<int>(std::ceil(std::min(left, 0.05) * 1000)));
     }
+    if (done > 0) p->outputGoneAt = std::max(d_->now(), p->outputGoneAt) + done * p->byteSeconds;
     if (done == 0) return kComErrTimeout;
     return done;
 }
@@ -389,12 +437,18 @@ int ConsoleProvider::ComRd(int port, uint8_t* data, int count) {
 int ConsoleProvider::FlushInQ(int port) {
     Port* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    // The driver's flush drops what a read would have fetched first; the simulated pair
-    // has no driver, so what it delivered by now is fetched to be dropped.
-    if (p->fd >= 0)
-        ::tcflush(p->fd, TCIFLUSH);
-    else
+    // The driver's flush drops what a read would have fetched first, unless the driver
+    // was found empty too short a while ago to hold anything; the simulated pair has no
+    // driver, so what it delivered by now is fetched to be dropped.
+    if (p->fd >= 0) {
+        if (!d_->nothingNewSince(*p)) {
+            const double asked = d_->now();
+            ++d_->driverCalls;
+            if (::tcflush(p->fd, TCIFLUSH) == 0) p->emptyAt = asked;
+        }
+    } else {
         d_->pull(*p);
+    }
     p->inq.clear();
     return 0;
 }
@@ -403,8 +457,14 @@ int ConsoleProvider::FlushOutQ(int port) {
     Port* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
     // Nothing written since the last flush leaves nothing to drop (the loops flush before
-    // every request).
-    if (p->fd >= 0 && p->writtenSinceFlush) ::tcflush(p->fd, TCOFLUSH);
+    // every request), nor does output that has had its time on the wire when nothing
+    // (CTS) can hold it back.
+    const bool mayBeQueued =
+        p->writtenSinceFlush && (p->cts || d_->now() < p->outputGoneAt + kOutputLeaveSlack);
+    if (p->fd >= 0 && mayBeQueued) {
+        ++d_->driverCalls;
+        if (::tcflush(p->fd, TCOFLUSH) == 0) p->outputGoneAt = d_->now();
+    }
     p->writtenSinceFlush = false;
     return 0;
 }

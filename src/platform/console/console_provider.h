@@ -34,6 +34,9 @@ public:
     // Why the last OpenComConfig failed, in the operating system's words with a hint
     // ("permission denied: add the user to the dialout group"); empty after a success.
     const std::string& lastOpenError() const;
+    // Reads, writes and flushes asked of the terminals' drivers so far (waits not
+    // counted): what the tool costs the system between a reply and the next request.
+    long driverCalls() const;
 
     // ---- panels, controls, graphs and pop-ups: none here; every call returns -1 ----
     int LoadPanel(int, const std::string&, int) override { return -1; }

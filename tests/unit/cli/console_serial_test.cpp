@@ -67,6 +67,73 @@ TEST_F(ConsoleSerialTest, ReadsComeInOrderAndAFlushDropsAllThatWaited) {
     EXPECT_EQ(got[0], 13);
 }
 
+// At 1200 Bd a byte takes 8.3 ms on the line: the moments below are well inside one.
+class ConsoleSerialSlowLine : public ConsoleSerialTest {
+protected:
+    void SetUp() override {
+        ConsoleSerialTest::SetUp();
+        ASSERT_EQ(provider.OpenComConfig(kPort, ::ptsname(master), 1200, 0, 8, 1, 512, 512), 0)
+            << provider.lastOpenError();
+    }
+};
+
+TEST_F(ConsoleSerialSlowLine, ADriverFoundEmptyAMomentAgoIsNotAskedAgain) {
+    // A look and a flush right after a read that found nothing have nothing to find or
+    // drop. Tried a few times: the test itself may be held up for a byte time.
+    bool quiet = false;
+    for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(provider.GetInQLen(kPort), 0);  // asks, and finds nothing
+        const long calls = provider.driverCalls();
+        EXPECT_EQ(provider.GetInQLen(kPort), 0);
+        ASSERT_EQ(provider.FlushInQ(kPort), 0);
+        EXPECT_EQ(provider.GetInQLen(kPort), 0);
+        quiet = provider.driverCalls() == calls;
+    }
+    EXPECT_TRUE(quiet);
+
+    // Once a byte time has passed, the driver is asked again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long calls = provider.driverCalls();
+    EXPECT_EQ(provider.GetInQLen(kPort), 0);
+    EXPECT_EQ(provider.driverCalls(), calls + 1);
+}
+
+TEST_F(ConsoleSerialSlowLine, BytesThatComeRightAfterALookAreReadWithoutWaitingOut) {
+    ASSERT_EQ(provider.SetComTime(kPort, 5.0), 0);
+    ASSERT_EQ(provider.GetInQLen(kPort), 0);
+    ASSERT_EQ(::write(master, "\x01\x02\x03", 3), 3);
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t got[3] = {};
+    ASSERT_EQ(provider.ComRd(kPort, got, 3), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 3), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(ConsoleSerialSlowLine, AnOutputFlushAsksTheDriverOnlyWhileWrittenBytesMayWait) {
+    // 20 bytes are 167 ms on the line: a flush right after the write must reach them.
+    const uint8_t bytes[20] = {};
+    ASSERT_EQ(provider.ComWrt(kPort, bytes, 20), 20);
+    long calls = provider.driverCalls();
+    ASSERT_EQ(provider.FlushOutQ(kPort), 0);
+    EXPECT_EQ(provider.driverCalls(), calls + 1);
+
+    // One byte has long left (8.3 ms and the hand-over's allowance): nothing to drop.
+    ASSERT_EQ(provider.ComWrt(kPort, bytes, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    calls = provider.driverCalls();
+    ASSERT_EQ(provider.FlushOutQ(kPort), 0);
+    EXPECT_EQ(provider.driverCalls(), calls);
+
+    // Unless the line may hold it back.
+    ASSERT_EQ(provider.SetCTSMode(kPort, 1), 0);
+    ASSERT_EQ(provider.ComWrt(kPort, bytes, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    calls = provider.driverCalls();
+    ASSERT_EQ(provider.FlushOutQ(kPort), 0);
+    EXPECT_EQ(provider.driverCalls(), calls + 1);
+}
+
 TEST(ConsoleProviderWaits, SleepsAreTimedWithoutTheKernelsDefaultSlack) {
     ConsoleProvider provider;
     // The kernel's default is 50 us, which every wait for a reply's last byte would add.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -193,6 +194,22 @@ TEST_F(KvexPty, ASensorThatGoesAwayMidRecordLeavesEveryReceivedSample) {
     EXPECT_GE(samples, 5u);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(k.err.find("after " + std::to_string(samples) + " samples"), std::string::npos)
+        << k.err;
+}
+
+TEST_F(KvexPty, ATornReplyEndsARecordingAtTheTimeOutAsBefore) {
+    // Every recorder reply stops after 20 of its 36 bytes.
+    tty = sim.start({"--baud-index", "4", "--link", Path("ttySIM"), "--fault", "short:19"});
+    ASSERT_FALSE(tty.empty());
+    const auto start = std::chrono::steady_clock::now();
+    Child k(Args({"record", "--samples", "5", "-o", Path("r.csv")}));
+    EXPECT_EQ(k.Wait(), 3) << k.err;
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, TIMEOUT);
+    EXPECT_LT(took, TIMEOUT + 5);
+    EXPECT_EQ(Lines(ReadFile(Path("r.csv"))).size(), 1u);  // the column names only
+    EXPECT_NE(k.err.find(Path("ttySIM") + ": Timeout-RS-232... after 0 samples"), std::string::npos)
         << k.err;
 }
 
