@@ -53,26 +53,42 @@ std::string Seconds(double s) {
     return buf;
 }
 
-// One sample in the chosen text form, line end included.
-std::string SampleLine(const std::string& format, long n, double t, uint16_t mode,
-                       const ThresholdResult& r) {
-    const bool in = !IsOutOfTolerance(umValue, r.umupTHD, r.umloTHD);
-    if (format == "dat") {
-        const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
-        return RecorderDataLine(values);
+// A sample as it was taken: the measured values are the next reply's to overwrite.
+struct Sample {
+    long n = 0;
+    double t = 0;
+    ThresholdResult r;
+    int32_t values[8] = {};  // as the recorder's data line has them
+
+    void Take(long number, double time, const ThresholdResult& thresholds) {
+        n = number;
+        t = time;
+        r = thresholds;
+        const int32_t now[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
+        std::copy(now, now + 8, values);
     }
+    int32_t value() const { return values[2]; }
+    int32_t master() const { return values[0]; }
+    int32_t slave() const { return values[1]; }
+};
+
+// One sample in the chosen text form, line end included.
+std::string SampleLine(const std::string& format, const Sample& s, uint16_t mode) {
+    const ThresholdResult& r = s.r;
+    const bool in = !IsOutOfTolerance(s.value(), r.umupTHD, r.umloTHD);
+    if (format == "dat") return RecorderDataLine(s.values);
     std::ostringstream line;
     if (format == "jsonl") {
-        line << "{\"sample\":" << n << ",\"time_s\":" << Seconds(t) << ",\"eval_mode\":\""
-             << ModeName(mode) << "\",\"value_mm\":" << Mm(umValue)
-             << ",\"master_mm\":" << Mm(umValA) << ",\"slave_mm\":" << Mm(umValB)
+        line << "{\"sample\":" << s.n << ",\"time_s\":" << Seconds(s.t) << ",\"eval_mode\":\""
+             << ModeName(mode) << "\",\"value_mm\":" << Mm(s.value())
+             << ",\"master_mm\":" << Mm(s.master()) << ",\"slave_mm\":" << Mm(s.slave())
              << ",\"setpoint_mm\":" << Mm(r.umTeach) << ",\"upper_mm\":" << Mm(r.umupTHD)
              << ",\"lower_mm\":" << Mm(r.umloTHD) << ",\"in_tolerance\":" << (in ? "true" : "false")
              << "}\n";
     } else {
-        line << n << ',' << Seconds(t) << ',' << ModeName(mode) << ',' << Mm(umValue) << ','
-             << Mm(umValA) << ',' << Mm(umValB) << ',' << Mm(r.umTeach) << ',' << Mm(r.umupTHD)
-             << ',' << Mm(r.umloTHD) << ',' << (in ? 1 : 0) << '\n';
+        line << s.n << ',' << Seconds(s.t) << ',' << ModeName(mode) << ',' << Mm(s.value()) << ','
+             << Mm(s.master()) << ',' << Mm(s.slave()) << ',' << Mm(r.umTeach) << ','
+             << Mm(r.umupTHD) << ',' << Mm(r.umloTHD) << ',' << (in ? 1 : 0) << '\n';
     }
     return line.str();
 }
@@ -195,12 +211,13 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     double due = start;
     double potiDue = start;
     long count = 0;
-    // A sample's line goes out once the next request is on its way, so that writing it
-    // does not lengthen the line's cycle; before any pause, exchange or end it goes at once.
-    std::string pending;
+    // A sample's line is made and goes out once the next request is on its way, so that
+    // neither lengthens the line's cycle; before any pause, exchange or end it goes at once.
+    Sample pending;
+    bool isPending = false;
     auto writePending = [&] {
-        const bool ok = pending.empty() || emit(pending);
-        pending.clear();
+        const bool ok = !isPending || emit(SampleLine(options.format, pending, mode));
+        isPending = false;
         if (!ok)
             throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
                                              ": Data-Recorder error - file write failed!");
@@ -234,7 +251,8 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         Events().SampleReceived(kRecordRequest);
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;
-        pending = SampleLine(options.format, count, Timer() - start, mode, r);
+        pending.Take(count, Timer() - start, r);
+        isPending = true;
         // The recorder's own writer takes the values as they stand: now, not later.
         if (toFile && dat) writePending();
     }
