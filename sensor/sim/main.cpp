@@ -26,6 +26,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -104,6 +105,21 @@ double Now() {
     static const auto start = steady_clock::now();
     return duration<double>(steady_clock::now() - start).count();
 }
+
+// How late a timed wake-up comes on this machine: an estimate of its 90th percentile,
+// moved a step towards each new lateness (up when later, down when earlier).
+class WakeLateness {
+public:
+    double lead() const { return estimate_; }
+    void note(double late) {
+        constexpr double kStep = 2e-6, kQuantile = 0.9, kMost = 0.001;
+        estimate_ += late > estimate_ ? kStep * kQuantile : -kStep * (1 - kQuantile);
+        estimate_ = std::min(std::max(estimate_, 0.0), kMost);
+    }
+
+private:
+    double estimate_ = 100e-6;
+};
 
 // Writes what it can; a full queue with nobody reading drops bytes like an open line.
 void Emit(int fd, const std::vector<uint8_t>& bytes) {
@@ -244,6 +260,9 @@ int main(int argc, char** argv) {
     for (const auto& f : faults) pair.injectFault(f);
 
     std::vector<uint8_t> in(4096), out;
+    // A timer wakes the program late, and a reply's last byte would leave that much
+    // after its time. It wakes that much early instead and waits out the rest awake.
+    WakeLateness lateness;
     std::vector<float> turnarounds;  // microseconds
     double replyEnd = -1;            // when the last reply's last byte left; -1: none since
     while (!g_stop) {
@@ -255,12 +274,14 @@ int main(int argc, char** argv) {
             perByte || !std::isfinite(next) ? next : pair.lastArrivalBy(next + kChunkSeconds);
         // Wake for that write, and at least every 10 ms for unrequested replies.
         double wait = 0.010;
-        if (std::isfinite(due)) wait = std::max(0.0, std::min(wait, due - now));
+        if (std::isfinite(due)) wait = std::max(0.0, std::min(wait, due - now - lateness.lead()));
         const timespec ts{0, static_cast<long>(wait * 1e9)};
         pollfd p{master, POLLIN, 0};
+        const double wakeAt = now + wait;
         int r = ppoll(&p, 1, &ts, nullptr);
         if (r < 0 && errno != EINTR) break;
         now = Now();
+        if (r == 0 && wait > 0) lateness.note(now - wakeAt);
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(master, in.data(), in.size());
             if (n > 0) {
@@ -271,6 +292,10 @@ int main(int argc, char** argv) {
             }
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
             usleep(10000);  // nobody on the other side; we keep a slave open, so rare
+        }
+        // Woken early on purpose (the wait ended no further than the lead before it).
+        if (r == 0 && now < due && due - now <= lateness.lead() + 1e-6) {
+            while (now < due) now = Now();
         }
         // A request that came in meanwhile does not cut a chunk short.
         if (!(now >= due)) continue;
