@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/ui_helpers.h"
@@ -302,7 +303,7 @@ int CC_TOGGBTNConnect(int, int control, int event, void*, int, int) {
             rs232baudrateOld = ReadInt(pConn, CONN_RINGBAUDRATE);
             Dim(pConn, CONN_BTNACCEPTCOM, true);
             Dim(pConn, CONN_BTNDISCARDCOM, false);
-            DisplayPanel(pConn);
+            DisplayConnectPopup(pConn);
             break;
         }
         case EVENT_RIGHT_CLICK: {

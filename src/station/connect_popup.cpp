@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/uir.h"
@@ -77,12 +78,17 @@ std::string PortEntryText(int port) {
     return head + dev;
 }
 
-void ShowPortDevices() {
+void ListPortDevices() {
     int port = 1;
     GetCtrlVal(pConn, CONN_NUMCOMPORT, &port);
     const std::string text = PortEntryText(port);
     SetCtrlVal(pConn, CONN_TEXTDEVICE, text);
     SetCtrlVal(pTConn, TCONN_TEXTDEVICE, text);
+}
+
+void ShowPortDevices() {
+    // Listing the devices is slow (udev); a hidden pop-up is listed when it opens.
+    if (ConnectPopupShown()) ListPortDevices();
 }
 
 static void DimAcceptButtons(int dimmed) {

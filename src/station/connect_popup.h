@@ -24,6 +24,8 @@ void MirrorPortEntry(int panel, int control);
 // reaches, what it is, or that it is not there.
 std::string PortEntryText(int port);
 // Shows it for the pop-ups' port field beside the field of both pop-ups.
+void ListPortDevices();
+// The same, but only while a pop-up is shown: opening one lists afresh.
 void ShowPortDevices();
 
 }  // namespace kvex

@@ -1,6 +1,7 @@
 // Both faces as observers of the link: what the link reports, shown on the panels.
 #include <string>
 
+#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/uir.h"
@@ -171,6 +172,7 @@ private:
         ConnPopup active = ActiveConnPopup();
         int shownPort = rs232port;
         if (GetCtrlVal(active.panel, active.port, &shownPort) >= 0) rs232portOld = shownPort;
+        ListPortDevices();  // a lost port's device may have gone: even if one was open
         DisplayPanel(pConn);
         DisplayPanel(pTConn);
         DimmButtons(1);
@@ -191,6 +193,7 @@ void ShowOnBothFaces(const std::string& text) {
 }
 
 void ConnectFacesToLink() {
+    SetConnectPopupRefresh(ListPortDevices);
     StationObservers().Add(&g_faceEvents);
     SetLinkEvents(&StationObservers());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
@@ -188,7 +189,7 @@ int StartStation(const std::string& resourceFile, int* connectResult) {
         DisplayPanel(pTNum);
         if (connected < 0) {
             SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
-            DisplayPanel(pTConn);
+            DisplayConnectPopup(pTConn);
         }
         SetCtrlVal(pTSD, TSD_TTOGG_NUM, 1);
         SetActivePanel(pTSD);

@@ -1,5 +1,6 @@
 #include "touch/touch_navigation.h"
 
+#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
@@ -188,7 +189,7 @@ int CC_TTOGG_Connect(int, int control, int event, void*, int, int) {
             GetCtrlVal(pTSD, control, &on);
             SetCtrlVal(pTSD, control, 1);
             if (!on) break;  // the overlay was open already
-            DisplayPanel(pTConn);
+            DisplayConnectPopup(pTConn);
             GetCtrlVal(pTConn, TCONN_NUMCOMPORT, &rs232portOld);
             GetCtrlVal(pTConn, TCONN_RINGBAUDRATE, &rs232baudrateOld);
             Dim(pTConn, TCONN_BTNACCEPTCOM, true);

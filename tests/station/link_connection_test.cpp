@@ -234,6 +234,7 @@ TEST_F(LinkStation, PortFieldShowsTheDeviceItReachesInBothPopups) {
         {6, "COM 6 - /dev/ttyACM0 (Arduino Uno)"},
         {200, "COM 200 - /dev/ttyS199 (not present)"},
     };
+    DisplayPanel(pTConn);  // the operator types into the open pop-up
     for (const Case& c : cases) {
         ASSERT_TRUE(hp.enterValue(pTConn, TCONN_NUMCOMPORT, c.port));
         EXPECT_EQ(hp.text(pConn, CONN_TEXTDEVICE), c.text);

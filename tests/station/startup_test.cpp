@@ -255,6 +255,40 @@ TEST_F(TouchStartWithoutSensor, ComesUpWithTheConnectPageAndNoDesktopToolTips) {
     EXPECT_EQ(hp.toolTip(pPara0, PARA0_DROPEVALMODE), "");
 }
 
+// Listing the serial devices is slow, so the hidden connect pop-ups are not listed at
+// start-up; each lists what is present as it opens.
+class StartOnAnAdapter : public PanelStation {
+protected:
+    void BeforeStart() override {
+        hp.setDeviceName(1, "/dev/ttyUSB0");
+        hp.setComDevices({{"/dev/ttyUSB0", "", "Adapter at start", -1, -1}});
+    }
+};
+
+TEST_F(StartOnAnAdapter, ConnectPopupsListTheDevicesAsTheyOpen) {
+    ASSERT_EQ(connectResult, 1);
+    EXPECT_FALSE(hp.panelVisible(pConn));
+    EXPECT_FALSE(hp.panelVisible(pTConn));
+    EXPECT_EQ(hp.listComDevicesCalls(), 0);
+
+    struct Case {
+        int togglePanel, toggle, popup, text, discard;
+        const char* adapter;
+    } cases[] = {
+        {pPA, PA_TOGGBTNCONNECT, pConn, CONN_TEXTDEVICE, CONN_BTNDISCARDCOM, "Desktop adapter"},
+        {pTSD, TSD_TTOGG_CONNECT, pTConn, TCONN_TEXTDEVICE, TCONN_BTNDISCARDCOM, "Touch adapter"},
+    };
+    for (const Case& c : cases) {
+        // Replugged while the pop-up was hidden: it shows the adapter there now.
+        hp.setComDevices({{"/dev/ttyUSB0", "", c.adapter, -1, -1}});
+        ASSERT_TRUE(hp.press(c.togglePanel, c.toggle));
+        ASSERT_TRUE(hp.panelVisible(c.popup));
+        EXPECT_EQ(Text(c.popup, c.text), std::string("COM 1 - /dev/ttyUSB0 (") + c.adapter + ")");
+        ASSERT_TRUE(hp.press(c.popup, c.discard));
+        EXPECT_FALSE(hp.panelVisible(c.popup));
+    }
+}
+
 class StartWithZoomOn : public PanelStation {
 protected:
     void BeforeStart() override { WriteSettings("[APPLICATION]\r\nZoom button-state = 1\r\n"); }

@@ -213,6 +213,8 @@ public:
         portsAnswer_ = {true, port, device};
     }
     int portsPopupCalls() const { return portsPopupCalls_; }
+    // How often the devices were listed (a real listing is slow).
+    int listComDevicesCalls() const { return listComDevicesCalls_; }
     // Bytes that reach `port` at virtual time t (any peer).
     void queueIncoming(int port, double t, const std::vector<uint8_t>& bytes);
 
@@ -318,7 +320,10 @@ public:
                            ComCallbackPtr cb, void* data) override;
     std::string ComDeviceName(int port) override;
     std::string ComErrorDetail(int port) override;
-    std::vector<ComDeviceInfo> ListComDevices() override { return comDevices_; }
+    std::vector<ComDeviceInfo> ListComDevices() override {
+        ++listComDevicesCalls_;
+        return comDevices_;
+    }
     int ComPortsPopup(int* port, std::string* device) override {
         ++portsPopupCalls_;
         const PortsAnswer a = portsAnswer_;
@@ -368,6 +373,7 @@ private:
     std::vector<ComDeviceInfo> comDevices_;
     PortsAnswer portsAnswer_;
     int portsPopupCalls_ = 0;
+    int listComDevicesCalls_ = 0;
     double now_ = 0;
     double quantum_ = 0.001;
     double limit_ = 3600;
