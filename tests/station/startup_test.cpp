@@ -244,6 +244,7 @@ TEST_F(TouchStartWithoutSensor, ComesUpWithTheConnectPageAndNoDesktopToolTips) {
     EXPECT_TRUE(hp.panelVisible(pTSD));
     EXPECT_TRUE(hp.panelVisible(pTNum));
     EXPECT_TRUE(hp.panelVisible(pTConn));
+    EXPECT_EQ(Text(pTConn, TCONN_TEXTDEVICE), "COM 1 - /dev/ttyS0");  // listed as it opened
     EXPECT_EQ(Int(pTSD, TSD_TTOGG_CONNECT), 1);
     EXPECT_EQ(Int(pTSD, TSD_TTOGG_NUM), 1);
     EXPECT_EQ(hp.activeCtrl(pTSD), TSD_TTOGG_NUM);
@@ -272,11 +273,11 @@ TEST_F(StartOnAnAdapter, ConnectPopupsListTheDevicesAsTheyOpen) {
     EXPECT_EQ(hp.listComDevicesCalls(), 0);
 
     struct Case {
-        int togglePanel, toggle, popup, text, discard;
+        int togglePanel, toggle, popup, text;
         const char* adapter;
     } cases[] = {
-        {pPA, PA_TOGGBTNCONNECT, pConn, CONN_TEXTDEVICE, CONN_BTNDISCARDCOM, "Desktop adapter"},
-        {pTSD, TSD_TTOGG_CONNECT, pTConn, TCONN_TEXTDEVICE, TCONN_BTNDISCARDCOM, "Touch adapter"},
+        {pPA, PA_TOGGBTNCONNECT, pConn, CONN_TEXTDEVICE, "Desktop adapter"},
+        {pTSD, TSD_TTOGG_CONNECT, pTConn, TCONN_TEXTDEVICE, "Touch adapter"},
     };
     for (const Case& c : cases) {
         // Replugged while the pop-up was hidden: it shows the adapter there now.
@@ -284,9 +285,12 @@ TEST_F(StartOnAnAdapter, ConnectPopupsListTheDevicesAsTheyOpen) {
         ASSERT_TRUE(hp.press(c.togglePanel, c.toggle));
         ASSERT_TRUE(hp.panelVisible(c.popup));
         EXPECT_EQ(Text(c.popup, c.text), std::string("COM 1 - /dev/ttyUSB0 (") + c.adapter + ")");
-        ASSERT_TRUE(hp.press(c.popup, c.discard));
-        EXPECT_FALSE(hp.panelVisible(c.popup));
     }
+    // While one is open, opening the port lists again: the device may have changed.
+    hp.setComDevices({{"/dev/ttyUSB0", "", "Replugged adapter", -1, -1}});
+    ASSERT_TRUE(hp.press(pConn, CONN_BTNTRYCONNECT));
+    EXPECT_EQ(Text(pConn, CONN_TEXTDEVICE), "COM 1 - /dev/ttyUSB0 (Replugged adapter)");
+    EXPECT_EQ(Text(pTConn, TCONN_TEXTDEVICE), "COM 1 - /dev/ttyUSB0 (Replugged adapter)");
 }
 
 class StartWithZoomOn : public PanelStation {
