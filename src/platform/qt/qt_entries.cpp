@@ -1,5 +1,6 @@
 // Adapters of the value and text controls: numeric entry and indicator, string, label,
 // text box, selector, slide.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -166,10 +167,56 @@ private:
     std::string shownText_;
 };
 
+// A selector whose drop-down list is made when it is first needed. Qt makes the list
+// on every font change, and each selector gets its font as its panel is loaded, though
+// most are never opened: building the lists was a tenth of the start-up.
+class RingBox : public QComboBox {
+public:
+    RingBox(QWidget* parent, const CtrlLink& link) : QComboBox(parent), link_(link) {}
+    void showPopup() override {
+        makeList();
+        QComboBox::showPopup();
+    }
+    QSize sizeHint() const override {
+        const_cast<RingBox*>(this)->makeList();
+        return QComboBox::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const_cast<RingBox*>(this)->makeList();
+        return QComboBox::minimumSizeHint();
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange && !hasList()) {
+            fontPending_ = true;
+            QWidget::changeEvent(e);
+            return;
+        }
+        QComboBox::changeEvent(e);
+    }
+
+private:
+    bool hasList() const { return findChild<QAbstractItemView*>() != nullptr; }
+    // What the font change would have done; the new list's presses reach the station
+    // as the selector's, like those of its other parts.
+    void makeList() {
+        if (!fontPending_) return;
+        fontPending_ = false;
+        QEvent fontChange(QEvent::FontChange);
+        QComboBox::changeEvent(&fontChange);
+        if (QtCtrl* c = link_.ctrl(); c && c->w == this)
+            link_.d->watch(this, link_.panel, link_.id);
+    }
+
+    CtrlLink link_;
+    bool fontPending_ = false;
+};
+
 class RingAdapter : public CtrlAdapter {
 public:
     QWidget* build(QtCtrl& c, QWidget* parent, const CtrlLink& link) override {
-        auto* r = new QComboBox(parent);
+        auto* r = new RingBox(parent, link);
         for (const auto& it : c.m.items()) r->addItem(toQ(it.label));
         r->setCurrentIndex(c.m.selectedIndex());
         QObject::connect(r, qOverload<int>(&QComboBox::activated), r, [link](int i) {

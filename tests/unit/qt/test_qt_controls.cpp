@@ -1,5 +1,6 @@
 // Controls of the Qt provider: event order, values set from code, attributes.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -251,6 +252,26 @@ TEST_F(QtProviderTest, RingTakesInsertedItemsAndKeepsItsSelection) {
     QTest::keyClick(combo, Qt::Key_Down);
     ASSERT_FALSE(Log().empty());
     EXPECT_EQ(Log().back().valueAtEvent, 20);
+}
+
+// Loading and restyling a selector do not make its drop-down list; the list is made as
+// it first opens, in the selector's font and colours, and watched like the selector.
+TEST_F(QtProviderTest, RingListIsMadeAsItOpensInTheSelectorsFontAndColours) {
+    auto* combo = static_cast<QComboBox*>(W(kRing));
+    EXPECT_EQ(combo->findChild<QAbstractItemView*>(), nullptr);
+    ASSERT_EQ(SetCtrlAttribute(panel, kRing, ATTR_TEXT_POINT_SIZE, 17), 0);
+    ASSERT_EQ(SetCtrlAttribute(panel, kRing, ATTR_TEXT_COLOR, 0x123456), 0);
+    EXPECT_EQ(combo->findChild<QAbstractItemView*>(), nullptr);
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->font().pixelSize(), 17);
+    EXPECT_EQ(list->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(list->palette() == combo->palette());
+    EXPECT_TRUE(list->window()->palette() == combo->palette());
+    EXPECT_EQ(list->viewport()->property("kvexCtrl").toInt(), kRing);
+    combo->hidePopup();
 }
 
 TEST_F(QtProviderTest, RightClicksAndKeysReachTheControl) {
