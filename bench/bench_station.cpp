@@ -82,6 +82,14 @@ double Mono() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+// User and system time of this process so far: what start-up costs whatever the load.
+double ProcessCpuS() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+           (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
 long PeakRssKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -918,6 +926,7 @@ int StartupChild(const std::string& device, double forkedAt) {
     const double waitFrom = Mono();
     while (shown.paints == 0 && Mono() - waitFrom < 5) ProcessSystemEvents();
     const double painted = Mono();
+    const double cpuShown = ProcessCpuS();
     const long rssStart = PeakRssKb();
     const double pauses = provider.pauses;
     const long requests = provider.frames;  // exchanges with a reply
@@ -931,9 +940,9 @@ int StartupChild(const std::string& device, double forkedAt) {
 
     std::printf(
         "exec %.6f app %.6f start %.6f shown %.6f pauses %.6f connected %d rss0 %ld "
-        "rss1 %ld requests %ld\n",
+        "rss1 %ld requests %ld cpu %.6f\n",
         entered - forkedAt, appReady - forkedAt, started - forkedAt, painted - forkedAt, pauses,
-        connected, rssStart, rssWork, requests);
+        connected, rssStart, rssWork, requests, cpuShown);
     std::fflush(stdout);
     EndStation();
     InstallPlatformProvider(nullptr);
@@ -964,16 +973,16 @@ void StartupTime(const char* self, SimProcess& sim) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    double exec = 0, app = 0, start = 0, shown = 0, pauses = 0;
+    double exec = 0, app = 0, start = 0, shown = 0, pauses = 0, cpu = 0;
     int connected = 0;
     long rss0 = 0, rss1 = 0, requests = 0;
     const size_t at = line.find("exec ");
     if (at == std::string::npos ||
         std::sscanf(line.c_str() + at,
                     "exec %lf app %lf start %lf shown %lf pauses %lf connected %d rss0 %ld rss1 "
-                    "%ld requests %ld",
-                    &exec, &app, &start, &shown, &pauses, &connected, &rss0, &rss1,
-                    &requests) != 9) {
+                    "%ld requests %ld cpu %lf",
+                    &exec, &app, &start, &shown, &pauses, &connected, &rss0, &rss1, &requests,
+                    &cpu) != 10) {
         AddRow("start-up", "child failed: " + line);
         return;
     }
@@ -992,6 +1001,9 @@ void StartupTime(const char* self, SimProcess& sim) {
     AddRow("  of which the line, at least", Fmt("%.3f s", onLine),
            Fmt("%.0f exchanges", static_cast<double>(requests)));
     Measure("startup_beyond_pauses_and_line_s", beyond - onLine, "s", kNoRatio);
+    // The wall time above waits for the processor on a loaded host; this does not.
+    AddRow("  processor time to main panel painted", Fmt("%.3f s CPU", cpu));
+    Measure("startup_cpu_s", cpu, "s", kNoRatio);
     AddRow("peak RSS after start-up", Fmt("%.1f MB", rss0 / 1024.0), "", "<= 40 MB",
            rss0 <= 40 * 1024);
     AddRow("peak RSS after 1 s RUN + 1 s VIDEO", Fmt("%.1f MB", rss1 / 1024.0), "", "<= 40 MB",
