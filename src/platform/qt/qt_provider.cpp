@@ -221,6 +221,14 @@ GraphWidget* QtProvider::graphWidget(int panel, int control) const {
     return dynamic_cast<GraphWidget*>(ctrlWidget(panel, control));
 }
 
+namespace {
+// A font the widget has already, mostly the application's, is not set again: that would
+// only send a font change, which relays the text out (a selector even builds its list).
+void setFontIfOther(QWidget* w, const QFont& f) {
+    if (w->font() != f) w->setFont(f);
+}
+}  // namespace
+
 void QtProvider::Impl::restyle(QtCtrl& c) {
     const ControlDef& d = c.m.def();
     QWidget* w = c.w;
@@ -230,12 +238,12 @@ void QtProvider::Impl::restyle(QtCtrl& c) {
     QFont f = w->font();
     f.setPixelSize(std::max(1, d.fontSize));
     f.setBold(d.bold);
-    w->setFont(f);
+    setFontIfOther(w, f);
     if (c.caption) {
         QFont cf = c.caption->font();
         cf.setPixelSize(captionPixelSize(d.fontSize));
         cf.setBold(false);
-        c.caption->setFont(cf);
+        setFontIfOther(c.caption, cf);
         QPalette cp = c.caption->palette();
         cp.setColor(QPalette::WindowText, toColor(kCaptionColor));
         c.caption->setPalette(cp);

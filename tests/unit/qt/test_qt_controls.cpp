@@ -428,6 +428,26 @@ TEST_F(QtProviderTest, PictureShowsABitmapAndStaysEmptyWhenItIsMissing) {
     EXPECT_TRUE(label->pixmap().isNull());
 }
 
+// A control in the application's own font keeps it without a font change of its own;
+// any other size or weight is its own font, as are later changes.
+TEST_F(QtProviderTest, ControlsTakeTheirFontSizeAndWeight) {
+    const int sub = LoadPanel(panel, KVEX_QT_FIXTURE, 2);  // its button: 12 px, not bold
+    ASSERT_GT(sub, 0);
+    QWidget* ok = provider->ctrlWidget(sub, 1);
+    EXPECT_FALSE(ok->testAttribute(Qt::WA_SetFont));
+    EXPECT_EQ(ok->font().pixelSize(), 12);
+    EXPECT_FALSE(ok->font().bold());
+    EXPECT_EQ(W(kButton)->font().pixelSize(), 10);  // the layout's default size
+    EXPECT_TRUE(W(kDisplay)->font().bold());
+
+    ASSERT_EQ(SetCtrlAttribute(sub, 1, ATTR_TEXT_BOLD, 1), 0);
+    EXPECT_TRUE(ok->font().bold());
+    ASSERT_EQ(SetCtrlAttribute(sub, 1, ATTR_TEXT_POINT_SIZE, 16), 0);
+    EXPECT_EQ(ok->font().pixelSize(), 16);
+    EXPECT_TRUE(ok->font().bold());
+    EXPECT_EQ(DiscardPanel(sub), 0);
+}
+
 TEST_F(QtProviderTest, PanelsLoadWithParentsAndGoWithThem) {
     EXPECT_LT(LoadPanel(0, KVEX_QT_FIXTURE, 77), 0);           // number not in the file
     EXPECT_LT(LoadPanel(0, "/nonexistent/layout.uir", 1), 0);  // no file
