@@ -49,6 +49,17 @@ struct ParseError {
     throw ParseError{where + ": " + what};
 }
 
+// The path to a member value, spelt out only when it is reported: a resource has
+// thousands of values and, once it works, no error.
+struct Where {
+    Where(const std::string& base, const char* key = nullptr) : base(base), key(key) {}
+    std::string text() const { return key ? base + "." + key : base; }
+    const std::string& base;
+    const char* key;
+};
+
+[[noreturn]] void fail(const Where& where, const std::string& what) { fail(where.text(), what); }
+
 const std::map<std::string, CtrlKind>& kindTable() {
     static const std::map<std::string, CtrlKind> t = {
         {"command_button", CtrlKind::CommandButton},
@@ -81,7 +92,7 @@ const json* member(const json& obj, std::initializer_list<const char*> keys) {
     return nullptr;
 }
 
-double toNumber(const json& v, const std::string& where) {
+double toNumber(const json& v, const Where& where) {
     if (v.is_number()) {
         double d = v.get<double>();
         if (!std::isfinite(d)) fail(where, "not a finite number");
@@ -91,7 +102,7 @@ double toNumber(const json& v, const std::string& where) {
     fail(where, "expected a number");
 }
 
-int toInt(const json& v, const std::string& where) {
+int toInt(const json& v, const Where& where) {
     double d = toNumber(v, where);
     if (d < INT_MIN || d > INT_MAX) fail(where, "number out of range");
     return static_cast<int>(d);
@@ -99,29 +110,29 @@ int toInt(const json& v, const std::string& where) {
 
 void getNumber(const json& obj, std::initializer_list<const char*> keys, double* out,
                const std::string& where) {
-    if (const json* v = member(obj, keys)) *out = toNumber(*v, where + "." + *keys.begin());
+    if (const json* v = member(obj, keys)) *out = toNumber(*v, Where(where, *keys.begin()));
 }
 
 void getInt(const json& obj, std::initializer_list<const char*> keys, int* out,
             const std::string& where) {
-    if (const json* v = member(obj, keys)) *out = toInt(*v, where + "." + *keys.begin());
+    if (const json* v = member(obj, keys)) *out = toInt(*v, Where(where, *keys.begin()));
 }
 
 void getBool(const json& obj, std::initializer_list<const char*> keys, bool* out,
              const std::string& where) {
-    if (const json* v = member(obj, keys)) *out = toNumber(*v, where + "." + *keys.begin()) != 0;
+    if (const json* v = member(obj, keys)) *out = toNumber(*v, Where(where, *keys.begin())) != 0;
 }
 
 void getString(const json& obj, std::initializer_list<const char*> keys, std::string* out,
                const std::string& where) {
     if (const json* v = member(obj, keys)) {
-        if (!v->is_string()) fail(where + "." + *keys.begin(), "expected a text");
+        if (!v->is_string()) fail(Where(where, *keys.begin()), "expected a text");
         *out = v->get<std::string>();
     }
 }
 
 // Colours: a number, or a text "0xRRGGBB" / "#RRGGBB"; -1 keeps "provider default".
-int parseColor(const json& v, const std::string& where) {
+int parseColor(const json& v, const Where& where) {
     if (v.is_number()) {
         int c = toInt(v, where);
         if (c < -1 || c > VAL_TRANSPARENT) fail(where, "colour out of range");
@@ -156,7 +167,7 @@ int parseColor(const json& v, const std::string& where) {
 
 void getColor(const json& obj, std::initializer_list<const char*> keys, int* out,
               const std::string& where) {
-    if (const json* v = member(obj, keys)) *out = parseColor(*v, where + "." + *keys.begin());
+    if (const json* v = member(obj, keys)) *out = parseColor(*v, Where(where, *keys.begin()));
 }
 
 void parseGraph(const json& g, GraphDef* out, const std::string& where) {
