@@ -133,11 +133,14 @@ public:
             pausesLate += Mono() - t0 - seconds;
         }
     }
-    int ProcessSystemEvents() override {
+    int ProcessSystemEvents() override { return Counted(QtProvider::ProcessSystemEvents()); }
+    int ProcessSystemEventsFor(double seconds) override {
+        return Counted(QtProvider::ProcessSystemEventsFor(seconds));
+    }
+    int Counted(int passResult) {
         ++polls;
-        const int r = QtProvider::ProcessSystemEvents();
         if (replyTakenAt > 0 && passEndedAt == 0) passEndedAt = Mono();
-        return r;
+        return passResult;
     }
     int ComWrt(int port, const uint8_t* data, int count) override {
         ++writes;

@@ -195,6 +195,12 @@ bool DropTornFrame(int port) {
     return true;
 }
 
+void ProcessEventsUntil(double deadline, bool watchTorn) {
+    double look = deadline;
+    if (watchTorn && tornBytes > 0) look = std::min(look, tornSince + kTornFrameGap);
+    ProcessSystemEventsFor(look - Timer());
+}
+
 bool ReplyBelongsToRequest(const uint8_t* frame) {
     const uint16_t request = RequestCommand();
     // The line check judges any echo itself: a wrong one is its "bad reply".
@@ -324,7 +330,7 @@ int AwaitReply(const ReplyWait& wait) {
         // A reply that came in the last dispatch still counts, also past the limit.
         if (IsAwaited(wait, rx_flag)) return rx_flag;
         if (Late(wait)) break;
-        ProcessSystemEvents();
+        ProcessEventsUntil(wait.since + TIMEOUT, wait.resendTorn);
         if (wait.resendTorn && DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
     }
     TimedOut(wait);

@@ -68,6 +68,12 @@ int StrayFrames();
 // on a boundary and the loop can ask again at once. True when it did so.
 bool DropTornFrame(int port);
 
+// One event pass of a loop that must look again at `deadline` (on the Timer clock): it
+// sleeps no longer than that, and, when the loop calls DropTornFrame after its passes
+// (`watchTorn`), no longer than until the partial frame it last saw would count as torn.
+// Anything that happens (bytes, a click, STOP, a timer) ends the pass at once.
+void ProcessEventsUntil(double deadline, bool watchTorn);
+
 // The serial receive callback: on the notify-count event reads the frames waiting,
 // unpacks the one that answers the request in szWriteBuf (rx_flag/graph_flag/
 // timeout_flag), and then discards the rest of the input.

@@ -25,7 +25,7 @@ void SendRequest(RunLoopFace& face, int command) {
 // The reply to a slipped-in request may still be on its way at STOP: it belongs to the
 // face, and left on the line it would only be thrown away by the next transaction.
 void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
-    while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessSystemEvents();
+    while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessEventsUntil(sent + TIMEOUT, false);
     if (graph_flag == 1 && rx_flag == command) {
         CopyPPtoRAWVars(command);
         face.SampleTaken(command);
@@ -83,7 +83,10 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
             end = RunEnd::Silence;
             break;
         }
-        ProcessSystemEvents();
+        // What is already set is seen after a pass without sleep; otherwise the pass may
+        // sleep until something happens, or until the silence limit.
+        const bool due = stop_flag != 0 || graph_flag != 0 || rx_flag > 0;
+        ProcessEventsUntil(due ? Timer() : sent + 2 * TIMEOUT, true);
         if (stop_flag != 0) break;
     }
 

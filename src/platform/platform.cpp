@@ -189,6 +189,7 @@ int ChoicePopup(const std::string& title, const std::string& message, const std:
 int RunUserInterface() { return FWD(RunUserInterface(), -1); }
 int QuitUserInterface(int code) { return FWD(QuitUserInterface(code), -1); }
 int ProcessSystemEvents() { return FWD(ProcessSystemEvents(), 0); }
+int ProcessSystemEventsFor(double seconds) { return FWD(ProcessSystemEventsFor(seconds), 0); }
 double Timer() { return FWD(Timer(), 0.0); }
 void Delay(double s) {
     if (g_provider) g_provider->Delay(s);

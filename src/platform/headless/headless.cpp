@@ -283,6 +283,18 @@ int HeadlessProvider::ProcessSystemEvents() {
     return 0;
 }
 
+int HeadlessProvider::ProcessSystemEventsFor(double seconds) {
+    // As a real pass: it ends at the first thing that happens or when the caller must
+    // look, whichever comes first. The clock keeps its quantum steps, so everything
+    // happens at the very times a caller passing quantum by quantum would see it.
+    // Never beyond the virtual-time limit, where the step throws.
+    const double until = std::min({now_ + std::max(seconds, 0.0), nextDue(), limit_ + quantum_});
+    double target = now_ + quantum_;
+    while (target < until) target += quantum_;
+    step(target);
+    return 0;
+}
+
 int HeadlessProvider::RunUserInterface() {
     quit_ = false;
     while (!quit_) {

@@ -13,6 +13,9 @@
 // - ProcessSystemEvents() moves the clock by one quantum (1 ms unless set), then runs
 //   the scheduled test actions that are due, the receive callbacks whose notify count
 //   is reached (event word 0x8000), and the ticks of enabled timer controls.
+// - ProcessSystemEventsFor(s) does the same but moves the clock over an idle stretch, in
+//   whole quanta: to the first step at or after the next due action, serial byte or
+//   timer tick, or after s when none comes sooner; never by less than one quantum.
 // - RunUserInterface() repeats that, jumping over idle stretches, until
 //   QuitUserInterface, or until no scheduled action and no serial traffic is left.
 // - Past the virtual-time limit every dispatch throws VirtualTimeLimit, so a scenario
@@ -303,6 +306,7 @@ public:
     int RunUserInterface() override;
     int QuitUserInterface(int code) override;
     int ProcessSystemEvents() override;
+    int ProcessSystemEventsFor(double seconds) override;
     double Timer() override;
     void Delay(double seconds) override;
 

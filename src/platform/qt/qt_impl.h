@@ -38,6 +38,9 @@ QColor toColor(int rgb);
 
 // Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
 constexpr int kWakeMs = 5;
+// Longest sleep a caller of ProcessSystemEventsFor may ask for, in seconds (the wake-up
+// timer counts whole milliseconds in an int).
+constexpr double kLongestSleep = 3600.0;
 
 // A control: the model holds its value and attributes, the widgets draw them.
 struct QtCtrl {
@@ -149,6 +152,9 @@ struct QtProvider::Impl {
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
     void serviceAllPorts();
+
+    // One event pass sleeping at most sleepMs when nothing is pending (none at 0).
+    void pass(int sleepMs);
 };
 
 // Delivers mouse and key events of controls before Qt acts on them.

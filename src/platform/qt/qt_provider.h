@@ -101,6 +101,7 @@ public:
     int RunUserInterface() override;
     int QuitUserInterface(int code) override;
     int ProcessSystemEvents() override;
+    int ProcessSystemEventsFor(double seconds) override;
     double Timer() override;
     void Delay(double seconds) override;
 

@@ -10,6 +10,7 @@
 #include <QSerialPort>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -61,16 +62,33 @@ int QtProvider::QuitUserInterface(int code) {
 }
 
 int QtProvider::ProcessSystemEvents() {
-    // One pass that dispatches whatever is pending and, only when nothing is, sleeps
-    // until something comes or the wake-up ticks, so that a caller polling its time-out
-    // still notices it. Waiting on a silent line costs next to no processor time this
-    // way, and pending work (a reply, STOP) is served at once. The wake-up is armed
-    // afresh by every pass, so it ticks only after a quiet spell: bytes arriving in
-    // chunks already end the passes, and a tick between them would be a wasted pass.
-    d_->wake->start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    d_->serviceAllPorts();
+    // A polling caller still notices its time-out: the pass sleeps at most the wake-up.
+    d_->pass(kWakeMs);
     return 0;
+}
+
+int QtProvider::ProcessSystemEventsFor(double seconds) {
+    // Rounded up: a wake a fraction of a millisecond before the caller's moment would
+    // only cost it another pass.
+    const double ms = std::ceil(std::min(seconds, kLongestSleep) * 1000.0);
+    d_->pass(ms > 0 ? static_cast<int>(ms) : 0);
+    return 0;
+}
+
+void QtProvider::Impl::pass(int sleepMs) {
+    // Dispatches whatever is pending and, only when nothing is, sleeps until something
+    // comes or the wake-up ticks. Waiting on a silent line costs next to no processor
+    // time this way, and pending work (a reply, STOP) is served at once. The wake-up is
+    // armed afresh by every pass, so it ticks only after a quiet spell: bytes arriving
+    // in chunks already end the passes, and a tick between them would be a wasted pass.
+    if (sleepMs > 0) {
+        wake->start(sleepMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+        wake->stop();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    serviceAllPorts();
 }
 
 double QtProvider::Timer() { return static_cast<double>(d_->clock.nsecsElapsed()) * 1e-9; }

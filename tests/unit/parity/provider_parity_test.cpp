@@ -588,6 +588,53 @@ TYPED_TEST(ProviderParity, StopReachesItsCallbackWhileRunWaitsForAReply) {
                                                              {kRun, EVENT_COMMIT, 1}}));
 }
 
+TYPED_TEST(ProviderParity, ALongPassEndsAtTheFirstEventAndOtherwiseSleepsToItsBound) {
+    // RUN's commit waits for STOP with passes that may sleep two seconds each: STOP,
+    // clicked 50 ms later, ends the wait at once. Then, with nothing to do, passes bounded
+    // at 60 ms sleep that long: a handful of passes, not one per short wake-up.
+    bool stopped = false;
+    double stoppedAfter = -1;
+    int passes = 0;
+    Hook() = [&](int, int control, int event) {
+        if (control == kStop && event == EVENT_COMMIT) stopped = true;
+        if (control != kRun || event != EVENT_COMMIT) return;
+        const double start = Timer();
+        while (!stopped && Timer() - start < 2.0) ProcessSystemEventsFor(2.0);
+        stoppedAfter = Timer() - start;
+    };
+    this->driver->clickLater(this->panel, kStop, 0.05);
+    this->driver->click(this->panel, kRun);
+    this->driver->pump(0.02);
+    ASSERT_TRUE(stopped);
+    EXPECT_LT(stoppedAfter, 1.0);
+
+    const double start = Timer();
+    while (Timer() - start < 0.06) {
+        ProcessSystemEventsFor(start + 0.06 - Timer());
+        ++passes;
+    }
+    EXPECT_LE(passes, 4);  // a 5 ms wake-up would take 12
+}
+
+TYPED_TEST(ProviderParity, APassWithoutSleepStillDispatchesAndLetsTimeMove) {
+    // Asked for no sleep (or a negative one), a pass returns at once, yet serves what is
+    // pending: a click already queued reaches its callback.
+    for (double bound : {0.0, -1.0}) {
+        SCOPED_TRACE(bound);
+        const double start = Timer();
+        int passes = 0;
+        while (Timer() - start < 0.02) {
+            ProcessSystemEventsFor(bound);
+            ++passes;
+        }
+        EXPECT_GE(passes, 10);  // one sleep of the 5 ms wake-up per pass would allow 4
+    }
+    this->driver->clickLater(this->panel, kStop, 0);
+    const double start = Timer();
+    while (Count(kStop, EVENT_COMMIT) == 0 && Timer() - start < 1.0) ProcessSystemEventsFor(0);
+    EXPECT_EQ(Count(kStop, EVENT_COMMIT), 1);
+}
+
 TYPED_TEST(ProviderParity, AClickWhileAPressCallbackWaitsComesAfterThatWholeClick) {
     // RUN's press waits on the loop; STOP, clicked meanwhile, neither runs inside the
     // press nor overtakes RUN's own commit.

@@ -91,6 +91,35 @@ TEST_F(QtSerialTest, CallbackRunsOnceAFullFrameWaits) {
     EXPECT_EQ(GetInQLen(1), 0);      // the callback's flush took the other four
 }
 
+TEST_F(QtSerialTest, BytesEndALongPassAtOnce) {
+    // A loop whose passes may sleep for seconds still hears a partial frame at once, and
+    // the callback once the frame is whole.
+    ASSERT_EQ(InstallComCallback(1, 0x8006, 36, 0x55, &RxCallback, nullptr), 0);
+    struct Step {
+        int first, count;
+        std::function<bool()> heard;
+    } steps[] = {{0, 20, [] { return GetInQLen(1) == 20; }},
+                 {20, 16, [] { return g_rx.calls == 1; }}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.count);
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Send(Bytes(step.count, step.first));
+        });
+        const double start = Timer();
+        int passes = 0;
+        while (!step.heard() && Timer() - start < 2.0) {
+            ProcessSystemEventsFor(2.0);
+            ++passes;
+        }
+        late.join();
+        EXPECT_TRUE(step.heard());
+        EXPECT_LT(Timer() - start, 1.0);
+        EXPECT_LE(passes, 4);
+    }
+    EXPECT_EQ(g_rx.got, Bytes(36));
+}
+
 TEST_F(QtSerialTest, ReadsFetchBytesWithoutRunningTheCallback) {
     ASSERT_EQ(InstallComCallback(1, 0x8006, 36, 0x55, &RxCallback, nullptr), 0);
     Send(Bytes(40));
