@@ -77,6 +77,7 @@ struct QtPort {
     bool fresh = false;           // bytes arrived since the callback last ran
     bool unflushedOutput = true;  // written to since the output queue was last flushed
     bool lost = false;            // the device went away; writes fail from then on
+    double drainedAt = -1;        // when the driver's queue was last seen empty (Timer)
 };
 
 class QtEventFilter;
@@ -144,8 +145,9 @@ struct QtProvider::Impl {
         return it == ports.end() ? nullptr : it->second.get();
     }
     // Fetches what the device has, never runs the callback; true when the device had
-    // bytes waiting.
-    bool pull(QtPort& p);
+    // bytes waiting. With `recentWillDo`, a driver's queue seen empty a moment ago is
+    // taken as still empty, without asking the driver again.
+    bool pull(QtPort& p, bool recentWillDo = false);
     void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
     void notify(QtPort& p);        // runs the receive callback when its count is reached
     void lose(int number, QSerialPort* serial);  // the device went away: tell the callback

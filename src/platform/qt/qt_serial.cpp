@@ -25,6 +25,16 @@ namespace kvex {
 
 namespace {
 const char kSimulatorDevice[] = "simulator";
+
+// Qt reads the driver in pieces of this size: a read that came back shorter took all
+// there was.
+constexpr qint64 kQtReadPiece = 32768;
+
+// For this long after the driver's queue was seen empty, a count of the waiting bytes is
+// taken from what was fetched then. A loop asks for the count many times between two
+// passes (after every chunk of a reply, around every flush), each a system call; bytes
+// that come meanwhile make the port readable, so the next pass fetches them at once.
+constexpr double kRecentlyEmpty = 0.0005;
 const char kDefaultByIdDir[] = "/dev/serial/by-id";
 
 struct OpenFailure {
@@ -81,7 +91,7 @@ std::string CanonicalPath(const QString& path) {
 
 }  // namespace
 
-bool QtProvider::Impl::pull(QtPort& p) {
+bool QtProvider::Impl::pull(QtPort& p, bool recentWillDo) {
     if (p.sim) {
         const bool was = p.pulling;
         p.pulling = true;
@@ -90,11 +100,17 @@ bool QtProvider::Impl::pull(QtPort& p) {
         return false;
     }
     if (!p.serial || !p.serial->isOpen()) return false;
+    if (recentWillDo && p.drainedAt >= 0 && self->Timer() - p.drainedAt < kRecentlyEmpty) {
+        takeBuffered(p);
+        return false;
+    }
     bool osHasData = true;
 #ifdef Q_OS_UNIX
     int waiting = 0;
-    if (::ioctl(static_cast<int>(p.serial->handle()), FIONREAD, &waiting) == 0)
+    if (::ioctl(static_cast<int>(p.serial->handle()), FIONREAD, &waiting) == 0) {
         osHasData = waiting > 0;
+        if (!osHasData) p.drainedAt = self->Timer();
+    }
 #endif
     if (osHasData) {
         const bool was = p.pulling;
@@ -165,6 +181,8 @@ void QtProvider::Impl::simSchedule(QtPort& p) {
 }
 
 void QtProvider::Impl::serviceAllPorts() {
+    // The driver is asked after every pass: bytes Qt has not fetched in it would
+    // otherwise wait for the next pass, and a pass may now sleep for long.
     std::vector<int> numbers;
     for (auto& [n, p] : ports) numbers.push_back(n);
     for (int n : numbers) {
@@ -253,6 +271,7 @@ int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud
     QObject::connect(raw, &QSerialPort::readyRead, raw, [d, port, raw] {
         QtPort* q = d->port(port);
         if (!q || q->serial.get() != raw) return;
+        if (raw->bytesAvailable() < kQtReadPiece) q->drainedAt = d->self->Timer();
         d->takeBuffered(*q);
         d->notify(*q);  // skipped while a read is fetching bytes
     });
@@ -344,8 +363,8 @@ int QtProvider::ComRd(int port, uint8_t* data, int count) {
     if (count <= 0) return 0;
     if (!data) return kComErrInvalidParameter;
     const double deadline = Timer() + p->timeout;
-    for (;;) {
-        d_->pull(*p);
+    for (bool first = true;; first = false) {
+        d_->pull(*p, first);
         if (p->inq.size() >= count) break;
         const double left = deadline - Timer();
         if (left <= 0) break;
@@ -374,7 +393,10 @@ int QtProvider::FlushInQ(int port) {
     // twice a sample). Bytes that were waiting may be more than one read takes.
     const bool waited = d_->pull(*p);
     if (p->serial) {
-        if (waited) p->serial->clear(QSerialPort::Input);
+        if (waited) {
+            p->serial->clear(QSerialPort::Input);
+            p->drainedAt = Timer();
+        }
         p->serial->clearError();
     }
     p->inq.clear();
@@ -398,7 +420,7 @@ int QtProvider::FlushOutQ(int port) {
 int QtProvider::GetInQLen(int port) {
     QtPort* p = d_->port(port);
     if (!p) return kComErrPortNotOpen;
-    d_->pull(*p);
+    d_->pull(*p, true);
     return static_cast<int>(p->inq.size());
 }
 

@@ -120,6 +120,20 @@ TEST_F(QtSerialTest, BytesEndALongPassAtOnce) {
     EXPECT_EQ(g_rx.got, Bytes(36));
 }
 
+TEST_F(QtSerialTest, ACountAfterAPauseSeesBytesThatCameSinceThePass) {
+    // A pass has just fetched every byte there was; more come while the station pauses
+    // without dispatching. Counting and reading must find them without another pass.
+    Send(Bytes(10));
+    PumpUntil([] { return GetInQLen(1) == 10; }, 1.0);
+    ProcessSystemEventsFor(0);
+    Send(Bytes(5, 10));
+    Delay(0.01);
+    EXPECT_EQ(GetInQLen(1), 15);
+    std::vector<uint8_t> buf(15);
+    EXPECT_EQ(ComRd(1, buf.data(), 15), 15);
+    EXPECT_EQ(buf, Bytes(15));
+}
+
 TEST_F(QtSerialTest, ReadsFetchBytesWithoutRunningTheCallback) {
     ASSERT_EQ(InstallComCallback(1, 0x8006, 36, 0x55, &RxCallback, nullptr), 0);
     Send(Bytes(40));
