@@ -148,8 +148,9 @@ struct QtProvider::Impl {
     // bytes waiting. With `recentWillDo`, a driver's queue seen empty a moment ago is
     // taken as still empty, without asking the driver again.
     bool pull(QtPort& p, bool recentWillDo = false);
-    void takeBuffered(QtPort& p);  // moves Qt's read buffer to the input queue
-    void notify(QtPort& p);        // runs the receive callback when its count is reached
+    void takeBuffered(QtPort& p);           // moves Qt's read buffer to the input queue
+    void notify(QtPort& p);                 // runs the receive callback when its count is reached
+    bool notifyDue(const QtPort& p) const;  // notify would run the callback now
     void lose(int number, QSerialPort* serial);  // the device went away: tell the callback
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte

@@ -135,11 +135,13 @@ void QtProvider::Impl::takeBuffered(QtPort& p) {
     if (got > 0) p.fresh = true;
 }
 
+bool QtProvider::Impl::notifyDue(const QtPort& p) const {
+    return p.cb && !delivery.inPortCallback(p.number) && !p.pulling && p.fresh && p.notify > 0 &&
+           (p.mask & LWRS_RECEIVE) && p.inq.size() >= p.notify;
+}
+
 void QtProvider::Impl::notify(QtPort& p) {
-    if (!p.cb || delivery.inPortCallback(p.number) || p.pulling || !p.fresh || p.notify <= 0)
-        return;
-    if (!(p.mask & LWRS_RECEIVE)) return;
-    if (p.inq.size() < p.notify) return;
+    if (!notifyDue(p)) return;
     p.fresh = false;
     const int number = p.number;
     const int before = static_cast<int>(p.inq.size());
@@ -181,14 +183,18 @@ void QtProvider::Impl::simSchedule(QtPort& p) {
 }
 
 void QtProvider::Impl::serviceAllPorts() {
-    // The driver is asked after every pass: bytes Qt has not fetched in it would
-    // otherwise wait for the next pass, and a pass may now sleep for long.
+    // Bytes still in the driver make the next pass end at once, when Qt fetches them;
+    // what Qt fetched without telling (readyRead is not emitted while its own slot runs)
+    // is taken over, and a callback put off while a read fetched bytes is run.
     std::vector<int> numbers;
     for (auto& [n, p] : ports) numbers.push_back(n);
     for (int n : numbers) {
         QtPort* p = port(n);
         if (!p) continue;
-        pull(*p);
+        if (p->sim)
+            pull(*p);
+        else if (p->serial)
+            takeBuffered(*p);
         if ((p = port(n))) notify(*p);
     }
 }

@@ -81,6 +81,10 @@ void QtProvider::Impl::pass(int sleepMs) {
     // time this way, and pending work (a reply, STOP) is served at once. The wake-up is
     // armed afresh by every pass, so it ticks only after a quiet spell: bytes arriving
     // in chunks already end the passes, and a tick between them would be a wasted pass.
+    // A read outside the passes may have fetched what a receive callback waits for: no
+    // event will come for those bytes, so the pass must not sleep before running it.
+    for (const auto& [n, p] : ports)
+        if (notifyDue(*p)) sleepMs = 0;
     if (sleepMs > 0) {
         wake->start(sleepMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

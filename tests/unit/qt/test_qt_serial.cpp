@@ -120,6 +120,22 @@ TEST_F(QtSerialTest, BytesEndALongPassAtOnce) {
     EXPECT_EQ(g_rx.got, Bytes(36));
 }
 
+TEST_F(QtSerialTest, AFrameFetchedOutsideThePassesIsDeliveredWithoutWaitingForMore) {
+    // A loop counts the waiting bytes between its passes and so fetches the frame's last
+    // chunk itself: no more bytes will come, yet its next long pass must run the callback.
+    ASSERT_EQ(InstallComCallback(1, 0x8006, 36, 0x55, &RxCallback, nullptr), 0);
+    Pump(0.05);  // whatever opening the port left pending
+    Send(Bytes(36));
+    Delay(0.05);  // no dispatch: the bytes sit in the driver
+    ASSERT_EQ(GetInQLen(1), 36);
+    EXPECT_EQ(g_rx.calls, 0);
+    const double start = Timer();
+    while (g_rx.calls == 0 && Timer() - start < 3.0) ProcessSystemEventsFor(2.0);
+    EXPECT_EQ(g_rx.calls, 1);
+    EXPECT_LT(Timer() - start, 1.0);
+    EXPECT_EQ(g_rx.got, Bytes(36));
+}
+
 TEST_F(QtSerialTest, ACountAfterAPauseSeesBytesThatCameSinceThePass) {
     // A pass has just fetched every byte there was; more come while the station pauses
     // without dispatching. Counting and reading must find them without another pass.
