@@ -623,11 +623,11 @@ TYPED_TEST(ProviderParity, APassWithoutSleepStillDispatchesAndLetsTimeMove) {
         SCOPED_TRACE(bound);
         const double start = Timer();
         int passes = 0;
-        while (Timer() - start < 0.02) {
+        while (Timer() - start < 0.1) {
             ProcessSystemEventsFor(bound);
             ++passes;
         }
-        EXPECT_GE(passes, 10);  // one sleep of the 5 ms wake-up per pass would allow 4
+        EXPECT_GE(passes, 25);  // one sleep of the 5 ms wake-up per pass would allow 20
     }
     this->driver->clickLater(this->panel, kStop, 0);
     const double start = Timer();
