@@ -133,12 +133,16 @@ public:
             pausesLate += Mono() - t0 - seconds;
         }
     }
-    int ProcessSystemEvents() override { return Counted(QtProvider::ProcessSystemEvents()); }
-    int ProcessSystemEventsFor(double seconds) override {
-        return Counted(QtProvider::ProcessSystemEventsFor(seconds));
-    }
-    int Counted(int passResult) {
+    // A pass is counted as it begins: STOP's figure counts the passes begun after it.
+    int ProcessSystemEvents() override {
         ++polls;
+        return Ended(QtProvider::ProcessSystemEvents());
+    }
+    int ProcessSystemEventsFor(double seconds) override {
+        ++polls;
+        return Ended(QtProvider::ProcessSystemEventsFor(seconds));
+    }
+    int Ended(int passResult) {
         if (replyTakenAt > 0 && passEndedAt == 0) passEndedAt = Mono();
         return passResult;
     }
