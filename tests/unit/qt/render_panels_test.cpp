@@ -117,6 +117,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(loaded_);
         ASSERT_TRUE(started_);
+        // The tests share one station: each starts on the desktop face, whichever face
+        // the one before left up.
+        if (tsd_flag == 1) Click(pPA, PA_TOGGBTNTOUCHPANEL);
+        ASSERT_EQ(tsd_flag, 0);
     }
 
     static QString OutDir() { return QString(KVEX_BINARY_DIR) + "/artifacts/panels"; }
