@@ -82,14 +82,6 @@ double Mono() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// User and system time of this process so far: what start-up costs whatever the load.
-double ProcessCpuS() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-           (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
-
 long PeakRssKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -933,7 +925,7 @@ int StartupChild(const std::string& device, double forkedAt) {
     const double waitFrom = Mono();
     while (shown.paints == 0 && Mono() - waitFrom < 5) ProcessSystemEvents();
     const double painted = Mono();
-    const double cpuShown = ProcessCpuS();
+    const double cpuShown = ProcessCpuSeconds();  // start-up's cost whatever the load
     const long rssStart = PeakRssKb();
     const double pauses = provider.pauses;
     const long requests = provider.frames;  // exchanges with a reply

@@ -25,6 +25,7 @@ namespace kvex {
 
 namespace {
 const char kSimulatorDevice[] = "simulator";
+const char kDefaultByIdDir[] = "/dev/serial/by-id";
 
 // Qt reads the driver in pieces of this size: a read that came back shorter took all
 // there was.
@@ -35,7 +36,6 @@ constexpr qint64 kQtReadPiece = 32768;
 // passes (after every chunk of a reply, around every flush), each a system call; bytes
 // that come meanwhile make the port readable, so the next pass fetches them at once.
 constexpr double kRecentlyEmpty = 0.0005;
-const char kDefaultByIdDir[] = "/dev/serial/by-id";
 
 struct OpenFailure {
     int code;

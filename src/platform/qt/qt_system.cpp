@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStandardPaths>
-#include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <thread>
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -101,31 +101,16 @@ double QtProvider::Timer() { return static_cast<double>(d_->clock.nsecsElapsed()
 void QtProvider::Delay(double seconds) {
     if (!(seconds > 0)) return;
 #ifdef Q_OS_LINUX
-    // One sleep to an absolute end, without the kernel's default timer slack (50 us a
-    // wake-up): a flash download pauses after every page erase, and what a pause runs
-    // late is added to the download. The thread's slack is left as it was, for the
-    // event loop's own waits.
-    timespec end{};
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double whole = std::floor(seconds);
-    end.tv_sec += static_cast<time_t>(whole);
-    end.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
-    if (end.tv_nsec >= 1000000000L) {
-        end.tv_sec += 1;
-        end.tv_nsec -= 1000000000L;
-    }
+    // Without the kernel's default timer slack (50 us a wake-up): a flash download pauses
+    // after every page erase, and what a pause runs late is added to the download. The
+    // thread's slack is put back afterwards, for the event loop's own waits.
     const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
-    }
+#endif
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                  std::chrono::duration<double>(seconds));
+#ifdef Q_OS_LINUX
     if (slack > 0) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
-#else
-    const qint64 end = d_->clock.nsecsElapsed() + static_cast<qint64>(seconds * 1e9);
-    for (;;) {
-        qint64 left = end - d_->clock.nsecsElapsed();
-        if (left <= 0) break;
-        QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left / 1000 + 1, 20000)));
-    }
 #endif
 }
 
