@@ -6,7 +6,8 @@
 // A measuring program, run by hand (never a test): every figure is a ratio taken in
 // this one run, printed with its goal. Options: --seconds S (length of each measured
 // loop, default 3), --only a,b (sections: startup, paced, stress, unpaced, video, stop,
-// flash, draw), --sim-per-byte (the sensor program writes each reply byte on its own, for
+// flash, draw), --bauds 19200,115200 (the RUN rates measured; default all five),
+// --sim-per-byte (the sensor program writes each reply byte on its own, for
 // comparison), --json (one JSON object a line per measure on stdout: name, value, unit,
 // ratio, goal, met; the readable table goes to stderr).
 #include <fcntl.h>
@@ -106,7 +107,7 @@ public:
             const int cmd = (data[2] << 8) | data[3];
             if (cmd == 8 || cmd == 18) {
                 ++measReplies;
-                replyTakenAt = Mono();
+                replyTakenAt = lastMeasReplyAt = Mono();
             }
         } else if (n == kBlockBytes) {
             ++blocks;
@@ -165,6 +166,7 @@ public:
         roundTrips.clear();
         requestAt = 0;
         replyTakenAt = passEndedAt = blockTakenAt = frameTakenAt = cycleEndAt = 0;
+        lastMeasReplyAt = 0;
         measReplies = blocks = polls = 0;
         pauses = pausesLate = 0;
     }
@@ -187,6 +189,7 @@ public:
     std::vector<std::pair<double, int>> roundTrips;
     double requestAt = 0;
     double cycleEndAt = 0;  // the last VIDEO cycle's last block read
+    double lastMeasReplyAt = 0;
     double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0, frameTakenAt = 0;
     double pauses = 0;
     double pausesLate = 0;  // what the pauses took beyond what was asked
@@ -281,6 +284,7 @@ double Sum(const std::vector<double>& v) {
 // ---- station helpers ----------------------------------------------------------------------
 
 bool g_simPerByte = false;
+std::string g_bauds;  // ",19200,115200,": the RUN rates to measure; empty: all
 
 // Points the station's port at a fresh sensor program and checks the line.
 bool Reconnect(SimProcess& sim, std::vector<std::string> args, int baudIndex) {
@@ -309,8 +313,12 @@ struct LoopResult {
     // in which a busy host of the virtual machine made every wake-up dearer.
     double cpuMedianWindow = 0;
     long replies = 0, blocks = 0, polls = 0, updates = 0, paints = 0;
-    // From the loop's start to the last whole VIDEO cycle's last block (0 when none).
-    double toLastCycle = 0;
+    // From the loop's start to the last whole VIDEO cycle's last block, and to the last
+    // measurement reply taken (0 when none).
+    double toLastCycle = 0, toLastReply = 0;
+    // Samples a second over whole cycles: the one cut short by the stop is left out, as
+    // the bare client's loop ends on a reply.
+    double sampleRate() const { return toLastReply > 0 ? replies / toLastReply : 0.0; }
     std::vector<double> inside, afterPass, afterBlock, afterCycle;  // see BenchProvider
     std::vector<std::pair<double, int>> roundTrips;
     bool stoppedByUs = false;
@@ -356,6 +364,7 @@ LoopResult RunLoop(void (*loop)(), double seconds, const std::function<void()>& 
     r.afterCycle = g_provider->afterCycle;
     r.roundTrips = g_provider->roundTrips;
     if (g_provider->cycleEndAt > 0) r.toLastCycle = g_provider->cycleEndAt - t0;
+    if (g_provider->lastMeasReplyAt > 0) r.toLastReply = g_provider->lastMeasReplyAt - t0;
     r.blocks = g_provider->blocks;
     r.polls = g_provider->polls;
     r.updates = g_paint->updates;
@@ -426,6 +435,7 @@ void PacedRun(SimProcess& sim, double seconds) {
     for (int idx = 0; idx < 5; ++idx) {
         const long baud = kBauds[idx];
         const std::string b = std::to_string(baud);
+        if (!g_bauds.empty() && g_bauds.find("," + b + ",") == std::string::npos) continue;
         BareResult bare;
         std::vector<double> bareTurn;
         if (baud == 19200) {
@@ -452,7 +462,7 @@ void PacedRun(SimProcess& sim, double seconds) {
         const auto turn =
             ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
         std::remove(turnFile.c_str());
-        const double rate = r.replies / r.wall;
+        const double rate = r.sampleRate();
         const double wire = baud / (2.0 * kFrameBytes * kBitsPerByte);
         const double cycle = 1.0 / SimRunCycle(baud);
         const double ofCycle = rate / cycle;
@@ -463,6 +473,8 @@ void PacedRun(SimProcess& sim, double seconds) {
                 ofCycle >= 0.98);
         AddRow("  the line's cycle (wire + answer delay)", Fmt("%.1f /s", cycle),
                Fmt("wire alone %.1f /s", wire));
+        AddRow("  the cycle cut short by the stop, left out",
+               Fmt("%.1f ms", 1000 * (r.wall - r.toLastReply)));
         AddRow("  turnaround median / 99th percentile", Fmt("%.3f", med) + Fmt(" / %.3f ms", p99),
                Fmt("%.0f gaps", double(turn.size())), "median <= 0.2 ms", med <= 0.2);
         Measure("run_" + b + "_turnaround_median_ms", med, "ms", med / 0.2, "<= 0.2 ms",
@@ -628,7 +640,7 @@ void StressRun(double seconds) {
     ResponsivenessProbe probe;
     probe.start();
     LoopResult r = RunLoop(&PushRUN, seconds, [&probe] { probe.stop(); });
-    const double rate = r.replies / r.wall;
+    const double rate = r.sampleRate();
     const double ratio = rate / bare.rate;
     const double p99 = Percentile(probe.latencies, 0.99);
     AddRow("bare QSerialPort round trips/s", Fmt("%.0f", bare.rate),
@@ -698,7 +710,7 @@ void UnpacedRun(SimProcess& sim, double seconds) {
     const double bare = BareRoundTrips(g_device, seconds);
     if (InitRS232(rs232port, 4) < 0) return;
     LoopResult r = RunLoop(&PushRUN, seconds);
-    const double rate = r.replies / r.wall;
+    const double rate = r.sampleRate();
     AddRow("bare pty round trips/s", Fmt("%.0f", bare));
     AddRow("RUN unpaced samples/s", Fmt("%.0f", rate), Fmt("%.1f %% of bare", 100 * rate / bare));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
@@ -1038,6 +1050,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = std::string(",") + argv[++i] + ",";
+        } else if (std::strcmp(argv[i], "--bauds") == 0 && i + 1 < argc) {
+            g_bauds = std::string(",") + argv[++i] + ",";
         } else if (std::strcmp(argv[i], "--sim-per-byte") == 0) {
             g_simPerByte = true;
         } else if (std::strcmp(argv[i], "--json") == 0) {
@@ -1046,7 +1060,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_station [--seconds S] [--only startup,paced,stress,"
-                         "unpaced,video,stop,flash,draw] [--sim-per-byte] [--json]\n");
+                         "unpaced,video,stop,flash,draw] [--bauds B,B] [--sim-per-byte] "
+                         "[--json]\n");
             return 2;
         }
     }
