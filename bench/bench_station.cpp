@@ -436,19 +436,15 @@ void PacedRun(SimProcess& sim, double seconds) {
         const long baud = kBauds[idx];
         const std::string b = std::to_string(baud);
         if (!g_bauds.empty() && g_bauds.find("," + b + ",") == std::string::npos) continue;
-        BareResult bare;
-        std::vector<double> bareTurn;
-        if (baud == 19200) {
-            // The bare client on the same line-paced terminal, for the processor share;
-            // first, so that its exchanges are not among the loop's turnarounds.
-            CloseCom(rs232port);
-            g_device =
-                sim.start({"--baud-index", std::to_string(idx), "--turnaround-file", turnFile});
-            bare = BareQtRoundTrips(g_device, seconds);
-            sim.stop();
-            bareTurn = ReadTurnarounds(turnFile, 0);
-            std::remove(turnFile.c_str());
-        }
+        // The bare client on the same line-paced terminal: what any client reaches here,
+        // and the processor share to compare with. First, so that its exchanges are not
+        // among the loop's turnarounds.
+        CloseCom(rs232port);
+        g_device = sim.start({"--baud-index", std::to_string(idx), "--turnaround-file", turnFile});
+        const BareResult bare = BareQtRoundTrips(g_device, seconds);
+        sim.stop();
+        const std::vector<double> bareTurn = ReadTurnarounds(turnFile, 0);
+        std::remove(turnFile.c_str());
         const long writesAtStart = g_provider->writes;
         if (!Reconnect(sim, {"--baud-index", std::to_string(idx), "--turnaround-file", turnFile},
                        idx)) {
@@ -489,19 +485,24 @@ void PacedRun(SimProcess& sim, double seconds) {
                 baud == 19200 ? "<= 0.025" : "", baud == 19200 ? cpu <= 0.025 : -1);
         AddRow("    median of the half-second windows",
                Fmt("%.2f %% of a core", 100 * r.cpuMedianWindow));
-        if (baud == 19200 && bare.rate > 0) {
-            const double ratio = cpu / bare.cpu;
-            AddRow("  bare QSerialPort client, same line", Fmt("%.1f /s", bare.rate),
-                   Fmt("%.2f %% of a core", 100 * bare.cpu));
-            AddRow("  station CPU / bare client CPU", Fmt("%.2f", ratio), "", "<= 2.5",
-                   ratio <= 2.5);
-            Measure("run_19200_cpu_vs_bare_client", ratio, "ratio", ratio, "<= 2.5", ratio <= 2.5);
-            Measure("bare_client_19200_cpu_share", bare.cpu, "of a core", kNoRatio);
-            // What the terminal and the sensor program's wake-up leave for any client.
+        if (bare.rate > 0) {
             const double bmed = Percentile(bareTurn, 0.5);
-            AddRow("  bare client turnaround median / 99th pct",
+            AddRow("  bare QSerialPort client, same line", Fmt("%.1f /s", bare.rate),
+                   Fmt("%.1f %% of the cycle", 100 * bare.rate / cycle));
+            Measure("bare_client_" + b + "_samples_per_s", bare.rate, "1/s", bare.rate / cycle);
+            // What the terminal and the sensor program's wake-up leave for any client.
+            AddRow("    its turnaround median / 99th pct",
                    Fmt("%.3f", bmed) + Fmt(" / %.3f ms", Percentile(bareTurn, 0.99)));
-            Measure("bare_client_19200_turnaround_median_ms", bmed, "ms", kNoRatio);
+            Measure("bare_client_" + b + "_turnaround_median_ms", bmed, "ms", kNoRatio);
+            AddRow("    its CPU", Fmt("%.2f %% of a core", 100 * bare.cpu));
+            Measure("bare_client_" + b + "_cpu_share", bare.cpu, "of a core", kNoRatio);
+            if (baud == 19200) {
+                const double ratio = cpu / bare.cpu;
+                AddRow("  station CPU / bare client CPU", Fmt("%.2f", ratio), "", "<= 2.5",
+                       ratio <= 2.5);
+                Measure("run_19200_cpu_vs_bare_client", ratio, "ratio", ratio, "<= 2.5",
+                        ratio <= 2.5);
+            }
         }
         AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
         AddRow("  event passes per sample", Fmt("%.1f", double(r.polls) / std::max(1L, r.replies)));
@@ -758,6 +759,16 @@ void Video(SimProcess& sim, double seconds) {
     const std::vector<double> beyond = BeyondTheLine(r.roundTrips, 115200);
     AddRow("  request to reply read beyond the line, median / 99th pct", MedianP99Ms(beyond),
            Fmt("%.2f ms a cycle", Sum(beyond) * perCycle));
+    // The measurement reply is awaited while the cycle before is drawn; the blocks are not.
+    std::vector<std::pair<double, int>> measTrips, blockTrips;
+    for (const auto& trip : r.roundTrips)
+        (trip.second == kFrameBytes ? measTrips : blockTrips).push_back(trip);
+    const std::vector<double> beyondMeas = BeyondTheLine(measTrips, 115200);
+    const std::vector<double> beyondBlock = BeyondTheLine(blockTrips, 115200);
+    AddRow("    of which the measurement, median / 99th pct", MedianP99Ms(beyondMeas),
+           Fmt("%.2f ms a cycle", Sum(beyondMeas) * perCycle));
+    AddRow("    of which the four blocks, median / 99th pct", MedianP99Ms(beyondBlock),
+           Fmt("%.2f ms a cycle", Sum(beyondBlock) * perCycle));
     AddRow("  reply read to next request, in all",
            Fmt("%.2f ms a cycle", (Sum(r.afterBlock) + Sum(r.inside)) * perCycle));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
@@ -917,9 +928,11 @@ int StartupChild(const std::string& device, double forkedAt) {
     static char arg0[] = "kvex-zr-ms-scope";
     static char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
-    FramePacer pacer;
-    if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
     BenchProvider provider;
+    FramePacer pacer;
+    if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
+        pacer.setHoldOff([&provider] { return provider.answerDue(); });
+    if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
     g_provider = &provider;
     g_device = device;
     provider.setPortResolver([](int) { return g_device; });
@@ -1087,10 +1100,12 @@ int main(int argc, char** argv) {
     static char* qargv[] = {arg0, nullptr};
     QApplication app(qargc, qargv);
     // As the program does; KVEX_BENCH_NO_PACER=1 measures without it.
+    BenchProvider provider;
     FramePacer pacer;
+    if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
+        pacer.setHoldOff([&provider] { return provider.answerDue(); });
     if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
     g_pacer = &pacer;
-    BenchProvider provider;
     g_provider = &provider;
     provider.setPortResolver([](int) { return g_device; });
     InstallPlatformProvider(&provider);

@@ -40,11 +40,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kvex-zr-ms-scope");
 
-    // Loops redraw on every pass; the screen needs it only once per frame.
+    kvex::QtProvider provider;
+    // Loops redraw on every pass; the screen needs it only once per frame, and never
+    // between a reply and the request that answers it.
     kvex::FramePacer pacer;
+    pacer.setHoldOff([&provider] { return provider.answerDue(); });
     pacer.install();
 
-    kvex::QtProvider provider;
     // Port numbers map to devices through the settings file's [PORTS] section,
     // which start-up reads before it opens the port.
     provider.setPortResolver([](int port) { return kvex::SettingsPortDevice(port); });

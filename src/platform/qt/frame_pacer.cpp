@@ -7,9 +7,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace kvex {
+
+namespace {
+constexpr int kHoldOffLookMs = 1;
+}  // namespace
 
 FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     if (!(frameMs > 0)) {
@@ -40,26 +45,38 @@ bool FramePacer::eventFilter(QObject* obj, QEvent* ev) {
         connect(obj, &QObject::destroyed, this, [this](QObject* o) { windows_.remove(o); });
     }
     Window& w = *it;
+    if (w.replaying) return false;
     const qint64 now = clock_.nsecsElapsed();
-    if (w.replaying || w.last < 0 || now - w.last >= frameNs_) {
+    const bool frameOver = w.last < 0 || now - w.last >= frameNs_;
+    const bool heldOffNow = heldOff();
+    if (frameOver && !heldOffNow) {
         w.last = now;
         return false;
     }
     if (!w.pending) {
         w.pending = true;
         ++held_;
-        const int ms = static_cast<int>(std::ceil((w.last + frameNs_ - now) * 1e-6));
-        QPointer<QObject> target(obj);
-        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, target] {
-            if (target) serve(target);
-        });
+        const int toFrameEnd =
+            frameOver ? 0 : static_cast<int>(std::ceil((w.last + frameNs_ - now) * 1e-6));
+        holdFor(obj, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
     }
     return true;
+}
+
+void FramePacer::holdFor(QObject* obj, int ms) {
+    QPointer<QObject> target(obj);
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, target] {
+        if (target) serve(target);
+    });
 }
 
 void FramePacer::serve(QObject* obj) {
     auto it = windows_.find(obj);
     if (it == windows_.end()) return;
+    if (heldOff()) {
+        holdFor(obj, kHoldOffLookMs);
+        return;
+    }
     it->pending = false;
     it->replaying = true;
     QEvent request(QEvent::UpdateRequest);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <functional>
 
 namespace kvex {
 
@@ -20,6 +21,10 @@ public:
 
     // Installs the filter on the application.
     void install();
+    // While this says so, every repaint is held back too and looked at again a
+    // millisecond later: a repaint then would come between a reply the station has taken
+    // and its next request. The predicate must turn false on its own soon.
+    void setHoldOff(std::function<bool()> holdOff) { holdOff_ = std::move(holdOff); }
 
     double frameMs() const { return frameNs_ * 1e-6; }
     long heldBack() const { return held_; }
@@ -33,11 +38,14 @@ private:
         bool replaying = false;
     };
     void serve(QObject* obj);
+    void holdFor(QObject* obj, int ms);  // serves the window's repaint in ms
+    bool heldOff() const { return holdOff_ && holdOff_(); }
 
     QElapsedTimer clock_;
     qint64 frameNs_;
     QHash<QObject*, Window> windows_;
     long held_ = 0;
+    std::function<bool()> holdOff_;
 };
 
 }  // namespace kvex

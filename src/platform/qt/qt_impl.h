@@ -155,6 +155,7 @@ struct QtProvider::Impl {
     void simStep(QtPort& p);
     void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
     void serviceAllPorts();
+    double answerDueSince = -1;  // a receive callback took bytes (Timer); -1: answered
 
     // One event pass sleeping at most sleepMs when nothing is pending (none at 0).
     void pass(int sleepMs);

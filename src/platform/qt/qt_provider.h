@@ -35,6 +35,12 @@ public:
     // restores the usual answer. For runs in a scratch directory.
     void setProjectDir(std::string dir);
 
+    // A receive callback has just taken bytes and nothing has been written since: the
+    // station is about to answer the line. Lasts at most kAnswerDueSeconds, so a loop
+    // that never answers does not hold anything back for long.
+    bool answerDue();
+    static constexpr double kAnswerDueSeconds = 0.002;
+
     // Widgets behind the handles, for screenshots and tests.
     QWidget* panelWidget(int panel) const;
     QWidget* ctrlWidget(int panel, int control) const;

@@ -148,9 +148,14 @@ void QtProvider::Impl::notify(QtPort& p) {
     delivery.portCallback(number, p.cb, LWRS_RECEIVE, p.cbData);
     // The callback may have closed the port. Another full count left waiting fires
     // again, as long as the callback takes bytes.
-    if (QtPort* q = port(number);
-        q == &p && p.inq.size() >= p.notify && static_cast<int>(p.inq.size()) < before)
-        p.fresh = true;
+    QtPort* q = port(number);
+    if (q != &p) return;
+    if (static_cast<int>(p.inq.size()) < before) answerDueSince = self->Timer();
+    if (p.inq.size() >= p.notify && static_cast<int>(p.inq.size()) < before) p.fresh = true;
+}
+
+bool QtProvider::answerDue() {
+    return d_->answerDueSince >= 0 && Timer() - d_->answerDueSince < kAnswerDueSeconds;
 }
 
 void QtProvider::Impl::lose(int number, QSerialPort* serial) {
@@ -338,6 +343,7 @@ int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
     if (!p) return kComErrPortNotOpen;
     if (count <= 0) return 0;
     if (!data) return kComErrInvalidParameter;
+    d_->answerDueSince = -1;
     if (p->sim) {
         p->sim->write(data, static_cast<size_t>(count), Timer());
         d_->simSchedule(*p);

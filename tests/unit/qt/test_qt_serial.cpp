@@ -91,6 +91,33 @@ TEST_F(QtSerialTest, CallbackRunsOnceAFullFrameWaits) {
     EXPECT_EQ(GetInQLen(1), 0);      // the callback's flush took the other four
 }
 
+TEST_F(QtSerialTest, AReplyTakenIsDueAnAnswerUntilTheNextWriteOrForAMomentOnly) {
+    ASSERT_EQ(InstallComCallback(1, 0x8006, 36, 0x55, &RxCallback, nullptr), 0);
+    Pump(0.05);
+    EXPECT_FALSE(provider->answerDue());
+    const uint8_t request[36] = {0x00, 0x55};
+    struct Case {
+        const char* what;
+        std::function<void()> then;
+    } cases[] = {
+        {"the next request written", [&] { ASSERT_EQ(ComWrt(1, request, 36), 36); }},
+        {"no answer within the bound", [] { Delay(2 * QtProvider::kAnswerDueSeconds); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = g_rx.calls;
+        Send(Bytes(20));
+        Pump(0.05);
+        EXPECT_FALSE(provider->answerDue());  // part of a frame: nothing taken yet
+        Send(Bytes(16, 20));
+        PumpUntil([&] { return g_rx.calls > before; }, 2.0);
+        ASSERT_GT(g_rx.calls, before);
+        EXPECT_TRUE(provider->answerDue());
+        c.then();
+        EXPECT_FALSE(provider->answerDue());
+    }
+}
+
 TEST_F(QtSerialTest, BytesEndALongPassAtOnce) {
     // A loop whose passes may sleep for seconds still hears a partial frame at once, and
     // the callback once the frame is whole.

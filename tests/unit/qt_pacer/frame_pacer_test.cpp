@@ -129,6 +129,26 @@ TEST_F(FramePacerTest, WindowClosedWhileHeldIsSafe) {
     EXPECT_EQ(probe().painted, 7);
 }
 
+TEST_F(FramePacerTest, ARepaintWaitsWhileHeldOffAndFollowsOnceReleased) {
+    // The station has taken a reply and not yet sent its next request: no repaint now,
+    // however long ago the last one was, and the latest state once it may.
+    FramePacer pacer(20.0);
+    bool holdOff = false;
+    pacer.setHoldOff([&holdOff] { return holdOff; });
+    pacer.install();
+    Pump(40);  // a frame since the fixture's first paint
+    holdOff = true;
+    probe().value = 1;
+    probe().update();
+    Pump(60);
+    EXPECT_NE(probe().painted, 1);
+    probe().value = 2;
+    probe().update();
+    holdOff = false;
+    Pump(10);
+    EXPECT_EQ(probe().painted, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
