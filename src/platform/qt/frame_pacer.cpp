@@ -55,6 +55,7 @@ bool FramePacer::eventFilter(QObject* obj, QEvent* ev) {
     }
     if (!w.pending) {
         w.pending = true;
+        w.heldOffFrom = heldOffNow ? now : -1;
         ++held_;
         const int toFrameEnd =
             frameOver ? 0 : static_cast<int>(std::ceil((w.last + frameNs_ - now) * 1e-6));
@@ -74,10 +75,15 @@ void FramePacer::serve(QObject* obj) {
     auto it = windows_.find(obj);
     if (it == windows_.end()) return;
     if (heldOff()) {
-        holdFor(obj, kHoldOffLookMs);
-        return;
+        const qint64 now = clock_.nsecsElapsed();
+        if (it->heldOffFrom < 0) it->heldOffFrom = now;
+        if (now - it->heldOffFrom < maxHoldOffNs_) {
+            holdFor(obj, kHoldOffLookMs);
+            return;
+        }
     }
     it->pending = false;
+    it->heldOffFrom = -1;
     it->replaying = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(obj, &request);

@@ -21,10 +21,14 @@ public:
 
     // Installs the filter on the application.
     void install();
-    // While this says so, every repaint is held back too and looked at again a
-    // millisecond later: a repaint then would come between a reply the station has taken
-    // and its next request. The predicate must turn false on its own soon.
-    void setHoldOff(std::function<bool()> holdOff) { holdOff_ = std::move(holdOff); }
+    // While this says so, a repaint is held back too and looked at again a millisecond
+    // later: it would come between a reply the station has taken and its next request.
+    // A line that keeps it true (replies back to back) delays a repaint by at most
+    // maxMs, or the screen would starve.
+    void setHoldOff(std::function<bool()> holdOff, int maxMs = 2) {
+        holdOff_ = std::move(holdOff);
+        maxHoldOffNs_ = qint64(maxMs) * 1000000;
+    }
 
     double frameMs() const { return frameNs_ * 1e-6; }
     long heldBack() const { return held_; }
@@ -36,6 +40,7 @@ private:
         qint64 last = -1;  // clock time of the last repaint served, ns
         bool pending = false;
         bool replaying = false;
+        qint64 heldOffFrom = -1;  // clock time the pending repaint was first held off, ns
     };
     void serve(QObject* obj);
     void holdFor(QObject* obj, int ms);  // serves the window's repaint in ms
@@ -46,6 +51,7 @@ private:
     QHash<QObject*, Window> windows_;
     long held_ = 0;
     std::function<bool()> holdOff_;
+    qint64 maxHoldOffNs_ = 0;
 };
 
 }  // namespace kvex

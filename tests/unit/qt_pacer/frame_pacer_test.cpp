@@ -134,7 +134,7 @@ TEST_F(FramePacerTest, ARepaintWaitsWhileHeldOffAndFollowsOnceReleased) {
     // however long ago the last one was, and the latest state once it may.
     FramePacer pacer(20.0);
     bool holdOff = false;
-    pacer.setHoldOff([&holdOff] { return holdOff; });
+    pacer.setHoldOff([&holdOff] { return holdOff; }, 1000);
     pacer.install();
     Pump(40);  // a frame since the fixture's first paint
     holdOff = true;
@@ -147,6 +147,21 @@ TEST_F(FramePacerTest, ARepaintWaitsWhileHeldOffAndFollowsOnceReleased) {
     holdOff = false;
     Pump(10);
     EXPECT_EQ(probe().painted, 2);
+}
+
+TEST_F(FramePacerTest, AHoldOffThatNeverEndsDelaysARepaintOnlyBriefly) {
+    // Replies back to back keep the station about to answer at almost every look; the
+    // screen must still be repainted, a little late, and not a frame at a time later.
+    FramePacer pacer(20.0);
+    pacer.setHoldOff([] { return true; }, 2);
+    pacer.install();
+    Pump(40);
+    for (int value : {1, 2}) {
+        probe().value = value;
+        probe().update();
+        Pump(30);  // the frame is over and the hold-off bound too
+        EXPECT_EQ(probe().painted, value);
+    }
 }
 
 }  // namespace
