@@ -1099,7 +1099,8 @@ int main(int argc, char** argv) {
     static char arg0[] = "bench_station";
     static char* qargv[] = {arg0, nullptr};
     QApplication app(qargc, qargv);
-    // As the program does; KVEX_BENCH_NO_PACER=1 measures without it.
+    // As the program does; KVEX_BENCH_NO_PACER=1 measures without the pacer,
+    // KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply.
     BenchProvider provider;
     FramePacer pacer;
     if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
