@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,7 @@ class BenchProvider : public QtProvider {
 public:
     int ComRd(int port, uint8_t* data, int count) override {
         const int n = QtProvider::ComRd(port, data, count);
+        if (recording && n > 0 && !script.empty()) script.back().replyBytes += n;
         if (n == kFrameBytes) {
             ++frames;
             frameTakenAt = Mono();
@@ -124,6 +126,7 @@ public:
         if (seconds > 0) {
             pauses += seconds;
             pausesLate += Mono() - t0 - seconds;
+            if (recording && !script.empty()) script.back().pauseAfter += seconds;
         }
     }
     // A pass is counted as it begins: STOP's figure counts the passes begun after it.
@@ -155,6 +158,7 @@ public:
             if (passEndedAt > 0) afterPass.push_back(now - passEndedAt);
         }
         replyTakenAt = passEndedAt = 0;
+        if (recording) script.push_back({std::vector<uint8_t>(data, data + count)});
         return QtProvider::ComWrt(port, data, count);
     }
     void reset() {
@@ -193,6 +197,15 @@ public:
     double replyTakenAt = 0, passEndedAt = 0, blockTakenAt = 0, frameTakenAt = 0;
     double pauses = 0;
     double pausesLate = 0;  // what the pauses took beyond what was asked
+    // What was written while recording, the bytes read after it and the pause that
+    // followed: for a bare client to replay the same exchanges.
+    struct Written {
+        std::vector<uint8_t> bytes;
+        double pauseAfter = 0;
+        int replyBytes = 0;
+    };
+    bool recording = false;
+    std::vector<Written> script;
 };
 
 // Repaint passes of one window (update requests it serves) and paints of one widget.
@@ -414,6 +427,43 @@ BareResult BareQtRoundTrips(const std::string& path, double seconds) {
     r.rate = n / (t - t0);
     r.cpu = (ProcessCpuSeconds() - c0) / (t - t0);
     return r;
+}
+
+// A bare QSerialPort client replays written frames on `path`: each frame, then as many
+// reply bytes as the station read after it, then the pause the station made. Seconds in
+// all, or -1 when a reply did not come.
+double BareReplay(const std::string& path, const std::vector<BenchProvider::Written>& script) {
+    QSerialPort port;
+    port.setPortName(QString::fromStdString(path));
+    if (!port.open(QIODevice::ReadWrite)) return -1;
+    port.clear();
+    char reply[512];
+    const double t0 = Mono();
+    for (const auto& w : script) {
+        port.write(reinterpret_cast<const char*>(w.bytes.data()),
+                   static_cast<qint64>(w.bytes.size()));
+        port.flush();
+        qint64 got = 0;
+        while (got < w.replyBytes && port.waitForReadyRead(2000)) {
+            const qint64 k = port.read(reply, sizeof reply);
+            if (k > 0) got += k;
+        }
+        if (got < w.replyBytes) return -1;
+        if (w.pauseAfter > 0)
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                          std::chrono::duration<double>(w.pauseAfter));
+    }
+    return Mono() - t0;
+}
+
+// Replays `script` on a sensor program of its own at 115200 Bd; the station's port is
+// closed for it. Seconds, or -1.
+double BareReplayOnNewLine(SimProcess& sim, const std::vector<BenchProvider::Written>& script) {
+    CloseCom(rs232port);
+    const std::string device = sim.start({"--baud-index", "4"});
+    const double seconds = device.empty() ? -1 : BareReplay(device, script);
+    sim.stop();
+    return seconds;
 }
 
 // The sensor program's own RUN cycle: the request and the reply on the wire, and its
@@ -726,7 +776,10 @@ void Video(SimProcess& sim, double seconds) {
         return;
     }
     const long writesBefore = g_provider->writes;
+    g_provider->script.clear();
+    g_provider->recording = true;
     LoopResult r = RunLoop(&PushVIDEO, seconds);
+    g_provider->recording = false;
     sim.stop();  // writes the turnaround file
     const auto turn = ReadTurnarounds(turnFile, static_cast<size_t>(writesBefore - writesAtStart));
     std::remove(turnFile.c_str());
@@ -741,6 +794,27 @@ void Video(SimProcess& sim, double seconds) {
             ofCycle >= 0.98);
     AddRow("  the line's cycle (wire + answer delays)", Fmt("%.2f /s", 1 / simCycle),
            Fmt("wire alone %.2f /s", wire));
+    {
+        // The same exchanges, up to the last whole cycle, from a bare client.
+        std::vector<BenchProvider::Written> whole;
+        long blocks = 0;
+        const long wholeBlocks = r.blocks / 4 * 4;
+        for (const auto& w : g_provider->script) {
+            if (blocks >= wholeBlocks) break;
+            whole.push_back(w);
+            if (w.replyBytes == kBlockBytes) ++blocks;
+        }
+        const double bare = blocks >= 4 ? BareReplayOnNewLine(sim, whole) : -1;
+        if (bare > 0) {
+            const double bareCycles = (blocks / 4) / bare;
+            AddRow("  bare client, same exchanges", Fmt("%.2f /s", bareCycles),
+                   Fmt("%.1f %% of the cycle", 100 * bareCycles * simCycle));
+            Measure("video_115200_bare_client_cycles_per_s", bareCycles, "1/s",
+                    bareCycles * simCycle);
+        } else {
+            AddRow("  bare client, same exchanges", "a reply did not come");
+        }
+    }
     // Seen from the sensor program: its last reply byte written to the next request read,
     // so the terminal and both programs' wake-ups are in it.
     double turnSum = 0;
@@ -840,9 +914,12 @@ void Flash(SimProcess& sim) {
         if (!Reconnect(sim, c.args, 4)) continue;
         const long writesBefore = g_provider->writes;
         g_provider->reset();
+        g_provider->script.clear();
+        g_provider->recording = c.paced;
         const double t0 = Mono();
         const int failed = WriteXFLinTable(1);
         const double total = Mono() - t0;
+        g_provider->recording = false;
         const double net = total - g_provider->pauses;
         const std::string name = std::string("flash ") + c.name + " total / pauses";
         AddRow(name, Fmt("%.2f s", total) + Fmt(" / %.2f s", g_provider->pauses),
@@ -885,6 +962,17 @@ void Flash(SimProcess& sim) {
             AddRow("  request to reply read beyond the line, median / 99th pct",
                    MedianP99Ms(BeyondTheLine(g_provider->roundTrips, 115200)));
             Measure("flash_115200_turnaround_median_ms", Percentile(turns, 0.5), "ms", kNoRatio);
+            // The same frames and pauses from a bare client: what the measure allows any
+            // client on this terminal.
+            const double bare = BareReplayOnNewLine(sim, g_provider->script);
+            if (bare > 0) {
+                const double bareRatio = (bare - delays) / (wire + g_provider->pauses);
+                AddRow("  bare client, same frames and pauses", Fmt("%.2f s", bare),
+                       Fmt("%.3f of wire + pauses", bareRatio));
+                Measure("flash_115200_bare_client_s", bare, "s", bareRatio);
+            } else {
+                AddRow("  bare client, same frames and pauses", "a reply did not come");
+            }
         } else {
             AddRow("  without the pauses", Fmt("%.3f s", net),
                    Fmt("%.2f ms a frame", 1000 * net / kFlashFrames));
