@@ -399,27 +399,38 @@ void Section(const char* title) { std::fprintf(g_table, "\n%s\n", title); }
 struct BareResult {
     double rate = 0, cpu = 0;  // round trips a second; processor share of a core
 };
+bool OpenBare(QSerialPort& port, const std::string& path) {
+    port.setPortName(QString::fromStdString(path));
+    if (!port.open(QIODevice::ReadWrite)) return false;
+    port.clear();
+    return true;
+}
+
+// One exchange of the bare client: the request written, then `replyBytes` read (2 s at
+// most for each piece). False when they did not all come.
+bool BareExchange(QSerialPort& port, const uint8_t* request, size_t size, qint64 replyBytes) {
+    port.write(reinterpret_cast<const char*>(request), static_cast<qint64>(size));
+    port.flush();
+    char reply[512];
+    qint64 got = 0;
+    while (got < replyBytes && port.waitForReadyRead(2000)) {
+        const qint64 k = port.read(reply, sizeof reply);
+        if (k > 0) got += k;
+    }
+    return got >= replyBytes;
+}
+
 BareResult BareQtRoundTrips(const std::string& path, double seconds) {
     QSerialPort port;
-    port.setPortName(QString::fromStdString(path));
-    if (!port.open(QIODevice::ReadWrite)) return {};
-    port.clear();
-    QByteArray req(kFrameBytes, '\0');
+    if (!OpenBare(port, path)) return {};
+    uint8_t req[kFrameBytes] = {};
     req[1] = 0x55;
     req[3] = 8;
-    char reply[256];
     long n = 0;
     const double c0 = ProcessCpuSeconds(), t0 = Mono();
     double t = t0;
     while (t - t0 < seconds) {
-        port.write(req);
-        port.flush();
-        qint64 got = 0;
-        while (got < kFrameBytes && port.waitForReadyRead(2000)) {
-            const qint64 k = port.read(reply, sizeof reply);
-            if (k > 0) got += k;
-        }
-        if (got < kFrameBytes) break;
+        if (!BareExchange(port, req, sizeof req, kFrameBytes)) break;
         ++n;
         t = Mono();
     }
@@ -434,21 +445,10 @@ BareResult BareQtRoundTrips(const std::string& path, double seconds) {
 // all, or -1 when a reply did not come.
 double BareReplay(const std::string& path, const std::vector<BenchProvider::Written>& script) {
     QSerialPort port;
-    port.setPortName(QString::fromStdString(path));
-    if (!port.open(QIODevice::ReadWrite)) return -1;
-    port.clear();
-    char reply[512];
+    if (!OpenBare(port, path)) return -1;
     const double t0 = Mono();
     for (const auto& w : script) {
-        port.write(reinterpret_cast<const char*>(w.bytes.data()),
-                   static_cast<qint64>(w.bytes.size()));
-        port.flush();
-        qint64 got = 0;
-        while (got < w.replyBytes && port.waitForReadyRead(2000)) {
-            const qint64 k = port.read(reply, sizeof reply);
-            if (k > 0) got += k;
-        }
-        if (got < w.replyBytes) return -1;
+        if (!BareExchange(port, w.bytes.data(), w.bytes.size(), w.replyBytes)) return -1;
         if (w.pauseAfter > 0)
             std::this_thread::sleep_until(std::chrono::steady_clock::now() +
                                           std::chrono::duration<double>(w.pauseAfter));
@@ -1009,6 +1009,14 @@ void DrawCost() {
 
 // ---- start-up, in a child process that does what the program's entry does ----------------
 
+// As the program does; KVEX_BENCH_NO_PACER=1 measures without the pacer,
+// KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply.
+void SetUpPacer(FramePacer& pacer, BenchProvider& provider) {
+    if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
+        pacer.setHoldOff([&provider] { return provider.answerDue(); });
+    if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+}
+
 int StartupChild(const std::string& device, double forkedAt) {
     const double entered = Mono();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -1018,9 +1026,7 @@ int StartupChild(const std::string& device, double forkedAt) {
     QApplication app(argc, argv);
     BenchProvider provider;
     FramePacer pacer;
-    if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
-        pacer.setHoldOff([&provider] { return provider.answerDue(); });
-    if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+    SetUpPacer(pacer, provider);
     g_provider = &provider;
     g_device = device;
     provider.setPortResolver([](int) { return g_device; });
@@ -1187,13 +1193,9 @@ int main(int argc, char** argv) {
     static char arg0[] = "bench_station";
     static char* qargv[] = {arg0, nullptr};
     QApplication app(qargc, qargv);
-    // As the program does; KVEX_BENCH_NO_PACER=1 measures without the pacer,
-    // KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply.
     BenchProvider provider;
     FramePacer pacer;
-    if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
-        pacer.setHoldOff([&provider] { return provider.answerDue(); });
-    if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+    SetUpPacer(pacer, provider);
     g_pacer = &pacer;
     g_provider = &provider;
     provider.setPortResolver([](int) { return g_device; });

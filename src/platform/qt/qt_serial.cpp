@@ -148,10 +148,10 @@ void QtProvider::Impl::notify(QtPort& p) {
     delivery.portCallback(number, p.cb, LWRS_RECEIVE, p.cbData);
     // The callback may have closed the port. Another full count left waiting fires
     // again, as long as the callback takes bytes.
-    QtPort* q = port(number);
-    if (q != &p) return;
-    if (static_cast<int>(p.inq.size()) < before) answerDueSince = self->Timer();
-    if (p.inq.size() >= p.notify && static_cast<int>(p.inq.size()) < before) p.fresh = true;
+    if (port(number) != &p) return;
+    if (static_cast<int>(p.inq.size()) >= before) return;
+    answerDueSince = self->Timer();
+    if (p.inq.size() >= p.notify) p.fresh = true;
 }
 
 bool QtProvider::answerDue() {
