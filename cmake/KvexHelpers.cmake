@@ -31,6 +31,7 @@ endfunction()
 # station, and the command-line tool once it is built).
 function(kvex_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY KVEX_PACKAGED_PROGRAMS ${target})
 endfunction()
 
 # kvex_add_test(<name> SOURCES ... LIBS ...): a GoogleTest binary whose tests

@@ -23,3 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postin
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/demo/;/\\\\.git/")
 include(CPack)
+
+# `programs` builds what the package holds and nothing else (no tests, no benchmarks), so
+# scripts/package.sh and scripts/run.sh need not build the whole tree.
+get_property(kvex_programs GLOBAL PROPERTY KVEX_PACKAGED_PROGRAMS)
+add_custom_target(programs)
+add_dependencies(programs ${kvex_programs})

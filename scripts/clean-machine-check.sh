@@ -108,6 +108,8 @@ new_root() {
     tar -xf "$base" -C "$root" --numeric-owner
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+    # A throw-away root need not survive a power cut: dpkg skips its fsyncs.
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/clean-check-unsafe-io"
     mount -t proc proc "$root/proc"
     mounted+=("$root/proc")
     mount --bind /dev "$root/dev"

@@ -22,7 +22,7 @@ fi
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target kvex-zr-ms-scope kvex
+cmake --build --preset release -j "$(nproc)" --target programs
 
 if [ -z "$smoke" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
     [ -z "${QT_QPA_PLATFORM:-}" ]; then
