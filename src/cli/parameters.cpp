@@ -121,16 +121,16 @@ int CmdSend(Session& session, const SendOptions& options, std::ostream& out) {
     // The file first: a file the station would not read never opens the line.
     ParameterRecord probe;
     if (ReadParaFromFile(probe, options.file) != 1)
-        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+        throw KvexFailure(kExitFile, options.file + ": " + szStatus);
 
     const int target = TargetOf(options.to);
     session.Open();
     session.ReadSets(target);
     const ParameterRecord current = parameter;
-    // Keys the file lacks keep the sensor's values, as when the station reads the file.
+    // The file names every field; the header words stay the link's.
     ParameterRecord wanted = current;
     if (ReadParaFromFile(wanted, options.file) != 1)
-        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+        throw KvexFailure(kExitFile, options.file + ": " + szStatus);
 
     const std::vector<std::string> changes = Changes(current, wanted);
     for (const std::string& c : changes) out << c << '\n';

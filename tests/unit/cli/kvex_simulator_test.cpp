@@ -283,13 +283,59 @@ TEST_F(KvexTest, SendShowsEachChangeAndWritesOnlyWithoutDryRun) {
 TEST_F(KvexTest, SendRejectsAFileTheStationRejectsWithItsReasonBeforeOpeningTheLine) {
     std::ofstream(Path("huge.ini")) << std::string(IniText::kMaxFileSize + 1, ';');
     std::filesystem::create_directory(Path("adir.ini"));
-    for (const std::string& file : {Path("missing.ini"), Path("huge.ini"), Path("adir.ini")}) {
-        // The port does not exist: the file is judged first.
-        const Result r = Run({"send", file, "--to", "eeprom"}, dir + "/no-such-tty");
-        EXPECT_EQ(r.code, 4) << file;
-        EXPECT_EQ(r.err, "kvex: " + file + ": Parameter not read from file!\n");
-        EXPECT_TRUE(r.out.empty());
+    ASSERT_EQ(Run({"get", "-o", Path("good.ini")}).code, 0);
+    const std::string good = ReadFile(Path("good.ini"));
+    // The good file with one line replaced.
+    auto with = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    };
+    std::string random(4096, '\0');
+    std::mt19937 bytes(29);
+    for (char& c : random) c = static_cast<char>(bytes());
+    std::ofstream(Path("random.bin"), std::ios::binary) << random;
+    std::ofstream(Path("empty.ini")).flush();
+    const std::string power = "Power = " + std::to_string(parameter.PARA1.Power) + "\r\n";
+    const std::string mode = "Eval-Mode = " + std::to_string(parameter.PARA0.EvalMode) + "\r\n";
+    const std::string setpoint =
+        "um-Setpoint = " + std::to_string(parameter.PARA0.umSetpoint) + "\r\n";
+    const std::string why = ": Para-file refused: ";
+    const struct Case {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {Path("missing.ini"), ": Parameter not read from file!"},
+        {Path("huge.ini"), ": Parameter not read from file!"},
+        {Path("adir.ini"), ": Parameter not read from file!"},
+        {with("power.ini", power, "Power = 70000\r\n"),
+         why + "PARA1 Power = 70000 not in 0..65535"},
+        {with("mode.ini", mode, "Eval-Mode = -3\r\n"),
+         why + "PARA0 Eval-Mode = -3 not in 0..65535"},
+        {with("big.ini", setpoint, "um-Setpoint = 4294967296\r\n"),
+         why + "PARA0 um-Setpoint = 4294967296 beyond 32 bits"},
+        {with("exp.ini", setpoint, "um-Setpoint = 5e4\r\n"),
+         why + "PARA0 um-Setpoint = 5e4 not a whole number"},
+        {with("lack.ini", setpoint, ""), why + "PARA0 um-Setpoint missing"},
+        {Path("random.bin"), why + "not a parameter file"},
+        {Path("empty.ini"), why + "not a parameter file"},
+    };
+    for (const Case& c : cases) {
+        // The port does not exist: the file is judged first, and nothing is sent.
+        for (const char* memory : {"ram", "eeprom"}) {
+            const Result r = Run({"send", c.file, "--to", memory}, dir + "/no-such-tty");
+            EXPECT_EQ(r.code, 4) << c.file;
+            EXPECT_EQ(r.err, "kvex: " + c.file + c.message + "\n");
+            EXPECT_TRUE(r.out.empty());
+        }
     }
+    // The file as get wrote it is taken.
+    const Result r = Run({"send", Path("good.ini"), "--to", "ram"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "no changes\n");
 }
 
 TEST_F(KvexTest, IdentifyPrintsTheIdentificationTextsAndTheFirmwareLine) {
