@@ -1,9 +1,23 @@
 // Every sub-command in-process against the simulated pair: output against the station's
 // own writers, the records the link filled, and each error exit with its message.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #include "core/records.h"
 #include "display/thresholds.h"
@@ -213,6 +227,116 @@ TEST_F(KvexTest, GetWritesTheFileTheStationsParameterWriterWrites) {
         EXPECT_EQ(s.out, ReadFile(Path("station.ini"))) << from;
     }
     EXPECT_FALSE(HasPartFile(dir));
+}
+
+// A device node beside the test's files (root only: mknod), else the system's own when
+// its folder takes no new file; empty when neither is possible.
+std::string DeviceNode(const std::string& path, unsigned major, unsigned minor,
+                       const char* system) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0) return path;
+    return ::access("/dev", W_OK) != 0 ? system : "";
+}
+
+// -o writes into what stands at the path: a regular file is replaced whole (through a
+// link, keeping its permissions), a device or a FIFO gets the text, a directory is refused.
+TEST_F(KvexTest, GetWritesIntoWhatStandsAtThePath) {
+    ASSERT_EQ(Run({"get"}).code, 0);
+    const std::string text = ParameterFileText(parameter);
+    std::filesystem::create_directory(Path("real"));
+    std::filesystem::create_directory(Path("adir"));
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int code;
+        const char* error;            // in the message when the code is 4
+        std::function<void()> check;  // what stands there afterwards
+    };
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0u;
+    };
+    std::vector<Case> cases;
+
+    std::ofstream(Path("kept.ini")) << "old";
+    ::chmod(Path("kept.ini").c_str(), 0640);
+    cases.push_back({"file of mode 0640", Path("kept.ini"), 0, nullptr, [&] {
+                         EXPECT_EQ(ReadFile(Path("kept.ini")), text);
+                         EXPECT_EQ(mode(Path("kept.ini")), S_IFREG | 0640u);
+                     }});
+
+    std::ofstream(Path("real/target.ini")) << "old";
+    ::chmod(Path("real/target.ini").c_str(), 0600);
+    std::filesystem::create_symlink("real/target.ini", Path("link.ini"));
+    cases.push_back({"symbolic link", Path("link.ini"), 0, nullptr, [&] {
+                         EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
+                         EXPECT_EQ(ReadFile(Path("real/target.ini")), text);
+                         EXPECT_EQ(mode(Path("real/target.ini")), S_IFREG | 0600u);
+                     }});
+
+    std::filesystem::create_symlink(Path("real/new.ini"), Path("dangling.ini"));
+    cases.push_back({"link to a file not yet there", Path("dangling.ini"), 0, nullptr, [&] {
+                         EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling.ini")));
+                         EXPECT_EQ(ReadFile(Path("real/new.ini")), text);
+                     }});
+
+    // The reader is there before kvex opens the FIFO; its pipe holds the short text.
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    cases.push_back({"FIFO", Path("fifo"), 0, nullptr, [&] {
+                         std::string got(2 * text.size() + 1, '\0');
+                         const ssize_t n = ::read(reader, got.data(), got.size());
+                         got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+                         EXPECT_EQ(got, text);
+                         EXPECT_TRUE(S_ISFIFO(mode(Path("fifo"))));
+                     }});
+
+    // Standard output redirected into a log (>>), named as /dev/fd/N: appended to.
+    std::ofstream(Path("log.txt")) << "earlier\n";
+    const int logFd = ::open(Path("log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(logFd, 0);
+    cases.push_back({"open descriptor", "/dev/fd/" + std::to_string(logFd), 0, nullptr,
+                     [&] { EXPECT_EQ(ReadFile(Path("log.txt")), "earlier\n" + text); }});
+
+    const std::string null = DeviceNode(Path("null"), 1, 3, "/dev/null");
+    if (!null.empty())
+        cases.push_back(
+            {"null device", null, 0, nullptr, [&] { EXPECT_TRUE(S_ISCHR(mode(null))); }});
+    const std::string full = DeviceNode(Path("full"), 1, 7, "/dev/full");
+    if (!full.empty())
+        cases.push_back({"full device", full, 4, "No space left on device",
+                         [&] { EXPECT_TRUE(S_ISCHR(mode(full))); }});
+    cases.push_back({"directory", Path("adir"), 4, "Is a directory", [&] {
+                         EXPECT_TRUE(std::filesystem::is_directory(Path("adir")));
+                         EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+                     }});
+
+    for (Case& c : cases) {
+        const Result r = Run({"get", "-o", c.path});
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        if (c.code == 4) {
+            EXPECT_EQ(r.err,
+                      "kvex: " + c.path + ": Parameter saving to file failed! (" + c.error + ")\n")
+                << c.name;
+        }
+        EXPECT_TRUE(r.out.empty()) << c.name;
+        c.check();
+    }
+    ::close(reader);
+    ::close(logFd);
+    // Nothing left beside the files but what the test made.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(Path("real")))
+        names.insert("real/" + e.path().filename().string());
+    std::set<std::string> made = {"ZR-MS-Scope.ini", "real",         "adir", "kept.ini",
+                                  "link.ini",        "dangling.ini", "fifo", "real/target.ini",
+                                  "real/new.ini",    "log.txt"};
+    if (null == Path("null")) made.insert("null");
+    if (full == Path("full")) made.insert("full");
+    EXPECT_EQ(names, made);
 }
 
 TEST_F(KvexTest, GetJsonCarriesEveryFieldByItsRecordName) {
