@@ -184,6 +184,82 @@ TEST_F(KvexTest, RecordDatIsTheRecorderFileOfTheDesktopRecorder) {
     EXPECT_EQ(outLines[3], "Number of Samples:\t1");
 }
 
+// A disk that fills up during the recording, as a real small file system (tmpfs, which
+// needs root to mount) and as a file-size limit: every format ends on a whole line, and
+// the lines that found no room are counted and reported with exit code 4.
+TEST_F(KvexTest, RecordOnAFullDiskEndsOnAWholeLineAndCountsTheLostLines) {
+    const struct Limit {
+        const char* name;
+        bool tmpfs;
+        int error;
+    } limits[] = {{"full tmpfs", true, ENOSPC}, {"file-size limit", false, EFBIG}};
+    const struct Format {
+        const char* name;
+        size_t headerLines;
+        std::function<bool(const std::string&)> whole;  // a data line as it must be
+    } formats[] = {
+        {"csv", 1, [](const std::string& l) { return Split(l, ',').size() == 10; }},
+        {"jsonl", 0,
+         [](const std::string& l) {
+             const auto j = nlohmann::json::parse(l, nullptr, false);
+             return !j.is_discarded() && j.contains("in_tolerance");
+         }},
+        {"dat", 10, [](const std::string& l) { return Split(l, '\t').size() == 8; }},
+    };
+    constexpr int kSamples = 150;  // more than 4 KiB in every format
+    int runs = 0;
+    for (const Limit& limit : limits) {
+        for (const Format& format : formats) {
+            const std::string folder = Path(std::string("small-") + format.name);
+            std::filesystem::create_directory(folder);
+            const bool mounted =
+                limit.tmpfs && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+            if (limit.tmpfs && !mounted) {
+                std::cerr << "full tmpfs not tried: mounting needs root (" << std::strerror(errno)
+                          << ")\n";
+                break;
+            }
+            const std::string out = folder + "/r." + format.name;
+            const std::vector<std::string> args = {
+                "record", "--samples", std::to_string(kSamples), "--format", format.name,
+                "-o",     out};
+            Result r;
+            if (limit.tmpfs) {
+                r = Run(args);
+            } else {
+                const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit old{};
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+                rlimit small = old;
+                small.rlim_cur = 4096;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                r = Run(args);
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+            const std::string bytes = ReadFile(out);
+            if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+            ++runs;
+            const std::string what = std::string(limit.name) + ", " + format.name;
+
+            ASSERT_FALSE(bytes.empty()) << what;
+            EXPECT_EQ(bytes.back(), '\n') << what << ": the file ends in a torn line";
+            const auto lines = Lines(bytes);
+            ASSERT_GT(lines.size(), format.headerLines) << what;
+            for (size_t i = format.headerLines; i < lines.size(); ++i)
+                EXPECT_TRUE(format.whole(lines[i])) << what << ": line " << i << ": " << lines[i];
+            const size_t lost = format.headerLines + kSamples - lines.size();
+            EXPECT_GT(lost, 0u) << what;
+            EXPECT_EQ(r.code, 4) << what << ": " << r.err;
+            EXPECT_EQ(r.err, "kvex: " + out + ": " + std::to_string(lost) +
+                                 " lines not written: " + std::strerror(limit.error) + " (" +
+                                 std::to_string(kSamples) + " samples taken)\n")
+                << what;
+        }
+    }
+    EXPECT_GE(runs, 3);
+}
+
 TEST_F(KvexTest, RecordForADurationStopsInTimeAndKeepsTheInterval) {
     const Result r = Run({"record", "--duration", "0.5", "--interval", "0.1"});
     ASSERT_EQ(r.code, 0) << r.err;
