@@ -172,7 +172,11 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     }
     auto emit = [&](const std::string& text) {
         if (toFile) {
-            file.Append(text);  // a lost line is counted, not an end
+            // A lost line is counted, not an end; the first one is said at once, as a
+            // long recording may run for hours before its end reports the count.
+            if (file.Append(text) == 0 && file.log().linesNotWritten == 1)
+                session.err() << "kvex: " << where << ": " << file.log().firstReason
+                              << ": lines not written are counted, the recording goes on\n";
             return true;
         }
         out << text << std::flush;

@@ -251,10 +251,13 @@ TEST_F(KvexTest, RecordOnAFullDiskEndsOnAWholeLineAndCountsTheLostLines) {
             const size_t lost = format.headerLines + kSamples - lines.size();
             EXPECT_GT(lost, 0u) << what;
             EXPECT_EQ(r.code, 4) << what << ": " << r.err;
-            EXPECT_EQ(r.err, "kvex: " + out + ": " + std::to_string(lost) +
-                                 " lines not written: " + std::strerror(limit.error) + " (" +
-                                 std::to_string(kSamples) + " samples taken)\n")
-                << what;
+            const std::string reason = std::strerror(limit.error);
+            const std::string said = "kvex: " + out + ": " + reason +
+                                     ": lines not written are counted, the recording goes on\n";
+            const std::string count = "kvex: " + out + ": " + std::to_string(lost) +
+                                      " lines not written: " + reason + " (" +
+                                      std::to_string(kSamples) + " samples taken)\n";
+            EXPECT_EQ(r.err, said + count) << what;
         }
     }
     EXPECT_GE(runs, 3);
