@@ -1,5 +1,5 @@
 // get and send: the three parameter sets between the sensors and a parameter file.
-#include <fstream>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/kvex.h"
 #include "core/records.h"
+#include "files/ini.h"
 #include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
 
@@ -56,13 +57,6 @@ std::string ParameterJsonText(const ParameterRecord& r) {
     return j.dump(2) + "\n";
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.close();
-    return static_cast<bool>(f);
-}
-
 // "key = value" lines of a parameter file text, with their section.
 struct FileLine {
     std::string section, key, value;
@@ -108,12 +102,13 @@ int CmdGet(Session& session, const GetOptions& options, std::ostream& out) {
         out << (json ? ParameterJsonText(got) : ParameterFileText(got)) << std::flush;
         return out ? kExitOk : kExitFile;
     }
-    // The station's own file writer, into a file that appears only when complete.
-    const bool written = ReplaceFile(options.output, [&](const std::string& tmp) {
-        return json ? WriteText(tmp, ParameterJsonText(got)) : SendParaToFile(got, tmp) == 1;
-    });
-    if (!written)
-        throw KvexFailure(kExitFile, options.output + ": Parameter saving to file failed!");
+    // As the station saves its files: a regular file appears only when complete, a
+    // device or a FIFO gets the text itself.
+    const int error =
+        ReplaceFileContents(options.output, json ? ParameterJsonText(got) : ParameterFileText(got));
+    if (error != 0)
+        throw KvexFailure(kExitFile, options.output + ": Parameter saving to file failed! (" +
+                                         std::strerror(error) + ")");
     return kExitOk;
 }
 
@@ -121,16 +116,16 @@ int CmdSend(Session& session, const SendOptions& options, std::ostream& out) {
     // The file first: a file the station would not read never opens the line.
     ParameterRecord probe;
     if (ReadParaFromFile(probe, options.file) != 1)
-        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+        throw KvexFailure(kExitFile, options.file + ": " + szStatus);
 
     const int target = TargetOf(options.to);
     session.Open();
     session.ReadSets(target);
     const ParameterRecord current = parameter;
-    // Keys the file lacks keep the sensor's values, as when the station reads the file.
+    // The file names every field; the header words stay the link's.
     ParameterRecord wanted = current;
     if (ReadParaFromFile(wanted, options.file) != 1)
-        throw KvexFailure(kExitFile, options.file + ": Parameter not read from file!");
+        throw KvexFailure(kExitFile, options.file + ": " + szStatus);
 
     const std::vector<std::string> changes = Changes(current, wanted);
     for (const std::string& c : changes) out << c << '\n';

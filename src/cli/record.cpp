@@ -1,12 +1,9 @@
 // record: measured values, one line per sample, flushed as it comes.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -16,7 +13,6 @@
 #include "core/records.h"
 #include "display/thresholds.h"
 #include "display/units.h"
-#include "files/ini.h"
 #include "files/recorder_file.h"
 #include "link/command.h"
 #include "link/frame.h"
@@ -97,18 +93,6 @@ const char kCsvHeader[] =
     "sample,time_s,eval_mode,value_mm,master_mm,slave_mm,setpoint_mm,upper_mm,lower_mm,"
     "in_tolerance\n";
 
-// The recorder's header as its writer puts it into a file.
-bool HeaderText(double interval, uint16_t samples, std::string* text) {
-    std::string path = (std::filesystem::temp_directory_path() / "kvex-header-XXXXXX").string();
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    const bool ok = WriteRecorderHeaderTo(path, 0, false, interval, samples) == 1 &&
-                    ReadWholeFile(path, 4096, text);
-    std::remove(path.c_str());
-    return ok;
-}
-
 // How long the end of a recording waits for the broker to take what is still queued.
 constexpr double kMqttDrainSeconds = 3.0;
 
@@ -176,35 +160,46 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
 
     const bool toFile = !options.output.empty();
     const bool dat = options.format == "dat";
-    std::ofstream file;
-    // Everything but the recorder's own file goes through one stream.
+    const std::string where = toFile ? options.output : "output";
+    // A file takes each line whole or not at all; as in the station's recorder a line
+    // that does not fit is counted and the recording goes on. Standard output is a
+    // stream that ends the recording when it fails.
+    RecorderLineFile file;
+    if (toFile) {
+        if (const int error = file.Open(options.output))
+            throw KvexFailure(kExitFile, where + ": Data-Recorder error - file write failed! (" +
+                                             std::strerror(error) + ")");
+    }
     auto emit = [&](const std::string& text) {
-        if (toFile && dat) return AppendRecorderSample(options.output) == 1;
-        std::ostream& s = toFile ? static_cast<std::ostream&>(file) : out;
-        s << text << std::flush;
-        return static_cast<bool>(s);
+        if (toFile) {
+            // A lost line is counted, not an end; the first one is said at once, as a
+            // long recording may run for hours before its end reports the count.
+            if (file.Append(text) == 0 && file.log().linesNotWritten == 1)
+                session.err() << "kvex: " << where << ": " << file.log().firstReason
+                              << ": lines not written are counted, the recording goes on\n";
+            return true;
+        }
+        out << text << std::flush;
+        return static_cast<bool>(out);
+    };
+    // "3 lines not written: No space left on device", or nothing.
+    auto lostText = [&] {
+        const RecorderWriteLog& log = file.log();
+        return log.linesNotWritten == 0 ? std::string() : log.CountText() + ": " + log.firstReason;
     };
 
     // The header: the recorder's, with the count asked for (0 when open-ended).
     const uint16_t headerSamples = static_cast<uint16_t>(std::min<long>(options.samples, 65535));
     bool headerOk = true;
     if (dat) {
-        if (toFile) {
-            std::remove(options.output.c_str());  // the recorder appends
-            headerOk = WriteRecorderHeaderTo(options.output, 0, false, options.interval,
-                                             headerSamples) == 1;
-        } else {
-            std::string text;
-            headerOk = HeaderText(options.interval, headerSamples, &text);
-            headerOk = headerOk && emit(text);
-        }
-    } else {
-        if (toFile) file.open(options.output, std::ios::binary | std::ios::trunc);
-        headerOk = (!toFile || file.is_open()) && (options.format != "csv" || emit(kCsvHeader));
+        for (const std::string& line :
+             RecorderHeaderLines(0, false, options.interval, headerSamples))
+            headerOk = emit(line) && headerOk;
+    } else if (options.format == "csv") {
+        headerOk = emit(kCsvHeader);
     }
     if (!headerOk)
-        throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
-                                         ": Data-Recorder error - file write failed!");
+        throw KvexFailure(kExitFile, where + ": Data-Recorder error - file write failed!");
 
     const bool windowFromPoti = !TolerancesFromParameters(parameter.PARA0.HardwareMode);
     const double start = Timer();
@@ -225,9 +220,11 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     auto noReply = [&] {
         writePending();
         Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
+        file.Close();
+        const std::string lost = lostText();
         return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
-                                             std::to_string(count) +
-                                             " samples (all of them written)");
+                                             std::to_string(count) + " samples (" +
+                                             (lost.empty() ? "all of them written" : lost) + ")");
     };
     while (!KvexStopRequested()) {
         if (options.samples > 0 && count >= options.samples) break;
@@ -253,11 +250,15 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         ++count;
         pending.Take(count, Timer() - start, r);
         isPending = true;
-        // The recorder's own writer takes the values as they stand: now, not later.
-        if (toFile && dat) writePending();
     }
     writePending();
     if (KvexStopRequested()) session.err() << "kvex: stopped after " << count << " samples\n";
+    file.Close();
+    const std::string lost = lostText();
+    if (!lost.empty()) {
+        session.err() << "kvex: " << where << ": " << lost << " (" << count << " samples taken)\n";
+        return kExitFile;
+    }
     return kExitOk;
 }
 

@@ -1,8 +1,5 @@
 #include "cli/session.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -46,18 +43,6 @@ int ParseBaud(const std::string& text) {
     for (int i = 0; i < 5; ++i)
         if (text == std::to_string(BaudRateOf(i)) || text == std::to_string(i)) return i;
     return -1;
-}
-
-bool ReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write) {
-    std::string tmp = path + ".part-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    if (!write(tmp) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 Session::Session(const GlobalOptions& options, ConsoleProvider& provider, std::ostream& err)

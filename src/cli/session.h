@@ -75,8 +75,4 @@ private:
 // Baud-rate index of "9600".."115200" or "0".."4"; -1 for anything else.
 int ParseBaud(const std::string& text);
 
-// Replaces `path` with what `write` puts into a temporary file beside it, so that a
-// failure leaves no partial file (and an existing file untouched). False on failure.
-bool ReplaceFile(const std::string& path, const std::function<bool(const std::string&)>& write);
-
 }  // namespace kvex

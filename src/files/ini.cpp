@@ -231,8 +231,9 @@ static bool WriteAllFd(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -308,7 +309,53 @@ std::string ResolveWriteTarget(const std::string& path) {
     return current;  // a loop: the write fails there with the system's word for it
 }
 
+// A device or a FIFO takes the text itself: replacing it by a file would cut off its
+// reader (or turn /dev/null into a file).
+static int WriteToOpenEnd(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (!WriteAllFd(fd, text)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+int OwnDescriptor(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+            if (current.compare(0, prefix.size(), prefix) != 0 || current.size() == prefix.size())
+                continue;
+            int fd = 0;
+            for (std::size_t i = prefix.size(); i < current.size(); ++i) {
+                if (current[i] < '0' || current[i] > '9' || fd > 1000000) return -1;
+                fd = fd * 10 + (current[i] - '0');
+            }
+            return fd;
+        }
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), &target[0], target.size());
+        if (n <= 0) return -1;
+        target.resize(static_cast<std::size_t>(n));
+        if (target[0] != '/') {
+            const std::size_t slash = current.find_last_of('/');
+            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+        }
+        current = target;
+    }
+    return -1;
+}
+
 int ReplaceFileContents(const std::string& path, const std::string& text) {
+    const int own = OwnDescriptor(path);
+    if (own >= 0) return WriteAllFd(own, text) ? 0 : errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return WriteToOpenEnd(path, text);
+    }
     const std::string target = ResolveWriteTarget(path);
     if (WriteViaTemporary(target, text) == 0) return 0;
     // A folder that takes no new file (read-only, full) may still let the file itself

@@ -79,9 +79,17 @@ bool WriteWholeFileAtomically(const std::string& path, const std::string& text);
 // The file a write to path lands in: symbolic links are followed to the file they
 // name, so that the link itself stays a link.
 std::string ResolveWriteTarget(const std::string& path);
+// The descriptor when path names one of this process's open files ("/dev/stdout",
+// "/dev/fd/1", "/proc/self/fd/1", or a link to one of them); -1 otherwise. Such a file
+// is written through the descriptor as it stands: standard output redirected into a
+// log is appended to, not replaced.
+int OwnDescriptor(const std::string& path);
 // Replaces the contents of the file at path (through symbolic links) with text: through
-// a temporary file beside the target when its folder allows that, otherwise in place.
-// 0 on success, else the system's error number of the last attempt.
+// a temporary file beside the target when its folder allows that (keeping the file's
+// permissions, synced before the rename), otherwise in place. A device or a FIFO is
+// written to as it is, and so is one of the process's open files (/dev/stdout, through
+// its descriptor); a directory is refused with EISDIR. 0 on success, else the system's
+// error number of the last attempt.
 int ReplaceFileContents(const std::string& path, const std::string& text);
 // True when two section or key names match (letter case and surrounding blanks aside).
 bool IniNamesMatch(const std::string& a, const std::string& b);

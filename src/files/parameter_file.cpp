@@ -1,5 +1,6 @@
 #include "files/parameter_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "files/ini.h"
@@ -69,14 +70,47 @@ void PutKey(IniText& ini, const char* section, const Key<Set>& k, const Set& set
     }
 }
 
+// A key's value as the field takes it, or why it cannot: the file is taken whole or not
+// at all, so that a typing error never reaches a sensor as some other number.
 template <typename Set>
-void GetKey(const IniText& ini, const char* section, const Key<Set>& k, Set& set) {
-    int v = 0;
-    if (!ini.GetInt(section, k.name, &v)) return;
+std::string Judge(const IniText& ini, const char* section, const Key<Set>& k, long long* value) {
+    const std::string where = std::string(section) + " " + k.name;
+    std::string text;
+    if (!ini.GetString(section, k.name, &text)) return where + " missing";
+    if (text.empty()) return where + " has no value";
+    // Digits only, with an optional sign; the size is kept only up to where it matters.
+    std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const bool negative = text[0] == '-';
+    bool whole = i < text.size();
+    unsigned long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            whole = false;
+            break;
+        }
+        magnitude = std::min(magnitude * 10 + static_cast<unsigned>(text[i] - '0'), 1ULL << 40);
+    }
+    // What the status line shows of the value: short, and printable whatever the file held.
+    std::string shown;
+    for (std::size_t j = 0; j < text.size() && j < 16; ++j)
+        shown += text[j] >= 0x20 && text[j] < 0x7F ? text[j] : '?';
+    if (text.size() > 16) shown += "...";
+    if (!whole) return where + " = " + shown + " not a whole number";
+    const long long v =
+        negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (k.u16 && (v < 0 || v > 0xFFFF)) return where + " = " + shown + " not in 0..65535";
+    if (!k.u16 && (v < INT32_MIN || v > INT32_MAX))
+        return where + " = " + shown + " beyond 32 bits";
+    *value = v;
+    return {};
+}
+
+template <typename Set>
+void Assign(const Key<Set>& k, long long value, Set& set) {
     if (k.u16) {
-        set.*(k.u16) = static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu);
+        set.*(k.u16) = static_cast<uint16_t>(value);
     } else {
-        set.*(k.i32) = static_cast<int32_t>(v);
+        set.*(k.i32) = static_cast<int32_t>(value);
     }
 }
 
@@ -88,10 +122,29 @@ IniText BuildIni(const ParameterRecord& record) {
     return ini;
 }
 
-void ApplyIni(ParameterRecord& record, const IniText& ini) {
-    for (const auto& k : kGeneralKeys) GetKey(ini, "PARA0", k, record.PARA0);
-    for (int w = 0; w < kSensorKeys; ++w) GetKey(ini, "PARA1", SensorKey(w, true), record.PARA1);
-    for (int w = 0; w < kSensorKeys; ++w) GetKey(ini, "PARA2", SensorKey(w, false), record.PARA2);
+// The record with the file's forty values, or the first reason the file is refused.
+std::string ApplyIni(ParameterRecord& record, const IniText& ini) {
+    if (!ini.HasSection("PARA0") && !ini.HasSection("PARA1") && !ini.HasSection("PARA2"))
+        return "not a parameter file";
+    ParameterRecord read = record;
+    long long v = 0;
+    for (const auto& k : kGeneralKeys) {
+        std::string why = Judge(ini, "PARA0", k, &v);
+        if (!why.empty()) return why;
+        Assign(k, v, read.PARA0);
+    }
+    for (int set = 1; set <= 2; ++set) {
+        const char* section = set == 1 ? "PARA1" : "PARA2";
+        ParaSensor& sensor = set == 1 ? read.PARA1 : read.PARA2;
+        for (int w = 0; w < kSensorKeys; ++w) {
+            const Key<S> k = SensorKey(w, set == 1);
+            std::string why = Judge(ini, section, k, &v);
+            if (!why.empty()) return why;
+            Assign(k, v, sensor);
+        }
+    }
+    record = read;
+    return {};
 }
 
 template <typename Set>
@@ -114,14 +167,14 @@ std::vector<ParameterField> ParameterFields(const ParameterRecord& record) {
 
 std::string ParameterFileText(const ParameterRecord& record) { return BuildIni(record).ToText(); }
 
-void ApplyParameterFileText(ParameterRecord& record, const std::string& text) {
+std::string ApplyParameterFileText(ParameterRecord& record, const std::string& text) {
     IniText ini;
     ini.Parse(text);
-    ApplyIni(record, ini);
+    return ApplyIni(record, ini);
 }
 
 int SendParaToFile(const ParameterRecord& record, const std::string& path) {
-    if (!BuildIni(record).WriteToFile(path)) {
+    if (ReplaceFileContents(path, ParameterFileText(record)) != 0) {
         SetStatus("Parameter saving to file failed!");
         return 0;
     }
@@ -134,7 +187,11 @@ int ReadParaFromFile(ParameterRecord& record, const std::string& path) {
         SetStatus("Parameter not read from file!");
         return 0;
     }
-    ApplyIni(record, ini);
+    const std::string why = ApplyIni(record, ini);
+    if (!why.empty()) {
+        SetStatus(kParameterFileRefused + why);
+        return 0;
+    }
     return 1;
 }
 

@@ -8,20 +8,27 @@
 
 namespace kvex {
 
-// Writes the whole record to path, replacing the file. Returns 1 when the file was
-// written; 0 when it could not be, with "Parameter saving to file failed!" in szStatus.
+// Writes the whole record to path, replacing the file as a whole (ReplaceFileContents).
+// Returns 1 when the file was written; 0 when it could not be, with "Parameter saving to
+// file failed!" in szStatus.
 int SendParaToFile(const ParameterRecord& record, const std::string& path);
 
-// Reads path into the record: each key found in its section with an integer value is
-// assigned (16-bit fields take its low 16 bits); other fields keep their values.
-// Returns 1 when the file was read; 0 when it could not be, with
-// "Parameter not read from file!" in szStatus and the record unchanged.
+// The start of the status text for a file that was read but not taken.
+constexpr const char* kParameterFileRefused = "Para-file refused: ";
+
+// Reads path into the record when the file holds all forty keys, each a whole number in
+// its field's range (0 to 65535, or the 32-bit signed range). Returns 1 when the record
+// took the file. Returns 0 with the record unchanged when the file cannot be read
+// ("Parameter not read from file!" in szStatus) or is refused (kParameterFileRefused and
+// the first reason in szStatus, e.g. "PARA1 Power = 70000 not in 0..65535", "PARA0
+// um-Setpoint missing", "not a parameter file").
 int ReadParaFromFile(ParameterRecord& record, const std::string& path);
 
 // The file text for a record, as SendParaToFile writes it.
 std::string ParameterFileText(const ParameterRecord& record);
-// Applies an already read file text to the record (what ReadParaFromFile does after reading).
-void ApplyParameterFileText(ParameterRecord& record, const std::string& text);
+// Applies an already read file text to the record as ReadParaFromFile does: empty when
+// it was taken, else the reason it was refused (the record then unchanged).
+std::string ApplyParameterFileText(ParameterRecord& record, const std::string& text);
 
 // One field of the record under its file key, in file order.
 struct ParameterField {

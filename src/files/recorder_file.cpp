@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "files/ini.h"
 #include "platform/platform_system.h"
 
 namespace kvex {
@@ -111,29 +112,66 @@ std::string RecorderDataLine(const int32_t values[8]) {
     return line;
 }
 
-int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
-                          uint16_t desktopSamples, RecorderWriteLog* log) {
+std::vector<std::string> RecorderHeaderLines(uint16_t mode, bool touch, double interval,
+                                             uint16_t desktopSamples) {
     // Date and time are taken once, at the start.
     const std::string date = DateStr();
     const std::string time = TimeStr();
     if (mode == 1) interval = 0.0;  // external trigger: the sensor sets the pace
     const int32_t setpoint = parameter.PARA0.MeasurementMode == 1 ? parameter.PARA0.umSetpoint : 0;
 
-    std::string lines[10];
-    std::size_t n = 0;
-    lines[n++] = "Date:\t" + date + "\r\n";
-    lines[n++] = "Time:\t" + time + "\r\n";
-    lines[n++] = "Time-Increment[s]:\t" + RecorderIntervalText(interval) + "\r\n";
+    std::vector<std::string> lines;
+    lines.push_back("Date:\t" + date + "\r\n");
+    lines.push_back("Time:\t" + time + "\r\n");
+    lines.push_back("Time-Increment[s]:\t" + RecorderIntervalText(interval) + "\r\n");
     if (mode != 1 && !touch) {
-        lines[n++] = "Number of Samples:\t" + std::to_string(desktopSamples) + "\r\n";
+        lines.push_back("Number of Samples:\t" + std::to_string(desktopSamples) + "\r\n");
     }
     const int32_t calib[] = {setpoint, calibdata.master.offset, calibdata.slave.offset,
                              calibdata.master.range, calibdata.slave.range};
     for (int i = 0; i < 5; ++i) {
-        lines[n++] = kCalibLabels[i] + std::to_string(calib[i]) + "\r\n";
+        lines.push_back(kCalibLabels[i] + std::to_string(calib[i]) + "\r\n");
     }
-    lines[n++] = kColumnHeader;
-    return AppendLines(path, lines, n, log) ? 1 : 0;
+    lines.push_back(kColumnHeader);
+    return lines;
+}
+
+int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
+                          uint16_t desktopSamples, RecorderWriteLog* log) {
+    const std::vector<std::string> lines =
+        RecorderHeaderLines(mode, touch, interval, desktopSamples);
+    return AppendLines(path, lines.data(), lines.size(), log) ? 1 : 0;
+}
+
+RecorderLineFile::~RecorderLineFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int RecorderLineFile::Open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    log_ = RecorderWriteLog();
+    if (const int own = OwnDescriptor(path); own >= 0) {
+        fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+        return fd_ < 0 ? errno : 0;
+    }
+    // O_TRUNC empties a regular file in place and leaves a FIFO or a device alone;
+    // appending keeps each line right behind the last whole one after a cut-back.
+    fd_ =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+    return fd_ < 0 ? errno : 0;
+}
+
+int RecorderLineFile::Append(const std::string& line) {
+    const int error = fd_ < 0 ? EBADF : AppendWholeLine(fd_, line);
+    if (error == 0) return 1;
+    log_.Note(1, error);
+    return 0;
+}
+
+int RecorderLineFile::Close() {
+    if (fd_ >= 0 && ::close(fd_) != 0) log_.Note(1, errno);
+    fd_ = -1;
+    return log_.linesNotWritten == 0 ? 1 : 0;
 }
 
 int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvex {
 
@@ -32,6 +33,37 @@ int AppendRecorderSample(const std::string& path, RecorderWriteLog* log = nullpt
 // Appends the line that marks where a recording went on after the sensor line was lost
 // and brought back: "RECONNECTED:", date and time, TAB-separated. Returns 1 when written.
 int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log = nullptr);
+
+// A recording's output held open for the whole recording, so that a FIFO's reader or a
+// device sees one stream: every line goes in whole or not at all (a regular file is cut
+// back to its last whole line), and the lost ones are counted in the log.
+class RecorderLineFile {
+public:
+    RecorderLineFile() = default;
+    ~RecorderLineFile();
+    RecorderLineFile(const RecorderLineFile&) = delete;
+    RecorderLineFile& operator=(const RecorderLineFile&) = delete;
+
+    // Opens path for writing, emptying a regular file (through a symbolic link, keeping
+    // its permissions); one of the process's open files (/dev/stdout) is taken as it
+    // stands. 0 or the system's error number.
+    int Open(const std::string& path);
+    // 1 when the line reached the file; 0 when it was lost (and counted).
+    int Append(const std::string& line);
+    // Closes the file; a delayed write error counts as one lost line. 1 when nothing
+    // was lost over the whole recording.
+    int Close();
+
+    const RecorderWriteLog& log() const { return log_; }
+
+private:
+    int fd_ = -1;
+    RecorderWriteLog log_;
+};
+
+// The header lines as WriteRecorderHeaderTo writes them, CR LF included.
+std::vector<std::string> RecorderHeaderLines(uint16_t mode, bool touch, double interval,
+                                             uint16_t desktopSamples);
 
 // The sample line for eight values in column order, CR LF included.
 std::string RecorderDataLine(const int32_t values[8]);

@@ -194,8 +194,10 @@ void GetParameters() {
             StatusDesktop("Parameter not read from file!");
             return;
         }
-        bool read = ReadParaFromFile(parameter, path) > 0;
-        StatusDesktop(read ? "Parameter read from file!" : "Parameter not read from file!");
+        // A refused file names its key and reason; the record keeps its values.
+        const bool read = ReadParaFromFile(parameter, path) > 0;
+        const std::string why = szStatus;
+        StatusDesktop(read ? "Parameter read from file!" : why);
     } else {
         parameter.command = Code(target == 2 ? Command::ReadEeprom : Command::ReadRam);
     }

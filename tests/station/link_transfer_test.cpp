@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
@@ -87,6 +88,56 @@ TEST_F(LinkStation, SavingOverAnExistingParameterFileAnsweredNoLeavesItAlone) {
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "keep me\n");
+    EXPECT_TRUE(Commands().empty());
+    std::remove(path.c_str());
+}
+
+// GET from a file that is not taken whole: the status line names the key and the
+// reason, and neither the records nor the panels change.
+TEST_F(LinkStation, GetFromAParameterFileThatIsRefusedNamesTheKeyAndChangesNothing) {
+    const std::string path = std::string(KVEX_BINARY_DIR) + "/link_station_refused.ini";
+    ParameterRecord onDisk;
+    onDisk.PARA1.Power = 700;
+    const std::string good = ParameterFileText(onDisk);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct Case {
+        std::string text;
+        const char* status;
+    } cases[] = {
+        {replaced("Power = 700", "Power = 70000"),
+         "Para-file refused: PARA1 Power = 70000 not in 0..65535"},
+        {replaced("Eval-Mode = 1", "Eval-Mode = -3"),
+         "Para-file refused: PARA0 Eval-Mode = -3 not in 0..65535"},
+        {replaced("um-Setpoint = 50000", "um-Setpoint = 5e4"),
+         "Para-file refused: PARA0 um-Setpoint = 5e4 not a whole number"},
+        {replaced("um-Setpoint = 50000\r\n", ""), "Para-file refused: PARA0 um-Setpoint missing"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "Para-file refused: not a parameter file"},
+        {"", "Para-file refused: not a parameter file"},
+    };
+    target = 3;
+    parameter.PARA1.Power = 321;
+    SetCtrlVal(pPara1, PARA1_NUMPOWER, 321);
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        hp.scriptFileSelect(VAL_EXISTING_FILE_SELECTED, path);
+        ASSERT_TRUE(hp.press(pPA, PA_BTNGET));
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(parameter.PARA1.Power, 321) << c.status;
+        EXPECT_EQ(parameter.PARA0.EvalMode, 1) << c.status;
+        EXPECT_EQ(parameter.PARA0.umSetpoint, 50000) << c.status;
+        EXPECT_EQ(hp.value(pPara1, PARA1_NUMPOWER), 321) << c.status;
+    }
+    // The same file as the station writes it is taken.
+    std::ofstream(path, std::ios::binary) << good;
+    hp.scriptFileSelect(VAL_EXISTING_FILE_SELECTED, path);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNGET));
+    EXPECT_EQ(Status(), "Parameter read from file!");
+    EXPECT_EQ(parameter.PARA1.Power, 700);
     EXPECT_TRUE(Commands().empty());
     std::remove(path.c_str());
 }

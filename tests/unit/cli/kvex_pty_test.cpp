@@ -135,7 +135,13 @@ TEST_F(KvexPty, EverySubCommandRunsOverTheTerminal) {
         std::vector<std::string> args;
         size_t outLines;
     };
-    std::ofstream(Path("p.ini")) << "[PARA0]\r\num-Setpoint = 47000\r\n";
+    // The sensors' own sets with another setpoint: a parameter file names every field.
+    Child get(Args({"get", "--from", "eeprom", "-o", Path("p.ini")}));
+    ASSERT_EQ(get.Wait(), 0) << get.err;
+    ParameterRecord wanted;
+    ASSERT_EQ(ReadParaFromFile(wanted, Path("p.ini")), 1) << szStatus;
+    wanted.PARA0.umSetpoint = 47000;
+    ASSERT_EQ(SendParaToFile(wanted, Path("p.ini")), 1);
     for (const Case& c : {Case{{"identify"}, 5}, Case{{"get", "--format", "json"}, 0},
                           Case{{"send", Path("p.ini"), "--to", "eeprom"}, 1},
                           Case{{"record", "--samples", "3", "--format", "jsonl"}, 3},

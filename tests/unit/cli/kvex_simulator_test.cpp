@@ -1,9 +1,23 @@
 // Every sub-command in-process against the simulated pair: output against the station's
 // own writers, the records the link filled, and each error exit with its message.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #include "core/records.h"
 #include "display/thresholds.h"
@@ -170,6 +184,85 @@ TEST_F(KvexTest, RecordDatIsTheRecorderFileOfTheDesktopRecorder) {
     EXPECT_EQ(outLines[3], "Number of Samples:\t1");
 }
 
+// A disk that fills up during the recording, as a real small file system (tmpfs, which
+// needs root to mount) and as a file-size limit: every format ends on a whole line, and
+// the lines that found no room are counted and reported with exit code 4.
+TEST_F(KvexTest, RecordOnAFullDiskEndsOnAWholeLineAndCountsTheLostLines) {
+    const struct Limit {
+        const char* name;
+        bool tmpfs;
+        int error;
+    } limits[] = {{"full tmpfs", true, ENOSPC}, {"file-size limit", false, EFBIG}};
+    const struct Format {
+        const char* name;
+        size_t headerLines;
+        std::function<bool(const std::string&)> whole;  // a data line as it must be
+    } formats[] = {
+        {"csv", 1, [](const std::string& l) { return Split(l, ',').size() == 10; }},
+        {"jsonl", 0,
+         [](const std::string& l) {
+             const auto j = nlohmann::json::parse(l, nullptr, false);
+             return !j.is_discarded() && j.contains("in_tolerance");
+         }},
+        {"dat", 10, [](const std::string& l) { return Split(l, '\t').size() == 8; }},
+    };
+    constexpr int kSamples = 150;  // more than 4 KiB in every format
+    int runs = 0;
+    for (const Limit& limit : limits) {
+        for (const Format& format : formats) {
+            const std::string folder = Path(std::string("small-") + format.name);
+            std::filesystem::create_directory(folder);
+            const bool mounted =
+                limit.tmpfs && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+            if (limit.tmpfs && !mounted) {
+                std::cerr << "full tmpfs not tried: mounting needs root (" << std::strerror(errno)
+                          << ")\n";
+                break;
+            }
+            const std::string out = folder + "/r." + format.name;
+            const std::vector<std::string> args = {
+                "record", "--samples", std::to_string(kSamples), "--format", format.name,
+                "-o",     out};
+            Result r;
+            if (limit.tmpfs) {
+                r = Run(args);
+            } else {
+                const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit old{};
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+                rlimit small = old;
+                small.rlim_cur = 4096;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                r = Run(args);
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+            const std::string bytes = ReadFile(out);
+            if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+            ++runs;
+            const std::string what = std::string(limit.name) + ", " + format.name;
+
+            ASSERT_FALSE(bytes.empty()) << what;
+            EXPECT_EQ(bytes.back(), '\n') << what << ": the file ends in a torn line";
+            const auto lines = Lines(bytes);
+            ASSERT_GT(lines.size(), format.headerLines) << what;
+            for (size_t i = format.headerLines; i < lines.size(); ++i)
+                EXPECT_TRUE(format.whole(lines[i])) << what << ": line " << i << ": " << lines[i];
+            const size_t lost = format.headerLines + kSamples - lines.size();
+            EXPECT_GT(lost, 0u) << what;
+            EXPECT_EQ(r.code, 4) << what << ": " << r.err;
+            const std::string reason = std::strerror(limit.error);
+            const std::string said = "kvex: " + out + ": " + reason +
+                                     ": lines not written are counted, the recording goes on\n";
+            const std::string count = "kvex: " + out + ": " + std::to_string(lost) +
+                                      " lines not written: " + reason + " (" +
+                                      std::to_string(kSamples) + " samples taken)\n";
+            EXPECT_EQ(r.err, said + count) << what;
+        }
+    }
+    EXPECT_GE(runs, 3);
+}
+
 TEST_F(KvexTest, RecordForADurationStopsInTimeAndKeepsTheInterval) {
     const Result r = Run({"record", "--duration", "0.5", "--interval", "0.1"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -213,6 +306,116 @@ TEST_F(KvexTest, GetWritesTheFileTheStationsParameterWriterWrites) {
         EXPECT_EQ(s.out, ReadFile(Path("station.ini"))) << from;
     }
     EXPECT_FALSE(HasPartFile(dir));
+}
+
+// A device node beside the test's files (root only: mknod), else the system's own when
+// its folder takes no new file; empty when neither is possible.
+std::string DeviceNode(const std::string& path, unsigned major, unsigned minor,
+                       const char* system) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0) return path;
+    return ::access("/dev", W_OK) != 0 ? system : "";
+}
+
+// -o writes into what stands at the path: a regular file is replaced whole (through a
+// link, keeping its permissions), a device or a FIFO gets the text, a directory is refused.
+TEST_F(KvexTest, GetWritesIntoWhatStandsAtThePath) {
+    ASSERT_EQ(Run({"get"}).code, 0);
+    const std::string text = ParameterFileText(parameter);
+    std::filesystem::create_directory(Path("real"));
+    std::filesystem::create_directory(Path("adir"));
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int code;
+        const char* error;            // in the message when the code is 4
+        std::function<void()> check;  // what stands there afterwards
+    };
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0u;
+    };
+    std::vector<Case> cases;
+
+    std::ofstream(Path("kept.ini")) << "old";
+    ::chmod(Path("kept.ini").c_str(), 0640);
+    cases.push_back({"file of mode 0640", Path("kept.ini"), 0, nullptr, [&] {
+                         EXPECT_EQ(ReadFile(Path("kept.ini")), text);
+                         EXPECT_EQ(mode(Path("kept.ini")), S_IFREG | 0640u);
+                     }});
+
+    std::ofstream(Path("real/target.ini")) << "old";
+    ::chmod(Path("real/target.ini").c_str(), 0600);
+    std::filesystem::create_symlink("real/target.ini", Path("link.ini"));
+    cases.push_back({"symbolic link", Path("link.ini"), 0, nullptr, [&] {
+                         EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
+                         EXPECT_EQ(ReadFile(Path("real/target.ini")), text);
+                         EXPECT_EQ(mode(Path("real/target.ini")), S_IFREG | 0600u);
+                     }});
+
+    std::filesystem::create_symlink(Path("real/new.ini"), Path("dangling.ini"));
+    cases.push_back({"link to a file not yet there", Path("dangling.ini"), 0, nullptr, [&] {
+                         EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling.ini")));
+                         EXPECT_EQ(ReadFile(Path("real/new.ini")), text);
+                     }});
+
+    // The reader is there before kvex opens the FIFO; its pipe holds the short text.
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    cases.push_back({"FIFO", Path("fifo"), 0, nullptr, [&] {
+                         std::string got(2 * text.size() + 1, '\0');
+                         const ssize_t n = ::read(reader, got.data(), got.size());
+                         got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+                         EXPECT_EQ(got, text);
+                         EXPECT_TRUE(S_ISFIFO(mode(Path("fifo"))));
+                     }});
+
+    // Standard output redirected into a log (>>), named as /dev/fd/N: appended to.
+    std::ofstream(Path("log.txt")) << "earlier\n";
+    const int logFd = ::open(Path("log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(logFd, 0);
+    cases.push_back({"open descriptor", "/dev/fd/" + std::to_string(logFd), 0, nullptr,
+                     [&] { EXPECT_EQ(ReadFile(Path("log.txt")), "earlier\n" + text); }});
+
+    const std::string null = DeviceNode(Path("null"), 1, 3, "/dev/null");
+    if (!null.empty())
+        cases.push_back(
+            {"null device", null, 0, nullptr, [&] { EXPECT_TRUE(S_ISCHR(mode(null))); }});
+    const std::string full = DeviceNode(Path("full"), 1, 7, "/dev/full");
+    if (!full.empty())
+        cases.push_back({"full device", full, 4, "No space left on device",
+                         [&] { EXPECT_TRUE(S_ISCHR(mode(full))); }});
+    cases.push_back({"directory", Path("adir"), 4, "Is a directory", [&] {
+                         EXPECT_TRUE(std::filesystem::is_directory(Path("adir")));
+                         EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+                     }});
+
+    for (Case& c : cases) {
+        const Result r = Run({"get", "-o", c.path});
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        if (c.code == 4) {
+            EXPECT_EQ(r.err,
+                      "kvex: " + c.path + ": Parameter saving to file failed! (" + c.error + ")\n")
+                << c.name;
+        }
+        EXPECT_TRUE(r.out.empty()) << c.name;
+        c.check();
+    }
+    ::close(reader);
+    ::close(logFd);
+    // Nothing left beside the files but what the test made.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(Path("real")))
+        names.insert("real/" + e.path().filename().string());
+    std::set<std::string> made = {"ZR-MS-Scope.ini", "real",         "adir", "kept.ini",
+                                  "link.ini",        "dangling.ini", "fifo", "real/target.ini",
+                                  "real/new.ini",    "log.txt"};
+    if (null == Path("null")) made.insert("null");
+    if (full == Path("full")) made.insert("full");
+    EXPECT_EQ(names, made);
 }
 
 TEST_F(KvexTest, GetJsonCarriesEveryFieldByItsRecordName) {
@@ -283,13 +486,59 @@ TEST_F(KvexTest, SendShowsEachChangeAndWritesOnlyWithoutDryRun) {
 TEST_F(KvexTest, SendRejectsAFileTheStationRejectsWithItsReasonBeforeOpeningTheLine) {
     std::ofstream(Path("huge.ini")) << std::string(IniText::kMaxFileSize + 1, ';');
     std::filesystem::create_directory(Path("adir.ini"));
-    for (const std::string& file : {Path("missing.ini"), Path("huge.ini"), Path("adir.ini")}) {
-        // The port does not exist: the file is judged first.
-        const Result r = Run({"send", file, "--to", "eeprom"}, dir + "/no-such-tty");
-        EXPECT_EQ(r.code, 4) << file;
-        EXPECT_EQ(r.err, "kvex: " + file + ": Parameter not read from file!\n");
-        EXPECT_TRUE(r.out.empty());
+    ASSERT_EQ(Run({"get", "-o", Path("good.ini")}).code, 0);
+    const std::string good = ReadFile(Path("good.ini"));
+    // The good file with one line replaced.
+    auto with = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    };
+    std::string random(4096, '\0');
+    std::mt19937 bytes(29);
+    for (char& c : random) c = static_cast<char>(bytes());
+    std::ofstream(Path("random.bin"), std::ios::binary) << random;
+    std::ofstream(Path("empty.ini")).flush();
+    const std::string power = "Power = " + std::to_string(parameter.PARA1.Power) + "\r\n";
+    const std::string mode = "Eval-Mode = " + std::to_string(parameter.PARA0.EvalMode) + "\r\n";
+    const std::string setpoint =
+        "um-Setpoint = " + std::to_string(parameter.PARA0.umSetpoint) + "\r\n";
+    const std::string why = ": Para-file refused: ";
+    const struct Case {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {Path("missing.ini"), ": Parameter not read from file!"},
+        {Path("huge.ini"), ": Parameter not read from file!"},
+        {Path("adir.ini"), ": Parameter not read from file!"},
+        {with("power.ini", power, "Power = 70000\r\n"),
+         why + "PARA1 Power = 70000 not in 0..65535"},
+        {with("mode.ini", mode, "Eval-Mode = -3\r\n"),
+         why + "PARA0 Eval-Mode = -3 not in 0..65535"},
+        {with("big.ini", setpoint, "um-Setpoint = 4294967296\r\n"),
+         why + "PARA0 um-Setpoint = 4294967296 beyond 32 bits"},
+        {with("exp.ini", setpoint, "um-Setpoint = 5e4\r\n"),
+         why + "PARA0 um-Setpoint = 5e4 not a whole number"},
+        {with("lack.ini", setpoint, ""), why + "PARA0 um-Setpoint missing"},
+        {Path("random.bin"), why + "not a parameter file"},
+        {Path("empty.ini"), why + "not a parameter file"},
+    };
+    for (const Case& c : cases) {
+        // The port does not exist: the file is judged first, and nothing is sent.
+        for (const char* memory : {"ram", "eeprom"}) {
+            const Result r = Run({"send", c.file, "--to", memory}, dir + "/no-such-tty");
+            EXPECT_EQ(r.code, 4) << c.file;
+            EXPECT_EQ(r.err, "kvex: " + c.file + c.message + "\n");
+            EXPECT_TRUE(r.out.empty());
+        }
     }
+    // The file as get wrote it is taken.
+    const Result r = Run({"send", Path("good.ini"), "--to", "ram"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "no changes\n");
 }
 
 TEST_F(KvexTest, IdentifyPrintsTheIdentificationTextsAndTheFirmwareLine) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "unit/files/temp_dir.h"
@@ -84,54 +85,121 @@ TEST_F(ParameterFileTest, NegativeToleranceReadsBack) {
     EXPECT_EQ(back.PARA0.umUpperTolerance, 1000);
 }
 
-TEST_F(ParameterFileTest, AllFortyFieldsRoundTrip) {
-    const ParameterRecord written = DistinctRecord();
-    const std::string path = dir.File("p.ini");
-    ASSERT_EQ(SendParaToFile(written, path), 1);
-    ParameterRecord back;  // defaults: every field differs from `written`
-    ASSERT_EQ(ReadParaFromFile(back, path), 1);
-    EXPECT_TRUE(SameRecord(back, written));
-    EXPECT_EQ(back.PARA2.EdgeDetectionMode, 207);
-    EXPECT_EQ(back.PARA1.Para12, 65535);
+TEST_F(ParameterFileTest, EveryFileTheWriterProducesReadsBackWhole) {
+    ParameterRecord extremes;  // every 16-bit field at its top, the 32-bit ones at both ends
+    extremes.PARA0 = {65535, 65535, 65535, 65535,     65535,     65535,
+                      65535, 65535, 65535, INT32_MAX, INT32_MIN, INT32_MIN};
+    extremes.PARA1 = {65535, 65535, 65535, 65535, 65535, 65535, 65535,
+                      65535, 65535, 65535, 65535, 65535, 65535, INT32_MAX};
+    extremes.PARA2 = extremes.PARA1;
+    extremes.PARA2.umTeachValue = INT32_MIN;
+    ParameterRecord zeros;
+    zeros.PARA0 = {};
+    zeros.PARA1 = {};
+    zeros.PARA2 = {};
+    const struct Case {
+        const char* name;
+        ParameterRecord written;
+    } cases[] = {{"defaults", ParameterRecord{}},
+                 {"distinct", DistinctRecord()},
+                 {"extremes", extremes},
+                 {"zeros", zeros}};
+    for (const Case& c : cases) {
+        const std::string path = dir.File("p.ini");
+        ASSERT_EQ(SendParaToFile(c.written, path), 1) << c.name;
+        ParameterRecord back = DistinctRecord();
+        back.PARA0.umSetpoint = c.written.PARA0.umSetpoint + 1;  // differs in every case
+        ASSERT_EQ(ReadParaFromFile(back, path), 1) << c.name << ": " << szStatus;
+        EXPECT_TRUE(SameRecord(back, c.written)) << c.name;
+    }
 }
 
-TEST_F(ParameterFileTest, ReadingAssignsOnlyTheIntegerKeysPresent) {
-    struct Case {
+// Whole files with one line changed: the file is taken whole, or refused with the key and
+// the reason and the record left as it was.
+TEST_F(ParameterFileTest, AFileIsTakenWholeOrRefusedWithTheKeyAndTheReason) {
+    const std::string written = ParameterFileText(DistinctRecord());
+    // The written file with the line of `key` in `section` replaced (or removed when
+    // `line` is empty).
+    auto with = [&](const std::string& section, const std::string& key, const std::string& line) {
+        const std::string head = "[" + section + "]\r\n";
+        const std::size_t sec = written.find(head);
+        const std::size_t at = written.find("\r\n" + key + " = ", sec) + 2;
+        const std::size_t end = written.find("\r\n", at) + 2;
+        return written.substr(0, at) + (line.empty() ? "" : line + "\r\n") + written.substr(end);
+    };
+    const std::string longValue(40, '7');
+    static const char kBinary[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0[\x89PNG=\r\n\x1a\n\xff";
+    const struct Case {
         const char* name;
-        const char* text;
-        void (*expect)(ParameterRecord&);  // turns the start record into the expected one
+        std::string text;
+        const char* refused;  // nullptr: taken
+        void (*expect)(ParameterRecord&);
     } cases[] = {
-        {"only master power", "[PARA1]\r\nPower = 700\r\n",
-         [](ParameterRecord& r) { r.PARA1.Power = 700; }},
-        {"16-bit field takes the low 16 bits", "[PARA2]\nEval-End [pix] = 70000\n",
-         [](ParameterRecord& r) { r.PARA2.EvalEnd = 4464; }},
-        {"negative into 16 bits", "[PARA0]\nAverage = -1\n",
-         [](ParameterRecord& r) { r.PARA0.Average = 65535; }},
-        {"32-bit field keeps its sign", "[PARA0]\num-Setpoint = -70000\n",
-         [](ParameterRecord& r) { r.PARA0.umSetpoint = -70000; }},
-        {"non-integer values count as missing",
-         "[PARA0]\nEval-Mode = two\num-Setpoint = 1.5\nPolarity =\n", [](ParameterRecord&) {}},
-        {"out of int range counts as missing", "[PARA0]\num-Setpoint = 4294967296\n",
-         [](ParameterRecord&) {}},
-        {"case and blanks in names", "[ para1 ]\n  teach-value [PIX]   =  99\n",
+        {"as written", written, nullptr, [](ParameterRecord&) {}},
+        {"top of a 16-bit field", with("PARA1", "Power", "Power = 65535"), nullptr,
+         [](ParameterRecord& r) { r.PARA1.Power = 65535; }},
+        {"plus sign and blanks", with("PARA2", "Power", "  Power   =  +0  "), nullptr,
+         [](ParameterRecord& r) { r.PARA2.Power = 0; }},
+        {"ends of the 32-bit range", with("PARA0", "um-Setpoint", "um-Setpoint = -2147483648"),
+         nullptr, [](ParameterRecord& r) { r.PARA0.umSetpoint = INT32_MIN; }},
+        {"case and blanks in names",
+         with("PARA1", "Teach-Value [pix]", "  teach-value [PIX]   =  99"), nullptr,
          [](ParameterRecord& r) { r.PARA1.TeachValue = 99; }},
-        {"slave names of words 8 and 9", "[PARA2]\nPara8 = 3\nPara9 = 4\nRS-232-Mode = 9\n",
-         [](ParameterRecord& r) {
-             r.PARA2.RS232Mode = 3;
-             r.PARA2.RS232Baudrate = 4;
-         }},
-        {"master names of words 8 and 9", "[PARA1]\nRS-232-Mode = 2\nPara9 = 4\n",
-         [](ParameterRecord& r) { r.PARA1.RS232Mode = 2; }},
-        {"key in the wrong section", "[PARA0]\nPower = 1\n", [](ParameterRecord&) {}},
-        {"empty file", "", [](ParameterRecord&) {}},
+        {"16-bit field too large", with("PARA1", "Power", "Power = 70000"),
+         "PARA1 Power = 70000 not in 0..65535", nullptr},
+        {"one past the top", with("PARA2", "Para12", "Para12 = 65536"),
+         "PARA2 Para12 = 65536 not in 0..65535", nullptr},
+        {"negative into 16 bits", with("PARA0", "Eval-Mode", "Eval-Mode = -3"),
+         "PARA0 Eval-Mode = -3 not in 0..65535", nullptr},
+        {"32-bit field too large", with("PARA0", "um-Setpoint", "um-Setpoint = 2147483648"),
+         "PARA0 um-Setpoint = 2147483648 beyond 32 bits", nullptr},
+        {"32-bit field far too small",
+         with("PARA2", "um-Teach-Value", "um-Teach-Value = -99999999999999999999999"),
+         "PARA2 um-Teach-Value = -999999999999999... beyond 32 bits", nullptr},
+        {"exponent", with("PARA0", "um-Setpoint", "um-Setpoint = 5e4"),
+         "PARA0 um-Setpoint = 5e4 not a whole number", nullptr},
+        {"decimal point", with("PARA0", "um-Upper-Tolerance", "um-Upper-Tolerance = 1.5"),
+         "PARA0 um-Upper-Tolerance = 1.5 not a whole number", nullptr},
+        {"hexadecimal", with("PARA1", "Eval-End [pix]", "Eval-End [pix] = 0x10"),
+         "PARA1 Eval-End [pix] = 0x10 not a whole number", nullptr},
+        {"a word", with("PARA0", "Eval-Mode", "Eval-Mode = two"),
+         "PARA0 Eval-Mode = two not a whole number", nullptr},
+        {"a sign alone", with("PARA0", "Average", "Average = -"),
+         "PARA0 Average = - not a whole number", nullptr},
+        {"control bytes and a long value", with("PARA2", "Power", "Power = \x01\x7f" + longValue),
+         "PARA2 Power = ??77777777777777... not a whole number", nullptr},
+        {"no value", with("PARA0", "Polarity", "Polarity ="), "PARA0 Polarity has no value",
+         nullptr},
+        {"a key missing", with("PARA0", "um-Setpoint", ""), "PARA0 um-Setpoint missing", nullptr},
+        {"a master-only name in the slave set", with("PARA2", "Para8", "RS-232-Mode = 3"),
+         "PARA2 Para8 missing", nullptr},
+        {"a section missing", written.substr(0, written.find("[PARA2]")), "PARA2 Power missing",
+         nullptr},
+        {"only one key", "[PARA1]\r\nPower = 700\r\n", "PARA0 Eval-Mode missing", nullptr},
+        {"empty file", "", "not a parameter file", nullptr},
+        {"another INI file", "[CONNECTION]\r\nCOM Port = 1\r\n", "not a parameter file", nullptr},
+        {"binary bytes", std::string(kBinary, sizeof kBinary - 1), "not a parameter file", nullptr},
     };
     for (const Case& c : cases) {
         const std::string path = dir.Write("case.ini", c.text);
-        ParameterRecord start = DistinctRecord();
-        ParameterRecord expected = start;
-        c.expect(expected);
-        EXPECT_EQ(ReadParaFromFile(start, path), 1) << c.name;
-        EXPECT_TRUE(SameRecord(start, expected)) << c.name;
+        ParameterRecord record = ParameterRecord{};
+        ParameterRecord expected = c.refused ? record : DistinctRecord();
+        if (c.expect) c.expect(expected);
+        szStatus = "before";
+        const int result = ReadParaFromFile(record, path);
+        EXPECT_TRUE(SameRecord(record, expected)) << c.name;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(result, 1) << c.name << ": " << szStatus;
+            EXPECT_EQ(szStatus, "before") << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, 0) << c.name;
+        const std::string status = std::string("Para-file refused: ") + c.refused;
+        EXPECT_EQ(szStatus, status.substr(0, kStatusMax)) << c.name;
+        ParameterRecord again;
+        EXPECT_EQ(ApplyParameterFileText(again, c.text), c.refused) << c.name;
     }
 }
 
