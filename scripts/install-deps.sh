@@ -7,8 +7,8 @@ packages=(
   cmake g++ make clang clang-format python3
   qt6-base-dev qt6-serialport-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  libpaho-mqttpp-dev mosquitto mosquitto-clients openssl libpng-dev
-  fonts-dejavu-core
+  libpaho-mqttpp-dev mosquitto mosquitto-clients openssl libssl-dev libpng-dev
+  fonts-dejavu-core poppler-utils
   dpkg-dev
 )
 
