@@ -258,7 +258,13 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         if (report) {
             file.flush();
-            WriteRecordReport(session, options, reportSamples, window, false);
+            // The line's failure is what the exit code tells; a report that could not be
+            // written as well is said beside it.
+            try {
+                WriteRecordReport(session, options, reportSamples, window, false);
+            } catch (const KvexFailure& f) {
+                session.err() << "kvex: " << f.what() << '\n';
+            }
         }
         return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
                                              std::to_string(count) +
