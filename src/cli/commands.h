@@ -32,7 +32,8 @@ struct RecordOptions {
     double interval = 0;  // seconds between requests; 0: as fast as the line allows
     std::string format = "csv";
     std::string output;
-    bool mqtt = false;  // publish through the settings file's [MQTT] broker as well
+    bool mqtt = false;   // publish through the settings file's [MQTT] broker as well
+    std::string report;  // the measurement report as PDF at the end; empty: none
 };
 int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out);
 

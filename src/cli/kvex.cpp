@@ -101,6 +101,8 @@ int RunKvex(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     recordCmd->add_option("-o,--output", record.output, "output file (default: standard output)");
     recordCmd->add_flag("--mqtt", record.mqtt,
                         "publish the samples to the broker of the settings file's [MQTT] section");
+    recordCmd->add_option("--report", record.report,
+                          "write the measurement report as PDF at the end of the recording");
 
     std::string videoFormat = "csv";
     auto* video = app.add_subcommand("video", "one video cycle of both sensors");

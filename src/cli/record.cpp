@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/kvex.h"
@@ -16,11 +17,14 @@
 #include "files/recorder_file.h"
 #include "link/command.h"
 #include "link/frame.h"
+#include "link/identification.h"
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "platform/platform_loop.h"
+#include "platform/platform_system.h"
 #include "publish/plant_publisher.h"
+#include "report/report_sources.h"
 
 namespace kvex {
 
@@ -146,6 +150,30 @@ bool ReadPotentiometer() {
     return true;
 }
 
+// The report of a recording, written at its end: the line is asked again (firmware text,
+// EEPROM) only when it still answers.
+void WriteRecordReport(Session& session, const RecordOptions& options,
+                       const std::vector<ReportSample>& samples, const ThresholdResult& window,
+                       bool lineAnswers) {
+    ReportInputs in;
+    in.program = std::string("K-VEX-ZR-MS-Scope kvex ") + KVEX_VERSION;
+    in.source = "kvex record";
+    if (lineAnswers && FirmwareText().empty()) GetVERSIONInfo(session.port());
+    TakeStationState(&in, session.settingsPath(), session.port());
+    in.samples = samples;
+    in.setpoint = window.umTeach;
+    in.upperThd = window.umupTHD;
+    in.lowerThd = window.umloTHD;
+    TakeParameterSets(&in, lineAnswers, "the sensors stopped answering during the recording");
+    if (!options.output.empty())
+        TakeRecording(&in, options.output);
+    else
+        in.recordingNote = "The samples went to standard output: there is no file to check.";
+    std::string problem;
+    if (WriteReport(in, options.report, &problem) != 1)
+        throw KvexFailure(kExitFile, options.report + ": report not written - " + problem);
+}
+
 }  // namespace
 
 int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out) {
@@ -202,6 +230,9 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         throw KvexFailure(kExitFile, where + ": Data-Recorder error - file write failed!");
 
     const bool windowFromPoti = !TolerancesFromParameters(parameter.PARA0.HardwareMode);
+    const bool report = !options.report.empty();
+    std::vector<ReportSample> reportSamples;
+    ThresholdResult window = ComputeThresholds(CurrentThresholdInput(mode));
     const double start = Timer();
     double due = start;
     double potiDue = start;
@@ -222,6 +253,15 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         file.Close();
         const std::string lost = lostText();
+        if (report) {
+            // The line's failure is what the exit code tells; a report that could not be
+            // written as well is said beside it.
+            try {
+                WriteRecordReport(session, options, reportSamples, window, false);
+            } catch (const KvexFailure& f) {
+                session.err() << "kvex: " << f.what() << '\n';
+            }
+        }
         return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
                                              std::to_string(count) + " samples (" +
                                              (lost.empty() ? "all of them written" : lost) + ")");
@@ -249,12 +289,17 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;
         pending.Take(count, Timer() - start, r);
+        if (report) {
+            window = r;
+            reportSamples.push_back({Timer(), WallClock(), umValue, r.umupTHD, r.umloTHD});
+        }
         isPending = true;
     }
     writePending();
     if (KvexStopRequested()) session.err() << "kvex: stopped after " << count << " samples\n";
     file.Close();
     const std::string lost = lostText();
+    if (report) WriteRecordReport(session, options, reportSamples, window, true);
     if (!lost.empty()) {
         session.err() << "kvex: " << where << ": " << lost << " (" << count << " samples taken)\n";
         return kExitFile;

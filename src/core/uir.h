@@ -127,6 +127,7 @@ constexpr int PA_BTNSTATRESET = 63;
 constexpr int PA_TOGGBTNFREEZE = 70;   // holds the trend for a closer look
 constexpr int PA_BTNSAVEPICTURE = 71;  // the trend (or the window) as PNG
 constexpr int PA_BTNSAVEDATA = 72;     // the trend's samples as CSV
+constexpr int PA_BTNREPORT = 78;       // the measurement report as PDF
 
 // ---- pPara0: general parameter set --------------------------------------------------
 constexpr int PARA0_DROPEVALMODE = 2;
@@ -339,6 +340,7 @@ constexpr int TGRAPH_BTNSTATRESET = 63;
 constexpr int TGRAPH_TOGGBTNFREEZE = 70;
 constexpr int TGRAPH_BTNSAVEPICTURE = 71;
 constexpr int TGRAPH_BTNSAVEDATA = 72;
+constexpr int TGRAPH_BTNREPORT = 78;
 
 // ---- pTRec: touch timer recorder ----------------------------------------------------
 constexpr int TREC_TBOXSTATUS = 2;  // 5 lines

@@ -5,6 +5,7 @@
 #include "core/uir.h"
 #include "display/thresholds.h"
 #include "platform/platform_loop.h"
+#include "platform/platform_system.h"
 
 namespace kvex {
 
@@ -13,7 +14,14 @@ namespace {
 constexpr double kMinInterval = 0.2;  // s, five updates a second at most
 double lastShown = -1.0;
 
+std::deque<StatisticsSample>& samples() {
+    static std::deque<StatisticsSample> kept;
+    return kept;
+}
+
 }  // namespace
+
+const std::deque<StatisticsSample>& StatisticsSamples() { return samples(); }
 
 ProcessStatistics& TrendStatistics() {
     static ProcessStatistics stats;
@@ -23,6 +31,10 @@ ProcessStatistics& TrendStatistics() {
 void AddStatisticsSample() {
     const bool out = umValue > umupTHD || umValue < umloTHD;
     TrendStatistics().Add(umValue / 1000.0, out);
+    std::deque<StatisticsSample>& kept = samples();
+    while (!kept.empty() && static_cast<long>(kept.size()) >= TrendStatistics().Window())
+        kept.pop_front();
+    kept.push_back({Timer(), WallClock(), umValue, umupTHD, umloTHD});
 }
 
 void ShowStatistics(bool now) {
@@ -37,6 +49,7 @@ void ShowStatistics(bool now) {
 
 void ResetStatistics(long window) {
     TrendStatistics().SetWindow(window);
+    samples().clear();
     ShowStatistics(true);
 }
 

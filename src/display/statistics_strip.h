@@ -2,11 +2,26 @@
 // over the last N samples, fed by every trend sample and shown at most five times a second.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+
 #include "display/process_statistics.h"
 
 namespace kvex {
 
 ProcessStatistics& TrendStatistics();
+
+// One sample the statistics took, as a report shows it again: when (the station's clock
+// and the wall clock) and the value with the thresholds it was judged against, in µm.
+struct StatisticsSample {
+    double time = 0;
+    double wall = 0;
+    int32_t value = 0;
+    int32_t upperThd = 0;
+    int32_t lowerThd = 0;
+};
+// The samples in the statistics window, oldest first.
+const std::deque<StatisticsSample>& StatisticsSamples();
 
 // Takes the current umValue against the current thresholds; called once per trend sample.
 void AddStatisticsSample();

@@ -198,6 +198,16 @@ long SettingsStatisticsWindow() {
     return n;
 }
 
+std::string SettingsOperator() {
+    std::string name;
+    return LastSettings().GetString(kStation, "Operator", &name) ? name : std::string();
+}
+
+std::string SettingsOrder() {
+    std::string order;
+    return LastSettings().GetString(kStation, "Order", &order) ? order : std::string();
+}
+
 bool SettingsConfirmSend() {
     int on = 1;
     if (!LastSettings().GetInt(kStation, "Confirm send", &on)) return true;

@@ -30,6 +30,10 @@ int SettingsServiceCode();
 // ("Confirm send", default 1; 0 sends at once).
 long SettingsStatisticsWindow();
 bool SettingsConfirmSend();
+// Who measured and for which order ([STATION] Operator and Order), named in a report;
+// empty by default.
+std::string SettingsOperator();
+std::string SettingsOrder();
 
 // ---- the file logic without the panels ----------------------------------------------
 

@@ -85,6 +85,13 @@ int VirtualPixelSpacing(int count) {
 
 uint16_t VideoFullScale(int reported) { return reported == 1024 ? 1024 : 256; }
 
+namespace {
+DeviceIdentity lastIdentity;
+bool identified = false;
+}  // namespace
+
+const DeviceIdentity* LastDeviceIdentity() { return identified ? &lastIdentity : nullptr; }
+
 int GetHARDWAREInfo(int port) {
     parameter.command = Code(Command::HardwareInfo);
     parameter.index = 0;
@@ -173,9 +180,20 @@ int GetHARDWAREInfo(int port) {
         ADCMAX = 256;
         YAXISMAX = 4096;
     }
+    lastIdentity = id;
+    identified = true;
     Events().DeviceIdentified(id);
     return 1;
 }
+
+namespace {
+std::string& firmwareText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+const std::string& FirmwareText() { return firmwareText(); }
 
 int GetVERSIONInfo(int port) {
     // The text is read straight from the port; the callback must not take it.
@@ -204,6 +222,7 @@ int GetVERSIONInfo(int port) {
     size_t len = 0;
     while (len < static_cast<size_t>(std::min(got, kFirmwareTextLen)) && szReadBuf[len] != 0) ++len;
     SetStatus(std::string(reinterpret_cast<const char*>(szReadBuf), len));
+    if (len > 0) firmwareText() = szStatus;
 
     InstallRxCallback();
     FlushBoth(port);

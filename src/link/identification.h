@@ -31,5 +31,11 @@ int GetHARDWAREInfo(int port);
 // Command 7. Returns the number of bytes received (72 or more is a success); szStatus
 // holds the text, at most 72 characters.
 int GetVERSIONInfo(int port);
+// The firmware text of the last GetVERSIONInfo that brought one; empty before.
+const std::string& FirmwareText();
+
+struct DeviceIdentity;
+// What the last valid hardware identification found; nullptr before the first.
+const DeviceIdentity* LastDeviceIdentity();
 
 }  // namespace kvex

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct State {
     LatencyBins minuteLatency;
     long retiredThrough = std::numeric_limits<long>::min();
     std::deque<std::pair<double, double>> recent;  // time, round trip
+    std::map<long, FaultMinute> faultMinutes;
     double lastReport = -1;
 } g;
 
@@ -163,6 +165,14 @@ void Count(Field field) {
     Report(now);
 }
 
+// The session minute of `now`, for the minutes with faults.
+FaultMinute& FaultMinuteAt(double now) {
+    const long m = static_cast<long>(std::floor((now - g.sessionStart) / kMinute));
+    FaultMinute& f = g.faultMinutes[m];
+    f.minute = m;
+    return f;
+}
+
 }  // namespace
 
 long LinkFigures::badTotal() const {
@@ -181,10 +191,12 @@ void CountFrameReceived() {
 
 void CountTimeout() {
     Count([](LinkFigures& f) -> long& { return f.timeouts; });
+    ++FaultMinuteAt(Now()).timeouts;
 }
 
 void CountBadFrame(BadFrame kind) {
     Count([kind](LinkFigures& f) -> long& { return f.badFrames[static_cast<int>(kind)]; });
+    ++FaultMinuteAt(Now()).badFrames;
 }
 
 void CountResync() {
@@ -216,6 +228,13 @@ void RoundTrip(double ms) {
 }
 
 long SessionTimeouts() { return g.session.timeouts; }
+
+std::vector<FaultMinute> SessionFaultMinutes() {
+    std::vector<FaultMinute> out;
+    out.reserve(g.faultMinutes.size());
+    for (const auto& [m, f] : g.faultMinutes) out.push_back(f);
+    return out;
+}
 
 LinkCounters ReadLinkCounters() {
     const double now = Now();

@@ -43,6 +43,14 @@ struct LinkCounters {
     LinkLight light = LinkLight::Green;
 };
 
+// A minute of the session in which the line had faults, counted from the session's start
+// (minute 0 is its first minute).
+struct FaultMinute {
+    long minute = 0;
+    long timeouts = 0;
+    long badFrames = 0;
+};
+
 // Hooks.
 void CountFrameSent();
 void CountFrameReceived();
@@ -58,6 +66,8 @@ void RoundTrip(double ms);
 LinkCounters ReadLinkCounters();
 // The session's time-outs alone: a loop asks for them every cycle.
 long SessionTimeouts();
+// Every minute of the session with a time-out or a bad frame, oldest first.
+std::vector<FaultMinute> SessionFaultMinutes();
 // Starts a new session: every figure back to zero.
 void ResetLinkCounters();
 

@@ -1,8 +1,12 @@
 #include "platform/platform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -233,6 +237,29 @@ int LaunchExecutableEx(const std::string& program, int windowState, int* handle)
 }
 int TerminateExecutable(int handle) { return FWD(TerminateExecutable(handle), -1); }
 
+namespace {
+DocumentWriter& installedWriter() {
+    static DocumentWriter w;
+    return w;
+}
+}  // namespace
+
+void InstallDocumentWriter(DocumentWriter writer) { installedWriter() = std::move(writer); }
+
+int SystemServices::WriteDocumentPdf(const Document& doc, const std::string& path,
+                                     std::string* problem) {
+    if (installedWriter()) return installedWriter()(doc, path, problem);
+    if (problem) *problem = "this program writes no PDF";
+    return 0;
+}
+
+int WriteDocumentPdf(const Document& doc, const std::string& path, std::string* problem) {
+    std::string why;
+    const int written = FWD(WriteDocumentPdf(doc, path, &why), 0);
+    if (problem) *problem = g_provider ? why : "no platform provider";
+    return written;
+}
+
 #undef FWD
 
 std::string MakePathname(const std::string& directory, const std::string& file) {
@@ -282,6 +309,29 @@ static std::string formatNow(const char* fmt) {
     std::strftime(buf, sizeof buf, fmt, &tm);
     return buf;
 }
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+    return name;
+}
+
+double WallClock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string IsoTime(double wallSeconds) {
+    const std::time_t t = static_cast<std::time_t>(std::floor(wallSeconds));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32], zone[8];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::strftime(zone, sizeof zone, "%z", &tm);  // +hhmm
+    const std::string z = zone;
+    if (z.size() != 5) return stamp;
+    return std::string(stamp) + z.substr(0, 3) + ":" + z.substr(3);
+}
+
 std::string DateStr() { return formatNow("%m-%d-%Y"); }
 std::string TimeStr() { return formatNow("%H:%M:%S"); }
 

@@ -1,10 +1,18 @@
-// Platform services, system: the program's folders, files, date and time texts, and
-// outside programs.
+// Platform services, system: the program's folders, files, date and time texts, outside
+// programs and printed documents.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kvex {
+
+struct Document;
+
+// Writes a document as a PDF file; 1 when the whole file was written, 0 otherwise with
+// the reason in *problem.
+using DocumentWriter =
+    std::function<int(const Document& doc, const std::string& path, std::string* problem)>;
 
 class SystemServices {
 public:
@@ -17,7 +25,15 @@ public:
     virtual std::string GetProgramDir() { return GetProjectDir(); }
     virtual int LaunchExecutableEx(const std::string& program, int windowState, int* handle) = 0;
     virtual int TerminateExecutable(int handle) = 0;
+    // A provider that prints by itself overrides this; the others use the writer the
+    // program installed (InstallDocumentWriter), if any.
+    virtual int WriteDocumentPdf(const Document& doc, const std::string& path,
+                                 std::string* problem);
 };
+
+// The writer a provider without its own uses (a program without a window installs one);
+// an empty function takes it away.
+void InstallDocumentWriter(DocumentWriter writer);
 
 std::string GetProjectDir();
 std::string GetProgramDir();
@@ -38,5 +54,12 @@ std::string TimeStr();  // HH:MM:SS
 void Shift(const double* in, int count, int shift, double* out);
 int LaunchExecutableEx(const std::string& program, int windowState, int* handle);
 int TerminateExecutable(int handle);
+int WriteDocumentPdf(const Document& doc, const std::string& path, std::string* problem = nullptr);
+// This machine's network name.
+std::string HostName();
+// The wall clock: seconds since 1970-01-01 UTC.
+double WallClock();
+// A wall-clock time as ISO 8601 local time with its offset, "2026-12-18T03:05:09+01:00".
+std::string IsoTime(double wallSeconds);
 
 }  // namespace kvex

@@ -33,6 +33,7 @@ const CtrlEntry kCtrlCallbacks[] = {
     {"CC_BTNReadCalibXF", CC_BTNReadCalibXF},
     {"CC_BTNReadVirtOffsetFromEE", CC_BTNReadVirtOffsetFromEE},
     {"CC_BTNRun", CC_BTNRun},
+    {"CC_BTNReport", CC_BTNReport},
     {"CC_BTNSaveData", CC_BTNSaveData},
     {"CC_BTNSavePicture", CC_BTNSavePicture},
     {"CC_BTNSend", CC_BTNSend},

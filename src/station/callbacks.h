@@ -82,6 +82,8 @@ int CC_TOGGBTNFreeze(int panel, int control, int event, void* callbackData, int 
                      int eventData2);
 int CC_BTNSavePicture(int panel, int control, int event, void* callbackData, int eventData1,
                       int eventData2);
+int CC_BTNReport(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 int CC_BTNSaveData(int panel, int control, int event, void* callbackData, int eventData1,
                    int eventData2);
 

@@ -1,5 +1,5 @@
 // The trend's own buttons on both faces: hold it for a closer look, and take its
-// picture or its samples away as files.
+// picture, its samples or the measurement report away as files.
 #include <string>
 
 #include "core/records.h"
@@ -13,6 +13,7 @@
 #include "platform/platform_dialogs.h"
 #include "platform/platform_panels.h"
 #include "platform/platform_system.h"
+#include "report/report_sources.h"
 #include "station/callbacks.h"
 
 namespace kvex {
@@ -66,6 +67,33 @@ int CC_BTNSaveData(int, int, int event, void*, int, int) {
     const std::string path = AskSavePath("TREND.csv", "*.csv", "Save data");
     const bool saved = !path.empty() && WriteWholeFile(path, TrendCsv(ShownTrendRecords()));
     StatusActive(saved ? "Data saved to file!" : "Data not saved!");
+    return 0;
+}
+
+int CC_BTNReport(int panel, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::string path = AskSavePath("REPORT.pdf", "*.pdf", "Save report");
+    if (path.empty()) {
+        StatusActive("Report not saved!");
+        return 0;
+    }
+    ReportInputs in;
+    in.program = szSoftName + " " + szVersion;
+    in.source = panel == pTGraph ? "touch face" : "desktop face";
+    TakeStationState(&in, appini_pathname, rs232port);
+    in.samples = StatisticsWindowSamples();
+    // The sets are read afresh only while no loop or recording owns the line.
+    const bool lineFree = stop_flag != 0 && tmr_flag == 0 && OpenBaudIndex() >= 0;
+    TakeParameterSets(&in, lineFree,
+                      OpenBaudIndex() < 0 ? "no port is open" : "the line was busy measuring");
+    long size = 0;
+    if (!rec_fname.empty() && GetFileInfo(rec_fname, &size) == 1)
+        TakeRecording(&in, rec_fname);
+    else
+        in.recordingNote = "No recorder file (" + rec_fname + " is not there).";
+    std::string problem;
+    const bool saved = WriteReport(in, path, &problem) == 1;
+    StatusActive(saved ? "Report saved to file!" : "Report not saved! - " + problem);
     return 0;
 }
 

@@ -25,6 +25,10 @@ CASES = [
      '#include "platform/platform.h"', "`platform`"),
     ("the link includes the whole provider interface", "src/link/frame.cpp",
      '#include "platform/platform.h"', "role headers"),
+    ("the report includes a face", "src/report/report_model.cpp",
+     '#include "station/callbacks.h"', "`station`"),
+    ("the PDF printer includes the report", "src/platform/pdf/pdf_writer.cpp",
+     '#include "report/report_model.h"', "`report`"),
     ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
      "not in its own layer"),
 ]

@@ -132,6 +132,8 @@ public:
     std::string GetProgramDir() override;
     int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
     int TerminateExecutable(int handle) override;
+    int WriteDocumentPdf(const Document& doc, const std::string& path,
+                         std::string* problem) override;
 
     struct Impl;
 

@@ -1,4 +1,4 @@
-// Event loop, clock, pop-ups, program directory and outside programs.
+// Event loop, clock, pop-ups, program directory, outside programs and printed documents.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "platform/pdf/pdf_writer.h"
 #include "platform/program_dir.h"
 #include "platform/qt/qt_impl.h"
 #include "sensor/sensor_pair.h"
@@ -217,6 +218,11 @@ int QtProvider::LaunchExecutableEx(const std::string& program, int windowState, 
     d_->processes[h] = std::move(proc);
     if (handle) *handle = h;
     return 0;
+}
+
+int QtProvider::WriteDocumentPdf(const Document& doc, const std::string& path,
+                                 std::string* problem) {
+    return WritePdf(doc, path, problem);
 }
 
 int QtProvider::TerminateExecutable(int handle) {

@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -560,3 +561,92 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PdfText(const QString& pdf) {
+    FILE* p = ::popen(("pdftotext '" + pdf.toStdString() + "' -").c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// The save dialog gets `name` typed into it; an overwrite question gets `overwrite`.
+void AnswerReportDialogs(QTimer& timer, const QString& dir, const QString& name, bool overwrite) {
+    QObject::connect(&timer, &QTimer::timeout, [&timer, dir, name, overwrite] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                timer.stop();
+                box->button(overwrite ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
+                dlg->setDirectory(dir);
+                auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(edit, nullptr);
+                edit->setText(name);
+                static_cast<QDialog*>(dlg)->accept();
+            }
+        }
+    });
+    timer.start(10);
+}
+
+}  // namespace
+
+// REPORT on both faces through the real dialogs: a bare name gets ".pdf", the file is a
+// report of that face, and a declined overwrite keeps the file.
+TEST_F(RenderPanelsTest, ReportOnBothFacesWritesAPdfThroughTheRealDialogs) {
+    QTemporaryDir saveDir(QStringLiteral("/tmp/kvex-report-XXXXXX"));
+    ASSERT_TRUE(saveDir.isValid());
+    RunFor(pPA, PA_BTNRUN, PA_BTNSTOP, 1500);
+    {
+        QTimer t;
+        AnswerReportDialogs(t, saveDir.path(), QStringLiteral("desktop"), true);
+        Click(pPA, PA_BTNREPORT);
+    }
+    const QString desktop = saveDir.filePath(QStringLiteral("desktop.pdf"));
+    ASSERT_TRUE(QFile::exists(desktop)) << QDir(saveDir.path()).entryList().join(' ').toStdString();
+    std::string status;
+    GetCtrlVal(pPA, PA_STATUS, &status);
+    EXPECT_EQ(status, "Report saved to file!");
+    std::string text = PdfText(desktop);
+    EXPECT_NE(text.find("Measurement report"), std::string::npos) << text;
+    EXPECT_NE(text.find("by the desktop face"), std::string::npos) << text;
+    EXPECT_NE(text.find("Histogram of"), std::string::npos) << text;
+    QFile::remove(OutDir() + "/report_desktop.pdf");
+    EXPECT_TRUE(QFile::copy(desktop, OutDir() + "/report_desktop.pdf"));
+
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+    if (!provider_->panelWidget(pTGraph)->isVisible()) Click(pTSD, TSD_TTOGG_GRAPH);
+    ASSERT_TRUE(provider_->panelWidget(pTGraph)->isVisible());
+    RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
+    Save(pTSD, "pTSD_graph_report.png");
+    CheckPanel(pTGraph);
+    {
+        QTimer t;
+        AnswerReportDialogs(t, saveDir.path(), QStringLiteral("touch"), true);
+        Click(pTGraph, TGRAPH_BTNREPORT);
+    }
+    const QString touch = saveDir.filePath(QStringLiteral("touch.pdf"));
+    ASSERT_TRUE(QFile::exists(touch));
+    text = PdfText(touch);
+    EXPECT_NE(text.find("by the touch face"), std::string::npos) << text;
+    const QByteArray before = [&] {
+        QFile f(touch);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        QTimer t;
+        AnswerReportDialogs(t, saveDir.path(), QStringLiteral("touch.pdf"), false);
+        Click(pTGraph, TGRAPH_BTNREPORT);
+    }
+    GetCtrlVal(pTSD, TSD_STATUS, &status);
+    EXPECT_EQ(status, "Report not saved!");
+    QFile f(touch);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    Click(pPA, PA_TOGGBTNTOUCHPANEL);
+}
