@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "core/records.h"
 #include "display/thresholds.h"
@@ -14,6 +15,7 @@
 #include "kvex_fixture.h"
 #include "link/flash_transfer.h"
 #include "link/link_counters.h"
+#include "publish/payloads.h"
 #include "text_file.h"
 
 using namespace kvex;
@@ -33,6 +35,12 @@ std::vector<std::string> Split(const std::string& line, char sep) {
     return out;
 }
 
+// "2026-12-18T03:08:43.628Z"
+bool IsIsoUtc(const std::string& s) {
+    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    return std::regex_match(s, iso);
+}
+
 std::string Mm3(int32_t um) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", UmToMm(um));
@@ -46,21 +54,28 @@ bool HasPartFile(const std::string& dir) {
 }
 
 TEST_F(KvexTest, RecordCsvWritesAHeaderAndOneLinePerSampleWithTheLastSampleAsTheRecordsHoldIt) {
+    const int64_t before = NowMsUtc();
     const Result r = Run({"record", "--samples", "100", "--format", "csv"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 101u);
     EXPECT_EQ(lines[0],
               "sample,time_s,eval_mode,value_mm,master_mm,slave_mm,setpoint_mm,upper_mm,lower_mm,"
-              "in_tolerance");
+              "in_tolerance,time_utc");
     double lastTime = -1;
+    std::string lastUtc;
     for (size_t i = 1; i < lines.size(); ++i) {
         const auto f = Split(lines[i], ',');
-        ASSERT_EQ(f.size(), 10u) << lines[i];
+        ASSERT_EQ(f.size(), 11u) << lines[i];
         EXPECT_EQ(f[0], std::to_string(i));
         EXPECT_GE(std::stod(f[1]), lastTime) << "time runs forward";
         lastTime = std::stod(f[1]);
         EXPECT_EQ(f[2], "MASTER");
+        EXPECT_TRUE(IsIsoUtc(f[10])) << f[10];
+        EXPECT_GE(f[10], lastUtc) << "the UTC time runs forward";
+        EXPECT_GE(f[10], IsoTimeUtc(before));
+        EXPECT_LE(f[10], IsoTimeUtc(NowMsUtc()));
+        lastUtc = f[10];
     }
     // The last line is the last sample the link took into the records.
     const auto last = Split(lines.back(), ',');
@@ -105,6 +120,7 @@ TEST_F(KvexTest, RecordJsonlJudgesEachSampleByTheToleranceWindowOfTheSensorsSets
             const auto j = nlohmann::json::parse(line);
             EXPECT_EQ(j["eval_mode"], "MASTER");
             EXPECT_EQ(j["in_tolerance"], c.inside) << line;
+            EXPECT_TRUE(IsIsoUtc(j["time_utc"].get<std::string>())) << line;
             EXPECT_NEAR(j["upper_mm"].get<double>() - j["lower_mm"].get<double>(), 10.0, 1e-9);
         }
     }
@@ -215,18 +231,32 @@ TEST_F(KvexTest, GetWritesTheFileTheStationsParameterWriterWrites) {
     EXPECT_FALSE(HasPartFile(dir));
 }
 
-TEST_F(KvexTest, GetJsonCarriesEveryFieldByItsRecordName) {
+// One key set for the parameter sets in JSON: the parameter file's, as the publisher's
+// `params` payload has it.
+TEST_F(KvexTest, GetJsonIsThePublishersParamsPayloadUnderTheParameterFileKeys) {
     const Result r = Run({"get", "--format", "json"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["PARA0"]["umSetpoint"], parameter.PARA0.umSetpoint);
-    EXPECT_EQ(j["PARA0"]["umUpperTolerance"], parameter.PARA0.umUpperTolerance);
-    EXPECT_EQ(j["PARA0"]["EvalMode"], parameter.PARA0.EvalMode);
-    EXPECT_EQ(j["PARA1"]["umTeachValue"], parameter.PARA1.umTeachValue);
-    EXPECT_EQ(j["PARA2"]["RS232Baudrate"], parameter.PARA2.RS232Baudrate);
-    EXPECT_EQ(j["PARA0"].size(), 12u);
-    EXPECT_EQ(j["PARA1"].size(), 14u);
-    EXPECT_EQ(j["PARA2"].size(), 14u);
+    EXPECT_EQ(j, nlohmann::json::parse(ParamsJson(parameter)));
+    EXPECT_EQ(j["schema"], kPayloadSchema);
+    EXPECT_EQ(j["PARA0"]["um-Setpoint"], parameter.PARA0.umSetpoint);
+    EXPECT_EQ(j["PARA0"]["um-Upper-Tolerance"], parameter.PARA0.umUpperTolerance);
+    EXPECT_EQ(j["PARA0"]["Eval-Mode"], parameter.PARA0.EvalMode);
+    EXPECT_EQ(j["PARA1"]["um-Teach-Value"], parameter.PARA1.umTeachValue);
+    EXPECT_EQ(j["PARA2"]["Para9"], parameter.PARA2.RS232Baudrate);
+    // Every field of the parameter file, by its key, in the file's order.
+    const std::vector<ParameterField> fields = ParameterFields(parameter);
+    EXPECT_EQ(j["PARA0"].size() + j["PARA1"].size() + j["PARA2"].size(), fields.size());
+    const auto ordered = nlohmann::ordered_json::parse(r.out);
+    size_t i = 0;
+    for (const char* set : {"PARA0", "PARA1", "PARA2"}) {
+        for (const auto& [key, value] : ordered[set].items()) {
+            ASSERT_LT(i, fields.size());
+            EXPECT_EQ(key, fields[i].key);
+            EXPECT_EQ(value.get<long>(), fields[i].value) << key;
+            ++i;
+        }
+    }
 }
 
 TEST_F(KvexTest, GetThatFailsLeavesNoFileAndAnOldFileUntouched) {
@@ -319,6 +349,32 @@ TEST_F(KvexTest, IdentifyOfAnEmptyCalibrationPageSaysNoInfo) {
     EXPECT_EQ(lines[3], "SLAVE: No info avialable!");
 }
 
+// The publisher's identity payload, and the device and firmware text beside it.
+TEST_F(KvexTest, IdentifyJsonNamesTheFieldsAsThePublishersIdentityDoes) {
+    const Result text = Run({"identify"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const Result r = Run({"identify", "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["schema"], kPayloadSchema);
+    EXPECT_EQ(j["station"], "kvex");
+    EXPECT_EQ(j["device"], "simulator");
+    EXPECT_EQ(j["baud"], 115200);
+    EXPECT_EQ(j["virtual_pixels"], ccdvirtpixel);
+    EXPECT_EQ(j["ccd_type"], ccdtype);
+    EXPECT_EQ(j["pcb_type"], pcbtype);
+    EXPECT_EQ(j["firmware"], softversion);
+    const auto lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ("MASTER: " + j["master"]["model"].get<std::string>(), lines[2]);
+    EXPECT_EQ("SLAVE: " + j["slave"]["model"].get<std::string>(), lines[3]);
+    EXPECT_EQ(j["master"]["hardware"], hwtypeA);
+    EXPECT_EQ(j["firmware_text"], lines[4]);
+    // Every key of the publisher's payload is there.
+    const auto payload = nlohmann::json::parse(IdentityJson(IdentityValues()));
+    for (const auto& [key, value] : payload.items()) EXPECT_TRUE(j.contains(key)) << key;
+}
+
 TEST_F(KvexTest, VideoGivesBothSensorsSamplesOfOneCycle) {
     Result r = Run({"video"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -351,10 +407,19 @@ TEST_F(KvexTest, TeachPrintsTheTaughtSetpointThatTheSensorNowHolds) {
 }
 
 TEST_F(KvexTest, BaudSwitchesTheSensorSoThatTheNextRunAtTheNewRateIsAnswered) {
-    Result r = Run({"baud", "2"});
+    // The rate as --baud takes it, or its index.
+    Result r = Run({"baud", "38400"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Baudrate-change OK!"), std::string::npos);
     ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->sensorBaudIndex(), 2);
+    r = RunRaw(
+        {"kvex", "--settings", settings, "--port", "simulator", "--baud", "38400", "baud", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pair->sensorBaudIndex(), 3);
+    r = RunRaw({"kvex", "--settings", settings, "--port", "simulator", "--baud", "57600", "baud",
+                "38400"});
+    ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(pair->sensorBaudIndex(), 2);
     r = RunRaw(
         {"kvex", "--settings", settings, "--port", "simulator", "--baud", "38400", "identify"});
@@ -433,28 +498,127 @@ TEST_F(KvexTest, NoReplyAtAllEndsEveryCommandWithCode3AndTheLinksText) {
     }
 }
 
-TEST_F(KvexTest, BadArgumentsEndWithCode2AndNothingOnStandardOutput) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate"},
-        {"get", "--from", "flash"},
-        {"get", "--format", "xml"},
-        {"send", "p.ini"},
-        {"record", "--samples", "0"},
-        {"record", "--samples", "5", "--duration", "1"},
-        {"record", "--format", "xlsx"},
-        {"baud", "9"},
-        {"flash-calib", "x.dat", "--sensor", "both"},
-        {"--baud", "12345", "get"},
-        {"--timeout", "-1", "get"},
+// Each bad argument ends with code 2 before any port opens, and the message names the
+// option and what it takes.
+TEST_F(KvexTest, BadArgumentsEndWithCode2AndAMessageThatNamesTheOptionAndItsRange) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // the first line of standard error
     };
-    for (const auto& args : cases) {
-        const Result r = Run(args);
+    const std::string commands =
+        "ports, identify, get, send, record, video, teach, reset, baud, flash-calib";
+    const std::string rates = "9600, 19200, 38400, 57600 or 115200 (or the index 0 to 4)";
+    const std::string samples = "is not a whole number from 1 to 65535";
+    const std::string duration = "is not a number of seconds above 0 and up to 31536000 (a year)";
+    const std::string interval = "is not a number of seconds from 0 to 3600";
+    const std::string timeout = "is not a number of seconds above 0 and up to 3600";
+    const std::vector<Case> cases = {
+        {{}, "kvex: a command is required: " + commands},
+        {{"frobnicate"}, "kvex: 'frobnicate' is not a command; commands: " + commands},
+        {{"recrod", "--samples", "5"}, "kvex: 'recrod' is not a command; did you mean 'record'?"},
+        {{"idnetify"}, "kvex: 'idnetify' is not a command; did you mean 'identify'?"},
+        {{"record", "--samples", "0"}, "kvex: --samples: '0' " + samples},
+        {{"record", "--samples", "65536"}, "kvex: --samples: '65536' " + samples},
+        {{"record", "--samples", "-3"}, "kvex: --samples: '-3' " + samples},
+        {{"record", "--samples", "1.5"}, "kvex: --samples: '1.5' " + samples},
+        {{"record", "--samples", "99999999999999999999"},
+         "kvex: --samples: '99999999999999999999' " + samples},
+        {{"record", "--duration", "nan"}, "kvex: --duration: 'nan' " + duration},
+        {{"record", "--duration", "inf"}, "kvex: --duration: 'inf' " + duration},
+        {{"record", "--duration", "0"}, "kvex: --duration: '0' " + duration},
+        {{"record", "--duration", "1e400"}, "kvex: --duration: '1e400' " + duration},
+        {{"record", "--duration", "31536001"}, "kvex: --duration: '31536001' " + duration},
+        {{"record", "--interval", "nan"}, "kvex: --interval: 'nan' " + interval},
+        {{"record", "--interval", "-1"}, "kvex: --interval: '-1' " + interval},
+        {{"record", "--interval", "3601"}, "kvex: --interval: '3601' " + interval},
+        {{"record", "--interval", "0.5s"}, "kvex: --interval: '0.5s' " + interval},
+        {{"record", "--samples", "5", "--duration", "1"}, "kvex: --samples excludes --duration"},
+        {{"record", "--format", "xlsx"}, "kvex: --format: xlsx not in {csv,jsonl,dat}"},
+        {{"--timeout", "-1", "get"}, "kvex: --timeout: '-1' " + timeout},
+        {{"--timeout", "nan", "get"}, "kvex: --timeout: 'nan' " + timeout},
+        {{"--baud", "12345", "get"}, "kvex: --baud: '12345' is not one of " + rates},
+        {{"baud", "9"}, "kvex: RATE: '9' is not one of " + rates},
+        {{"baud", "115201"}, "kvex: RATE: '115201' is not one of " + rates},
+        {{"get", "--from", "flash"}, "kvex: --from: flash not in {ram,eeprom}"},
+        {{"get", "--format", "xml"}, "kvex: --format: xml not in {ini,json}"},
+        {{"identify", "--format", "xml"}, "kvex: --format: xml not in {text,json}"},
+        {{"send", "p.ini"}, "kvex: --to is required"},
+        {{"flash-calib", "x.dat", "--sensor", "both"},
+         "kvex: --sensor: both not in {master,slave}"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
         std::string line;
-        for (const auto& a : args) line += a + " ";
+        for (const auto& a : c.args) line += a + " ";
         EXPECT_EQ(r.code, 2) << line << "\n" << r.err;
-        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message) << line;
         EXPECT_TRUE(r.out.empty()) << line;
+    }
+    EXPECT_EQ(pair, nullptr) << "no port was opened";
+
+    // An empty port name is refused, not taken for the default device.
+    const Result r = RunRaw({"kvex", "--settings", settings, "--port", "", "identify"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "kvex: --port: an empty name is no port: give COMn, a device path or simulator");
+}
+
+TEST_F(KvexTest, ValuesAtTheEndsOfTheirRangesAreTaken) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"record", "--samples", "1", "--interval", "3600"},
+          {"record", "--duration", "0.05", "--interval", "0"},
+          {"--timeout", "3600", "record", "--samples", "1"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << args[1] << " " << args[2] << "\n" << r.err;
+        EXPECT_GE(Lines(r.out).size(), 2u);
+    }
+}
+
+// --help shows what each option takes when it is not given.
+TEST_F(KvexTest, HelpShowsTheDefaults) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"},
+         {"default: the settings file's port, else COM1", "default: the settings file's rate",
+          "default: ZR-MS-Scope.ini beside the program"}},
+        {{"record", "--help"},
+         {"--format TEXT:{csv,jsonl,dat}=csv", "--interval SECONDS=0",
+          "1 to 65535 (default: no limit)", "output file (default: standard output)"}},
+        {{"get", "--help"}, {"--from TEXT:{ram,eeprom}=ram", "--format TEXT:{ini,json}=ini"}},
+        {{"identify", "--help"}, {"--format TEXT:{text,json}=text"}},
+        {{"video", "--help"}, {"--format TEXT:{csv,json}=csv"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> full = {"kvex"};
+        full.insert(full.end(), c.args.begin(), c.args.end());
+        const Result r = RunRaw(full);
+        EXPECT_EQ(r.code, 0) << c.args[0];
+        for (const std::string& text : c.shown)
+            EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+}
+
+// The simulated pair carries requests and replies at the line's rate, as a real line
+// does: no more samples than 72 bytes of 10 bits each allow (with a margin for timing).
+TEST_F(KvexTest, TheSimulatedPairIsNoFasterThanTheLine) {
+    for (const char* baud : {"19200", "115200"}) {
+        ConsoleProvider fresh;  // a pair that starts at this rate
+        std::ostringstream out, err;
+        ASSERT_EQ(RunKvex({"kvex", "--settings", settings, "--port", "simulator", "--baud", baud,
+                           "record", "--duration", "0.6"},
+                          out, err, &fresh),
+                  0)
+            << err.str();
+        const auto lines = Lines(out.str());
+        ASSERT_GE(lines.size(), 4u) << baud;
+        const double first = std::stod(Split(lines[1], ',')[1]);
+        const double last = std::stod(Split(lines.back(), ',')[1]);
+        const double rate = (lines.size() - 2) / (last - first);
+        const double lineRate = std::stod(baud) / (72 * 10);
+        EXPECT_LE(rate, lineRate * 1.1) << baud << " Bd: " << rate << " samples/s";
     }
 }
 
