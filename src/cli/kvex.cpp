@@ -245,7 +245,8 @@ int RunKvex(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         app.parse(rest);
     } catch (const CLI::ParseError& e) {
         const bool help = e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success);
-        if (!help && app.get_subcommands().empty()) {
+        // No command recognised: name the word that stood in its place.
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty()) {
             err << "kvex: " << NoCommandText(app.remaining()) << "\n"
                 << "Run with --help for more information.\n";
             return kExitUsage;

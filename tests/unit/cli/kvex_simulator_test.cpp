@@ -535,6 +535,7 @@ TEST_F(KvexTest, BadArgumentsEndWithCode2AndAMessageThatNamesTheOptionAndItsRang
         {{"record", "--samples", "5", "--duration", "1"}, "kvex: --samples excludes --duration"},
         {{"record", "--format", "xlsx"}, "kvex: --format: xlsx not in {csv,jsonl,dat}"},
         {{"--timeout", "-1", "get"}, "kvex: --timeout: '-1' " + timeout},
+        {{"get", "--timeout"}, "kvex: --timeout: 1 required SECONDS missing"},
         {{"--timeout", "nan", "get"}, "kvex: --timeout: 'nan' " + timeout},
         {{"--baud", "12345", "get"}, "kvex: --baud: '12345' is not one of " + rates},
         {{"baud", "9"}, "kvex: RATE: '9' is not one of " + rates},
