@@ -1,7 +1,7 @@
 // `kvex record` throughput against the paced simulated pair at 115200 Bd, as a ratio to
-// the pair's own cycle: 2 ms processing and the 36-byte reply on the wire, plus the
-// 36-byte request on the wire for the pair behind a pseudo-terminal, which paces both
-// directions as a real line does.
+// the pair's own cycle: 2 ms processing and the 36-byte request and reply on the wire
+// (both the in-process pair and the one behind a pseudo-terminal pace both directions
+// as a real line does).
 //
 // A measuring program, run by hand (never a test). Options: --seconds S (default 5),
 // --pty (also against kvex-sensor-sim on a pseudo-terminal), --sensor-sim PATH (another
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::ofstream(settings) << "[CONNECTION]\r\n";
 
     std::printf("kvex record at 115200 Bd, %.1f s\n", seconds);
-    Report("in-process simulated pair", Measure("simulator", settings, seconds), false);
+    Report("in-process simulated pair", Measure("simulator", settings, seconds), true);
     if (pty) {
         sensortest::SimProcess sim(simExe);
         const std::string link = dir + "/ttySIM";

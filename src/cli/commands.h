@@ -10,7 +10,8 @@
 namespace kvex {
 
 int CmdPorts(const GlobalOptions& options, std::ostream& out);
-int CmdIdentify(Session& session, std::ostream& out);
+// format "text" (the identification lines and the firmware text) or "json".
+int CmdIdentify(Session& session, const std::string& format, std::ostream& out);
 
 struct GetOptions {
     std::string from = "ram";  // ram | eeprom
@@ -25,6 +26,11 @@ struct SendOptions {
     bool dryRun = false;
 };
 int CmdSend(Session& session, const SendOptions& options, std::ostream& out);
+
+// The recorder file's header holds the count in 16 bits.
+constexpr long kMaxRecordSamples = 65535;
+constexpr double kMaxRecordSeconds = 365.0 * 24 * 3600;
+constexpr double kMaxRecordInterval = 3600;
 
 struct RecordOptions {
     long samples = 0;     // 0: no count limit

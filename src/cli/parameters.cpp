@@ -11,6 +11,7 @@
 #include "files/ini.h"
 #include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
+#include "publish/payloads.h"
 
 namespace kvex {
 
@@ -18,43 +19,9 @@ namespace {
 
 int TargetOf(const std::string& where) { return where == "eeprom" ? 2 : 1; }
 
-nlohmann::ordered_json GeneralJson(const ParaGeneral& g) {
-    return {{"EvalMode", g.EvalMode},
-            {"TriggerMode", g.TriggerMode},
-            {"AnalogOutMode", g.AnalogOutMode},
-            {"HardwareMode", g.HardwareMode},
-            {"Average", g.Average},
-            {"Polarity", g.Polarity},
-            {"AnalogOutZoom", g.AnalogOutZoom},
-            {"MeasurementMode", g.MeasurementMode},
-            {"OperationMode", g.OperationMode},
-            {"umUpperTolerance", g.umUpperTolerance},
-            {"umLowerTolerance", g.umLowerTolerance},
-            {"umSetpoint", g.umSetpoint}};
-}
-
-nlohmann::ordered_json SensorJson(const ParaSensor& s) {
-    return {{"Power", s.Power},
-            {"PowerMode", s.PowerMode},
-            {"VideoThreshold", s.VideoThreshold},
-            {"TeachValue", s.TeachValue},
-            {"EvalBegin", s.EvalBegin},
-            {"EvalEnd", s.EvalEnd},
-            {"EdgeDetectionMode", s.EdgeDetectionMode},
-            {"CCDOPMode", s.CCDOPMode},
-            {"RS232Mode", s.RS232Mode},
-            {"RS232Baudrate", s.RS232Baudrate},
-            {"Para10", s.Para10},
-            {"Para11", s.Para11},
-            {"Para12", s.Para12},
-            {"umTeachValue", s.umTeachValue}};
-}
-
+// The publisher's `params` payload, laid out for reading: one key set for both.
 std::string ParameterJsonText(const ParameterRecord& r) {
-    nlohmann::ordered_json j = {{"PARA0", GeneralJson(r.PARA0)},
-                                {"PARA1", SensorJson(r.PARA1)},
-                                {"PARA2", SensorJson(r.PARA2)}};
-    return j.dump(2) + "\n";
+    return nlohmann::ordered_json::parse(ParamsJson(r)).dump(2) + "\n";
 }
 
 // "key = value" lines of a parameter file text, with their section.
@@ -100,7 +67,7 @@ int CmdGet(Session& session, const GetOptions& options, std::ostream& out) {
     const bool json = options.format == "json";
     if (options.output.empty()) {
         out << (json ? ParameterJsonText(got) : ParameterFileText(got)) << std::flush;
-        return out ? kExitOk : kExitFile;
+        return kExitOk;
     }
     // As the station saves its files: a regular file appears only when complete, a
     // device or a FIFO gets the text itself.

@@ -90,26 +90,55 @@ std::vector<SerialDevice> ListSerialDevices(const std::string& sysRoot,
     return found;
 }
 
-int CmdPorts(const GlobalOptions& options, std::ostream& out) {
+void WritePortsTable(std::ostream& out, const std::vector<SerialDevice>& devices,
+                     const std::vector<std::pair<std::string, std::string>>& mappings) {
     auto field = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-    for (const SerialDevice& d : ListSerialDevices()) {
-        out << d.path << '\t' << field(d.byId) << '\t' << field(d.description) << '\t'
-            << field(d.usbId) << '\n';
+    std::vector<SerialDevice> rows = devices;
+    SerialDevice sim;
+    sim.path = "simulator";
+    sim.description = "built-in simulated sensor pair";
+    rows.push_back(sim);
+    // A mapping names a device by its path, its by-id name or another link to it.
+    auto names = [](const SerialDevice& d, const std::string& value) {
+        if (value == d.path || (!d.byId.empty() && value == d.byId)) return true;
+        const std::string real = RealPath(value);
+        return !real.empty() && real == RealPath(d.path);
+    };
+    std::vector<std::string> com(rows.size());
+    for (const auto& [port, device] : mappings) {
+        size_t i = 0;
+        while (i < rows.size() && !names(rows[i], device)) ++i;
+        if (i == rows.size()) {
+            SerialDevice absent;
+            absent.path = device;
+            absent.description = "not present";
+            rows.push_back(absent);
+            com.emplace_back();
+        }
+        com[i] += (com[i].empty() ? "" : ",") + port;
     }
-    out << "simulator\t-\tbuilt-in simulated sensor pair\t-\n";
+    out << "device\tcom\tby_id\tdescription\tusb_id\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SerialDevice& d = rows[i];
+        out << d.path << '\t' << field(com[i]) << '\t' << field(d.byId) << '\t'
+            << field(d.description) << '\t' << field(d.usbId) << '\n';
+    }
+}
 
+int CmdPorts(const GlobalOptions& options, std::ostream& out) {
     std::string path = options.settings;
     if (path.empty()) path = MakePathname(GetProjectDir(), "ZR-MS-Scope.ini");
     IniText ini;
-    if (!ini.ReadFromFile(path)) {
-        if (!options.settings.empty())
-            throw KvexFailure(kExitFile, path + ": settings file cannot be read");
-        return 0;
+    std::vector<std::pair<std::string, std::string>> mappings;
+    if (ini.ReadFromFile(path)) {
+        for (const IniText::Section& s : ini.Sections()) {
+            if (!IniNamesMatch(s.name, "PORTS")) continue;
+            for (const IniText::Item& item : s.items) mappings.emplace_back(item.key, item.value);
+        }
+    } else if (!options.settings.empty()) {
+        throw KvexFailure(kExitFile, path + ": settings file cannot be read");
     }
-    for (const IniText::Section& s : ini.Sections()) {
-        if (!IniNamesMatch(s.name, "PORTS")) continue;
-        for (const IniText::Item& item : s.items) out << item.key << '\t' << item.value << '\n';
-    }
+    WritePortsTable(out, ListSerialDevices(), mappings);
     out.flush();
     return 0;
 }

@@ -1,7 +1,9 @@
 // Serial devices present on this machine, as `kvex ports` lists them.
 #pragma once
 
+#include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvex {
@@ -17,5 +19,11 @@ struct SerialDevice {
 // their type says a UART is there), with names from devRoot/serial/by-id. Sorted by path.
 std::vector<SerialDevice> ListSerialDevices(const std::string& sysRoot = "/sys",
                                             const std::string& devRoot = "/dev");
+
+// The table `kvex ports` prints: a header line, then one TAB-separated row per device
+// (the devices, the simulator, then mapped devices that are not present) with the COMn
+// names that the settings file maps to it ("-" for an empty field).
+void WritePortsTable(std::ostream& out, const std::vector<SerialDevice>& devices,
+                     const std::vector<std::pair<std::string, std::string>>& mappings);
 
 }  // namespace kvex

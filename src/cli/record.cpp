@@ -23,6 +23,7 @@
 #include "link/parameter_transfer.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_system.h"
+#include "publish/payloads.h"
 #include "publish/plant_publisher.h"
 #include "report/report_sources.h"
 
@@ -57,12 +58,14 @@ std::string Seconds(double s) {
 struct Sample {
     long n = 0;
     double t = 0;
+    int64_t utcMs = 0;  // the wall clock as the reply came in
     ThresholdResult r;
     int32_t values[8] = {};  // as the recorder's data line has them
 
     void Take(long number, double time, const ThresholdResult& thresholds) {
         n = number;
         t = time;
+        utcMs = NowMsUtc();
         r = thresholds;
         const int32_t now[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
         std::copy(now, now + 8, values);
@@ -84,18 +87,19 @@ std::string SampleLine(const std::string& format, const Sample& s, uint16_t mode
              << ",\"master_mm\":" << Mm(s.master()) << ",\"slave_mm\":" << Mm(s.slave())
              << ",\"setpoint_mm\":" << Mm(r.umTeach) << ",\"upper_mm\":" << Mm(r.umupTHD)
              << ",\"lower_mm\":" << Mm(r.umloTHD) << ",\"in_tolerance\":" << (in ? "true" : "false")
-             << "}\n";
+             << ",\"time_utc\":\"" << IsoTimeUtc(s.utcMs) << "\"}\n";
     } else {
         line << s.n << ',' << Seconds(s.t) << ',' << ModeName(mode) << ',' << Mm(s.value()) << ','
              << Mm(s.master()) << ',' << Mm(s.slave()) << ',' << Mm(r.umTeach) << ','
-             << Mm(r.umupTHD) << ',' << Mm(r.umloTHD) << ',' << (in ? 1 : 0) << '\n';
+             << Mm(r.umupTHD) << ',' << Mm(r.umloTHD) << ',' << (in ? 1 : 0) << ','
+             << IsoTimeUtc(s.utcMs) << '\n';
     }
     return line.str();
 }
 
 const char kCsvHeader[] =
     "sample,time_s,eval_mode,value_mm,master_mm,slave_mm,setpoint_mm,upper_mm,lower_mm,"
-    "in_tolerance\n";
+    "in_tolerance,time_utc\n";
 
 // How long the end of a recording waits for the broker to take what is still queued.
 constexpr double kMqttDrainSeconds = 3.0;
@@ -226,8 +230,8 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     } else if (options.format == "csv") {
         headerOk = emit(kCsvHeader);
     }
-    if (!headerOk)
-        throw KvexFailure(kExitFile, where + ": Data-Recorder error - file write failed!");
+    const std::string writeFailed = where + ": Data-Recorder error - file write failed!";
+    if (!headerOk) ThrowWriteFailed(toFile, writeFailed);
 
     const bool windowFromPoti = !TolerancesFromParameters(parameter.PARA0.HardwareMode);
     const bool report = !options.report.empty();
@@ -244,9 +248,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     auto writePending = [&] {
         const bool ok = !isPending || emit(SampleLine(options.format, pending, mode));
         isPending = false;
-        if (!ok)
-            throw KvexFailure(kExitFile, (toFile ? options.output : "output") +
-                                             ": Data-Recorder error - file write failed!");
+        if (!ok) ThrowWriteFailed(toFile, writeFailed);
     };
     auto noReply = [&] {
         writePending();

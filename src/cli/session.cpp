@@ -1,6 +1,11 @@
 #include "cli/session.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -43,6 +48,20 @@ int ParseBaud(const std::string& text) {
     for (int i = 0; i < 5; ++i)
         if (text == std::to_string(BaudRateOf(i)) || text == std::to_string(i)) return i;
     return -1;
+}
+
+bool OutputReaderGone() {
+    if (errno == EPIPE) return true;
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return false;
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+void ThrowWriteFailed(bool toFile, const std::string& what) {
+    if (!toFile && OutputReaderGone()) throw OutputClosed{};
+    throw KvexFailure(kExitFile, what);
 }
 
 Session::Session(const GlobalOptions& options, ConsoleProvider& provider, std::ostream& err)

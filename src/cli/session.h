@@ -19,6 +19,18 @@ public:
     int code;
 };
 
+// Standard output's reader went away (a pipe into `head`): the run ends quietly, as
+// other tools do.
+struct OutputClosed {};
+
+// After a failed write to standard output: true when it failed because nobody reads it
+// any longer (EPIPE, or a pipe or socket whose far end is closed).
+bool OutputReaderGone();
+
+// A failed write of data to `stream` (standard output unless `toFile`): OutputClosed when
+// the reader went away, else KvexFailure (exit 4) naming `what`.
+[[noreturn]] void ThrowWriteFailed(bool toFile, const std::string& what);
+
 struct GlobalOptions {
     std::string port;      // COMn, a device, "simulator"; empty: the settings file's port
     std::string baud;      // a rate or an index 0..4; empty: the settings file's rate

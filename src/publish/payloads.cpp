@@ -5,7 +5,6 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "files/ini.h"
 #include "files/parameter_file.h"
 
 namespace kvex {
@@ -93,21 +92,9 @@ std::string IdentityJson(const IdentityValues& id) {
 }
 
 std::string ParamsJson(const ParameterRecord& record) {
-    // The parameter file's own writer names the fields, so the keys cannot drift apart.
-    IniText ini;
-    ini.Parse(ParameterFileText(record));
-    json j = {{"schema", kPayloadSchema}};
-    for (const IniText::Section& section : ini.Sections()) {
-        json set = json::object();
-        for (const IniText::Item& item : section.items) {
-            int value = 0;
-            if (ini.GetInt(section.name, item.key, &value))
-                set[item.key] = value;
-            else
-                set[item.key] = item.value;
-        }
-        j[section.name] = set;
-    }
+    // The parameter file's own keys in its order; `kvex get --format json` prints this too.
+    nlohmann::ordered_json j = {{"schema", kPayloadSchema}};
+    for (const ParameterField& f : ParameterFields(record)) j[f.section][f.key] = f.value;
     return j.dump();
 }
 

@@ -50,7 +50,8 @@ struct IdentityValues {
 };
 std::string IdentityJson(const IdentityValues& id);
 
-// The three sets under the parameter file's section and key names.
+// The three sets under the parameter file's section and key names, in its order; the
+// one key set of the parameter sets in JSON (`kvex get --format json` too).
 std::string ParamsJson(const ParameterRecord& record);
 
 struct LinkHealth {

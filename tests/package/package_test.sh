@@ -42,8 +42,11 @@ expected=(
     usr/share/kvex-zr-ms-scope/logo_ora.bmp
     usr/share/kvex-zr-ms-scope/logo_vantra.bmp
 )
-# every program comes with its man page
+# every program comes with its man page, the command-line tool with its bash completion
 for p in "${programs[@]}"; do expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz"); done
+if [[ " ${programs[*]} " == *" kvex "* ]]; then
+    expected+=(usr/share/bash-completion/completions/kvex)
+fi
 want="$(printf '%s\n' "${expected[@]}" | sort)"
 have="$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)"
 if [ "$want" != "$have" ]; then
@@ -72,6 +75,10 @@ grep -qx "Icon=kvex-zr-ms-scope" "$desktop" || fail "desktop entry names another
 for p in "${programs[@]}"; do
     gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "man page of $p is not gzip"
 done
+if [[ " ${programs[*]} " == *" kvex "* ]]; then
+    bash -c "source '$root/usr/share/bash-completion/completions/kvex' && complete -p kvex" \
+        >/dev/null || fail "the bash completion of kvex does not load"
+fi
 
 # ---- the unpacked station ----------------------------------------------------------------------
 # It must find its layout in its own share/ folder: run it from an empty folder, with the

@@ -303,6 +303,9 @@ int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long
             // The pair starts at the rate it is first opened at, as a sensor set up
             // for that line would; after that only its rate-change command moves it.
             kvexsim::Options options;
+            // The request crosses the line at its rate too, as on a real line: rates seen
+            // here are the rates a real pair gives.
+            options.pacedRequests = true;
             const auto& rates = kvexsim::BaudTable();
             const auto at = std::find(rates.begin(), rates.end(), baud);
             if (at != rates.end()) options.baudIndex = static_cast<int>(at - rates.begin());

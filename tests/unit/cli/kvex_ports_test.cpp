@@ -58,16 +58,47 @@ TEST_F(KvexPorts, PortsListsRealSerialDevicesWithTheirStableNameAndUsbIds) {
     EXPECT_EQ(found[1].description, "FT232R USB UART");
 }
 
-TEST_F(KvexPorts, PortsShowsTheSimulatorAndTheComMappingsOfTheSettingsFile) {
+// One table: a header, then every device with the COMn names mapped to it, then the
+// mapped devices that are not there; five columns in every row.
+TEST_F(KvexPorts, PortsTableGivesEveryDeviceItsComNamesUnderOneHeader) {
+    const fs::path dev = dir + "/dev";
+    Write(dev / "ttyUSB0", "");
+    fs::create_directories(dev / "serial/by-id");
+    const std::string byId = (dev / "serial/by-id/usb-FTDI_A1B2-if00-port0").string();
+    fs::create_symlink(dev / "ttyUSB0", byId);
+    fs::create_symlink(dev / "ttyUSB0", dev / "plc-line");
+    SerialDevice usb{(dev / "ttyUSB0").string(), byId, "FT232R USB UART", "0403:6001"};
+    SerialDevice legacy{(dev / "ttyS0").string(), "", "serial8250", ""};
+
+    std::ostringstream out;
+    WritePortsTable(out, {legacy, usb},
+                    {{"COM1", usb.path},
+                     {"COM2", "simulator"},
+                     {"COM3", byId},
+                     {"COM4", (dev / "plc-line").string()},
+                     {"COM5", "/dev/ttyACM7"}});
+    const std::vector<std::string> want = {
+        "device\tcom\tby_id\tdescription\tusb_id",
+        legacy.path + "\t-\t-\tserial8250\t-",
+        usb.path + "\tCOM1,COM3,COM4\t" + byId + "\tFT232R USB UART\t0403:6001",
+        "simulator\tCOM2\t-\tbuilt-in simulated sensor pair\t-",
+        "/dev/ttyACM7\tCOM5\t-\tnot present\t-",
+    };
+    EXPECT_EQ(testtext::Lines(out.str()), want);
+}
+
+TEST_F(KvexPorts, PortsReadsTheMappingsOfTheSettingsFile) {
     std::ofstream(settings) << "[CONNECTION]\r\nCOM Port = 2\r\n\r\n[PORTS]\r\nCOM1 = "
-                               "/dev/ttyUSB0\r\nCOM2 = simulator\r\n";
+                               "/dev/no-such-tty\r\nCOM2 = simulator\r\n";
     const clitest::Result r = Run({"ports"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = testtext::Lines(r.out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "simulator\t-\tbuilt-in simulated sensor pair\t-");
-    EXPECT_EQ(lines[lines.size() - 2], "COM1\t/dev/ttyUSB0");
-    EXPECT_EQ(lines[lines.size() - 1], "COM2\tsimulator");
+    EXPECT_EQ(lines[0], "device\tcom\tby_id\tdescription\tusb_id");
+    EXPECT_EQ(lines[lines.size() - 2], "simulator\tCOM2\t-\tbuilt-in simulated sensor pair\t-");
+    EXPECT_EQ(lines[lines.size() - 1], "/dev/no-such-tty\tCOM1\t-\tnot present\t-");
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
 
     // The settings file's port is the default port: COM2 is the simulator here.
     const clitest::Result id = RunRaw({"kvex", "--settings", settings, "identify"});

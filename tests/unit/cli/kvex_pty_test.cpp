@@ -191,7 +191,7 @@ TEST_F(KvexPty, ABusyPortEndsWithCode5AndSaysSo) {
 }
 
 TEST_F(KvexPty, ASensorThatGoesAwayMidRecordLeavesEveryReceivedSample) {
-    Child k(Args({"record", "--samples", "100000", "-o", Path("r.csv")}));
+    Child k(Args({"record", "-o", Path("r.csv")}));
     for (int i = 0; i < 500 && Lines(ReadFile(Path("r.csv"))).size() < 6; ++i) usleep(10000);
     sim.stop();
     EXPECT_EQ(k.Wait(), 3) << k.err;
