@@ -198,6 +198,12 @@ long SettingsStatisticsWindow() {
     return n;
 }
 
+long SettingsCapabilityMinimum() {
+    int n = 0;
+    if (!LastSettings().GetInt(kStation, "Capability min. samples", &n) || n < 2) return 30;
+    return n;
+}
+
 bool SettingsConfirmSend() {
     int on = 1;
     if (!LastSettings().GetInt(kStation, "Confirm send", &on)) return true;
