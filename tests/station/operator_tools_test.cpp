@@ -154,7 +154,9 @@ TEST_F(OperatorTools, GetKeepsTheTrendsYRangeUnlessItsUnitChanges) {
         CC_RINGgtype(pPA, PA_RINGGTYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
         RunFor(0.5);
         const auto shown = range();
-        if (gtype == 0) EXPECT_EQ(shown, (std::pair{0.0, static_cast<double>(ccdvirtpixel)}));
+        if (gtype == 0) {
+            EXPECT_EQ(shown, (std::pair{0.0, static_cast<double>(ccdvirtpixel)}));
+        }
         ASSERT_TRUE(hp.press(pPA, PA_BTNGET));
         EXPECT_EQ(Status(), "Parameter-frame received! - Line Ok!");
         EXPECT_EQ(range(), shown);

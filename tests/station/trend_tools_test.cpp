@@ -187,7 +187,9 @@ TEST_F(TrendTools, LeavingTheTouchFaceBringsTheDesktopLineUpToDate) {
         int panel, control;
     } exits[] = {{pTSD, TSD_BTNEXITTOUCH}, {pPA, PA_TOGGBTNTOUCHPANEL}};
     for (const Exit& e : exits) {
-        if (tsd_flag == 0) ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+        if (tsd_flag == 0) {
+            ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+        }
         ASSERT_EQ(tsd_flag, 1);
         ASSERT_TRUE(hp.press(pTSD, TSD_BTNGET));
         ASSERT_EQ(Status(), "Waiting for parameter-frame ...");
