@@ -48,12 +48,12 @@ const PanelEntry kPanels[] = {
     {&pPA, PNL_PA, nullptr, 0, 0},        {&pPara0, PNL_PARA0, &pPA, 91, 5},
     {&pPara1, PNL_PARA1, &pPA, 91, 5},    {&pPara2, PNL_PARA2, &pPA, 91, 5},
     {&pCalib, PNL_CALIB, &pPA, 91, 5},    {&pRec, PNL_REC, &pPA, 91, 5},
-    {&pConn, PNL_CONN, &pPA, 255, 381},   {&pLink, PNL_LINK, &pPA, 250, 252},
+    {&pConn, PNL_CONN, &pPA, 243, 381},   {&pLink, PNL_LINK, &pPA, 250, 252},
     {&pTSD, PNL_TSD, &pPA, 0, 0},         {&pTNum, PNL_TNUM, &pTSD, 6, 10},
     {&pTMval, PNL_TMVAL, &pTSD, 331, 10}, {&pTGraph, PNL_TGRAPH, &pTSD, 6, 10},
     {&pTRec, PNL_TREC, &pTSD, 6, 10},     {&pTVideo, PNL_TVIDEO, &pTSD, 6, 10},
     {&pTPara0, PNL_TPARA0, &pTSD, 6, 10}, {&pTPara1, PNL_TPARA1, &pTSD, 6, 10},
-    {&pTPara2, PNL_TPARA2, &pTSD, 6, 10}, {&pTConn, PNL_TCONN, &pTSD, 94, 344},
+    {&pTPara2, PNL_TPARA2, &pTSD, 6, 10}, {&pTConn, PNL_TCONN, &pTSD, 86, 344},
 };
 
 int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib,  &pRec,  &pConn,

@@ -128,8 +128,8 @@ TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
         int panel, top, left;
     } cases[] = {// The connect pop-up clear of the MIN field, the touch panel over the whole
                  // main panel, its connect page high enough for the hint under its buttons.
-                 {pPara0, 91, 5},   {pRec, 91, 5},    {pConn, 255, 381}, {pTSD, 0, 0},
-                 {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 94, 344}};
+                 {pPara0, 91, 5},   {pRec, 91, 5},    {pConn, 243, 381}, {pTSD, 0, 0},
+                 {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 86, 344}};
     for (const auto& c : cases) {
         EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_TOP), c.top) << c.panel;
         EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_LEFT), c.left) << c.panel;
