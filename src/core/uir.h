@@ -128,6 +128,7 @@ constexpr int PA_TOGGBTNFREEZE = 70;   // holds the trend for a closer look
 constexpr int PA_BTNSAVEPICTURE = 71;  // the trend (or the window) as PNG
 constexpr int PA_BTNSAVEDATA = 72;     // the trend's samples as CSV
 constexpr int PA_BTNREPORT = 78;       // the measurement report as PDF
+constexpr int PA_TEXTWINDOW = 80;      // the window in force: reference, thresholds, sources
 
 // ---- pPara0: general parameter set --------------------------------------------------
 constexpr int PARA0_DROPEVALMODE = 2;
@@ -215,6 +216,7 @@ constexpr int CONN_BTNCHANGEBAUDRATE = 9;
 constexpr int CONN_TEXTDEVICE = 10;  // the device the port number reaches
 constexpr int CONN_BTNPORTS = 11;
 constexpr int CONN_CHKRECONNECT = 12;  // automatic reconnect of a running loop
+constexpr int CONN_TEXTHINT = 80;      // what to check when the sensor pair was not reached
 
 // ---- pTSD: touch panel --------------------------------------------------------------
 constexpr int TSD_BTNRUN = 2;
@@ -243,6 +245,7 @@ constexpr int TSD_BTNEXITTOUCH = 24;
 constexpr int TSD_NUMPORT = 25;     // port indicator
 constexpr int TSD_LEDLINK = 26;     // the line's light
 constexpr int TSD_TEXTLINK = 27;    // the line's figures in one line
+constexpr int TSD_TEXTWINDOW = 80;  // the window in force, as on the desktop face
 constexpr int TSD_BTNCOMPARE = 61;  // RAM and EEPROM side by side, nothing sent
 
 // ---- pTNum: touch numeric page ------------------------------------------------------
@@ -413,6 +416,7 @@ constexpr int TCONN_BTNCHANGEBAUDRATE = 9;
 constexpr int TCONN_TEXTDEVICE = 10;
 constexpr int TCONN_BTNPORTS = 11;
 constexpr int TCONN_CHKRECONNECT = 12;
+constexpr int TCONN_TEXTHINT = 80;
 
 // ---- pLink: the Link view (line health), a pop-up of the desktop face ----------------
 constexpr int LINK_LEDLIGHT = 2;

@@ -1,7 +1,10 @@
 #include "display/display_panels.h"
 
+#include <initializer_list>
+
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/thresholds.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {
@@ -9,6 +12,47 @@ namespace kvex {
 void DimMainToleranceEntries(bool dimmed) {
     SetCtrlAttribute(pPA, PA_NUMTOLERANCEUP, ATTR_DIMMED, dimmed ? 1 : 0);
     SetCtrlAttribute(pPA, PA_NUMTOLERANCELO, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+
+namespace {
+
+constexpr int kInForceText = 0x000000;
+constexpr int kNotInForceText = 0x909090;
+
+struct EntryRef {
+    int* panel;
+    int ctrl;
+};
+
+void MarkEntries(std::initializer_list<EntryRef> entries, bool unused) {
+    for (const EntryRef& e : entries)
+        SetCtrlAttribute(*e.panel, e.ctrl, ATTR_TEXT_COLOR,
+                         unused ? kNotInForceText : kInForceText);
+}
+
+}  // namespace
+
+void ShowWindowInForce(const ThresholdResult& r) {
+    const std::string text = WindowInForceText(r);
+    SetCtrlVal(pPA, PA_TEXTWINDOW, text);
+    SetCtrlVal(pTSD, TSD_TEXTWINDOW, text);
+    const UnusedEntries u = EntriesNotInForce(r);
+    MarkEntries({{&pCalib, CALIB_NUMSETPOINT},
+                 {&pTPara0, TPARA0_NUMSETPOINT},
+                 {&pTNum, TNUM_NDISPMMSETPOINT},
+                 {&pTGraph, TGRAPH_NUMSETPOINT}},
+                u.setpoint);
+    MarkEntries({{&pPara1, PARA1_NEDITEACHA}, {&pTPara1, TPARA1_NEDITEACHA}}, u.teachMaster);
+    MarkEntries({{&pPara2, PARA2_NEDITEACHB}, {&pTPara2, TPARA2_NEDITEACHB}}, u.teachSlave);
+    MarkEntries({{&pPA, PA_NUMTOLERANCEUP},
+                 {&pPA, PA_NUMTOLERANCELO},
+                 {&pTPara0, TPARA0_NUMTOLERANCEUP},
+                 {&pTPara0, TPARA0_NUMTOLERANCELO},
+                 {&pTNum, TNUM_NDISPMMTOLPLUS},
+                 {&pTNum, TNUM_NDISPMMTOLMINUS},
+                 {&pTGraph, TGRAPH_NUMTOLPLUS},
+                 {&pTGraph, TGRAPH_NUMTOLMINUS}},
+                u.tolerances);
 }
 
 namespace {

@@ -35,8 +35,27 @@ ThresholdInput CurrentThresholdInput(uint16_t evalMode) {
     return in;
 }
 
+namespace {
+ThresholdResult inForce;
+bool inForceShown = false;
+
+bool SameWindow(const ThresholdResult& a, const ThresholdResult& b) {
+    return a.umTeach == b.umTeach && a.reference == b.reference && a.umupTHD == b.umupTHD &&
+           a.umloTHD == b.umloTHD && a.upperTol == b.upperTol && a.lowerTol == b.lowerTol &&
+           a.tolFieldsEnabled == b.tolFieldsEnabled;
+}
+}  // namespace
+
+const ThresholdResult& WindowInForce() { return inForce; }
+
 void CalcUMThresholds(uint16_t evalMode) {
     const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(evalMode));
+    // Runs per sample: the faces are written only when the window moved.
+    if (!inForceShown || !SameWindow(r, inForce)) {
+        inForce = r;
+        inForceShown = true;
+        ShowWindowInForce(r);
+    }
     umTeach = r.umTeach;
     umupTHD = r.umupTHD;
     umloTHD = r.umloTHD;
@@ -48,6 +67,8 @@ void CalcUMThresholds(uint16_t evalMode) {
 void ResetEvaluationState() {
     umRange = umRangeA = umRangeB = 10000;
     umTeach = umupTHD = umloTHD = 0;
+    inForce = ThresholdResult();
+    inForceShown = false;
 }
 
 }  // namespace kvex

@@ -9,7 +9,9 @@
 #include "core/ui_helpers.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
+#include "display/display_panels.h"
 #include "display/thresholds.h"
+#include "display/trend_graph.h"
 #include "display/units.h"
 #include "display/video_graph.h"
 #include "platform/platform_panels.h"
@@ -563,11 +565,11 @@ void SetPanelValues(const FacePanelSet& active) {
 
     ActivateSettings(g.EvalMode);
     CalcUMThresholds(g.EvalMode);
+    ShowWindowInForce(WindowInForce());  // the entries' marks follow a fill too
 
     FillThresholdArrays();
 
-    SetAxisScalingMode(*active.trendChart.panel, active.trendChart.ctrl, VAL_LEFT_YAXIS, VAL_MANUAL,
-                       0.0, static_cast<double>(YAXISMAX));
+    FillTrendAxis(*active.trendChart.panel, active.trendChart.ctrl);
     if (active.videoCurves) {
         PlotVIDEOCurveA(*active.videoCurves, adcbufA, thdArrayA, xArray8);
         PlotVIDEOCurveB(*active.videoCurves, adcbufB, thdArrayB, xArray8);

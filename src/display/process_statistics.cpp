@@ -22,6 +22,17 @@ void ProcessStatistics::Reset() {
     out_ = 0;
 }
 
+bool ProcessStatistics::FollowWindow(int32_t reference, int32_t upper, int32_t lower) {
+    const bool moved = judged_ && (reference != reference_ || upper != upper_ || lower != lower_);
+    judged_ = true;
+    reference_ = reference;
+    upper_ = upper;
+    lower_ = lower;
+    if (!moved || samples_.empty()) return false;
+    Reset();
+    return true;
+}
+
 void ProcessStatistics::Add(double value, bool outOfTolerance) {
     if (static_cast<long>(samples_.size()) >= window_) Drop();
     const Sample s{value, outOfTolerance, seq_++};
@@ -78,19 +89,37 @@ StatisticsSummary ProcessStatistics::Summary(double lower, double upper) const {
     return r;
 }
 
-StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals) {
+namespace {
+
+// Two decimals where capability is judged (around 1), fewer for the values far above
+// it, so the line keeps its width.
+void FormatIndex(char* out, size_t size, double v) {
+    const double a = std::fabs(v);
+    std::snprintf(out, size, "%.*f", a < 10 ? 2 : a < 100 ? 1 : 0, v);
+}
+
+}  // namespace
+
+StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals, long window,
+                                long minCount, const std::string& note) {
     const int d = std::clamp(decimals, 0, 6);
-    if (s.count == 0) return {"N 0", ""};
-    char cp[32] = "-", cpk[32] = "-";
-    if (s.capable) {
-        std::snprintf(cp, sizeof cp, "%.2f", s.cp);
-        std::snprintf(cpk, sizeof cpk, "%.2f", s.cpk);
-    }
+    // The note stands in for the extremes while too few samples are in to judge by.
+    const bool noted = !note.empty() && s.count < minCount;
     char first[160], second[160];
-    std::snprintf(first, sizeof first, "N %ld  MEAN %.*f  S %.*f  Cp %s  Cpk %s", s.count, d,
-                  s.mean, d + 1, s.stddev, cp, cpk);
-    std::snprintf(second, sizeof second, "MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)", d, s.min, d, s.max,
-                  s.outOfTolerance, 100.0 * s.outShare);
+    if (s.count == 0) {
+        std::snprintf(first, sizeof first, "N 0/%ld", window);
+        return {first, noted ? note : std::string()};
+    }
+    char cp[32] = "-", cpk[32] = "-";
+    if (s.capable && s.count >= minCount) {
+        FormatIndex(cp, sizeof cp, s.cp);
+        FormatIndex(cpk, sizeof cpk, s.cpk);
+    }
+    std::snprintf(first, sizeof first, "N %ld/%ld  MEAN %.*f  S %.*f  Cp %s  Cpk %s", s.count,
+                  window, d, s.mean, d + 1, s.stddev, cp, cpk);
+    if (noted) return {first, note};
+    std::snprintf(second, sizeof second, "MIN %.*f  MAX %.*f  OUT %ld (%.1f%%)  [mm]", d, s.min, d,
+                  s.max, s.outOfTolerance, 100.0 * s.outShare);
     return {first, second};
 }
 

@@ -31,6 +31,9 @@ public:
     void SetWindow(long window);
     long Window() const { return window_; }
     void Reset();
+    // Values judged against another window are not one population: a window that moves
+    // under samples starts the statistics afresh. True when that happened.
+    bool FollowWindow(int32_t reference, int32_t upper, int32_t lower);
     void Add(double value, bool outOfTolerance);
     // Cp and Cpk are taken against the tolerance window [lower, upper].
     StatisticsSummary Summary(double lower, double upper) const;
@@ -45,6 +48,8 @@ private:
 
     long window_;
     long seq_ = 0;
+    bool judged_ = false;  // a window has been followed
+    int32_t reference_ = 0, upper_ = 0, lower_ = 0;
     std::deque<Sample> samples_;
     // Candidates for the window's minimum and maximum, in arrival order, so the
     // extremes never need a pass over the window.
@@ -54,12 +59,15 @@ private:
     long out_ = 0;
 };
 
-// The two lines of the statistics strip, values in mm with `decimals` places;
-// Cp and Cpk read "-" when they are not defined.
+// The two lines of the statistics strip, values in mm with `decimals` places (the
+// second line names the unit); N is given against the window ("N 12/1000"), and Cp and
+// Cpk read "-" when they are not defined or fewer than `minCount` samples are in. A `note` (why the
+// statistics started afresh) takes the second line's place until then.
 struct StatisticsText {
     std::string location;  // count, mean, spread and the capability indices
     std::string range;     // extremes and the out-of-tolerance count
 };
-StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals);
+StatisticsText FormatStatistics(const StatisticsSummary& s, int decimals, long window,
+                                long minCount, const std::string& note = std::string());
 
 }  // namespace kvex

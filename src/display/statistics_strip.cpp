@@ -1,5 +1,7 @@
 #include "display/statistics_strip.h"
 
+#include <string>
+
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/uir.h"
@@ -9,10 +11,14 @@
 
 namespace kvex {
 
+const char* const kWindowChangedNote = "WINDOW CHANGED - STATISTICS RESTARTED";
+
 namespace {
 
 constexpr double kMinInterval = 0.2;  // s, five updates a second at most
 double lastShown = -1.0;
+long capabilityMinimum = 30;
+std::string note;  // why the statistics last started afresh by themselves
 
 std::deque<StatisticsSample>& samples() {
     static std::deque<StatisticsSample> kept;
@@ -29,6 +35,10 @@ ProcessStatistics& TrendStatistics() {
 }
 
 void AddStatisticsSample() {
+    if (TrendStatistics().FollowWindow(umTeach, umupTHD, umloTHD)) {
+        note = kWindowChangedNote;
+        ShowStatistics(true);
+    }
     const bool out = umValue > umupTHD || umValue < umloTHD;
     TrendStatistics().Add(umValue / 1000.0, out);
     std::deque<StatisticsSample>& kept = samples();
@@ -37,17 +47,21 @@ void AddStatisticsSample() {
     kept.push_back({Timer(), WallClock(), umValue, umupTHD, umloTHD});
 }
 
+void SetCapabilityMinimum(long samples) { capabilityMinimum = samples < 2 ? 2 : samples; }
+
 void ShowStatistics(bool now) {
     const double t = Timer();
     if (!now && lastShown >= 0 && t - lastShown < kMinInterval && t >= lastShown) return;
     lastShown = t;
-    const StatisticsText text =
-        FormatStatistics(TrendStatistics().Summary(umloTHD / 1000.0, umupTHD / 1000.0), 3);
+    const ProcessStatistics& stats = TrendStatistics();
+    const StatisticsText text = FormatStatistics(stats.Summary(umloTHD / 1000.0, umupTHD / 1000.0),
+                                                 3, stats.Window(), capabilityMinimum, note);
     SetTwins(Twin::StatisticsLocation, text.location);
     SetTwins(Twin::StatisticsRange, text.range);
 }
 
 void ResetStatistics(long window) {
+    note.clear();
     TrendStatistics().SetWindow(window);
     samples().clear();
     ShowStatistics(true);

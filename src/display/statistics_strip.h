@@ -23,6 +23,13 @@ struct StatisticsSample {
 // The samples in the statistics window, oldest first.
 const std::deque<StatisticsSample>& StatisticsSamples();
 
+// The strip's second line when the window in force moved under the samples and the
+// statistics started afresh, until enough samples are in again (or a reset).
+extern const char* const kWindowChangedNote;
+
+// Cp and Cpk stand as "-" until this many samples are in (at least 2).
+void SetCapabilityMinimum(long samples);
+
 // Takes the current umValue against the current thresholds; called once per trend sample.
 void AddStatisticsSample();
 

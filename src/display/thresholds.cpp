@@ -1,6 +1,7 @@
 #include "display/thresholds.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "display/units.h"
 
@@ -53,6 +54,7 @@ ModeRanges RangesOfMode(uint16_t evalMode, int32_t ra, int32_t rb, ModeRanges cu
 ThresholdResult ComputeThresholds(const ThresholdInput& in) {
     ThresholdResult out;
     int32_t upper, lower;
+    using Ref = ReferenceSource;
     out.tolFieldsEnabled = TolerancesFromParameters(in.hardwareMode);
     if (out.tolFieldsEnabled) {
         upper = in.upperTol;
@@ -76,6 +78,7 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
                 out.yAxisMax = Add(Add(S, 1000), dBm) / 1000;
                 out.yAxisMin = Floor0(Sub(S, dBp) / 1000);
             } else {
+                out.reference = Ref::TeachSlave;
                 out.umTeach = in.teachB;
                 out.yAxisMax = Add(Add(in.offsetB, in.rangeB), 1000) / 1000;
                 out.yAxisMin = in.offsetB / 1000;
@@ -87,6 +90,7 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
                 out.yAxisMax = Add(Add(S, 1000), dAm) / 1000;
                 out.yAxisMin = Floor0(Sub(S, dAp) / 1000);
             } else {
+                out.reference = Ref::TeachMaster;
                 out.umTeach = in.teachA;
                 out.yAxisMax = absTop / 1000;
                 out.yAxisMin = in.offsetA / 1000;
@@ -108,6 +112,7 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
                 out.yAxisMax = Add(Add(Add(S, 1000), dAm), dBp) / 1000;
                 out.yAxisMin = Floor0(Sub(S, Add(dAp, dBm)) / 1000);
             } else {
+                out.reference = Ref::Zero;
                 out.umTeach = 0;
                 out.yAxisMax = Add(Add(dAm, dBp), 1000) / 1000;
                 out.yAxisMin = Floor0(Sub(0, Add(dAp, dBm)) / 1000);
@@ -121,6 +126,7 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
                 out.yAxisMax = Add(Add(S, 1000), halfRA) / 1000;
                 out.yAxisMin = Floor0(Sub(S, halfRA) / 1000);
             } else {
+                out.reference = Ref::TeachMaster;
                 out.umTeach = in.teachA;
                 out.yAxisMax = absTop / 1000;
                 out.yAxisMin = in.offsetA / 1000;
@@ -129,9 +135,62 @@ ThresholdResult ComputeThresholds(const ThresholdInput& in) {
         }
     }
 
+    out.upperTol = upper;
+    out.lowerTol = lower;
     out.umupTHD = Add(out.umTeach, upper);
     out.umloTHD = Sub(out.umTeach, lower);
     return out;
+}
+
+namespace {
+
+// µm as mm with three decimals, from the integer so no rounding creeps in.
+std::string Mm(int64_t um) {
+    const int64_t whole = um < 0 ? -um : um;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%lld.%03lld", um < 0 ? "-" : "",
+                  static_cast<long long>(whole / 1000), static_cast<long long>(whole % 1000));
+    return buf;
+}
+
+}  // namespace
+
+const char* ReferenceSourceName(ReferenceSource s) {
+    switch (s) {
+        case ReferenceSource::Setpoint:
+            return "SETPOINT";
+        case ReferenceSource::TeachMaster:
+            return "TEACH M";
+        case ReferenceSource::TeachSlave:
+            return "TEACH S";
+        case ReferenceSource::Zero:
+            return "ZERO";
+    }
+    return "";
+}
+
+const char* ToleranceSourceName(bool fromParameters) { return fromParameters ? "TOL" : "POTI"; }
+
+std::string WindowInForceText(const ThresholdResult& r) {
+    // The tolerances are distances, taken as unsigned like the entries that hold them.
+    const int64_t up = static_cast<uint32_t>(r.upperTol);
+    const int64_t lo = static_cast<uint32_t>(r.lowerTol);
+    std::string source;
+    if (!r.tolFieldsEnabled)
+        source = std::string(ToleranceSourceName(false)) + " +/-" + Mm(up);
+    else
+        source = std::string(ToleranceSourceName(true)) + " +" + Mm(up) + "/-" + Mm(lo);
+    return "REF " + Mm(r.umTeach) + " " + ReferenceSourceName(r.reference) + "  UP " +
+           Mm(r.umupTHD) + "  LO " + Mm(r.umloTHD) + " " + source;
+}
+
+UnusedEntries EntriesNotInForce(const ThresholdResult& r) {
+    UnusedEntries u;
+    u.setpoint = r.reference != ReferenceSource::Setpoint;
+    u.teachMaster = r.reference != ReferenceSource::TeachMaster;
+    u.teachSlave = r.reference != ReferenceSource::TeachSlave;
+    u.tolerances = !r.tolFieldsEnabled;
+    return u;
 }
 
 }  // namespace kvex

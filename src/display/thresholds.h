@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kvex {
 
@@ -45,8 +46,13 @@ struct ThresholdInput {
     int32_t umRange = 0;
 };
 
+// Where the reference of the window in force comes from.
+enum class ReferenceSource { Setpoint, TeachMaster, TeachSlave, Zero };
+
 struct ThresholdResult {
     int32_t umTeach = 0;
+    ReferenceSource reference = ReferenceSource::Setpoint;
+    int32_t upperTol = 0, lowerTol = 0;  // the distances added to and taken from umTeach
     int32_t umupTHD = 0;
     int32_t umloTHD = 0;
     int32_t yAxisMax = 0;  // whole mm
@@ -57,12 +63,32 @@ struct ThresholdResult {
 // Pure: no globals, no platform calls.
 ThresholdResult ComputeThresholds(const ThresholdInput& in);
 
+// The window a value is judged against, as one line for the faces, values in mm:
+// "REF 55.000 TEACH M  UP 60.000  LO 50.000 POTI +/-5.000"; the tolerances read
+// "TOL +0.150/-0.100" when they come from the parameter set.
+std::string WindowInForceText(const ThresholdResult& r);
+// The sources by the names the faces and the exports give them.
+const char* ReferenceSourceName(ReferenceSource s);    // SETPOINT, TEACH M, TEACH S, ZERO
+const char* ToleranceSourceName(bool fromParameters);  // TOL or POTI
+
+// The entry fields whose values the window in force does not use.
+struct UnusedEntries {
+    bool setpoint = false;
+    bool teachMaster = false;
+    bool teachSlave = false;
+    bool tolerances = false;
+};
+UnusedEntries EntriesNotInForce(const ThresholdResult& r);
+
 // The inputs as the records hold them now.
 ThresholdInput CurrentThresholdInput(uint16_t evalMode);
 
 // Recomputes umTeach, the thresholds and YAXISMAX/YAXISMIN and enables or dims
 // the main panel's tolerance entries. Runs once per displayed sample.
 void CalcUMThresholds(uint16_t evalMode);
+
+// The window of the last CalcUMThresholds.
+const ThresholdResult& WindowInForce();
 
 // Start values of the evaluation state (the ranges the default mode would select).
 void ResetEvaluationState();

@@ -29,7 +29,8 @@ void TrendRecords::Add(const TrendRecord& r) {
 
 std::string TrendCsv(const std::vector<TrendRecord>& records) {
     std::string out =
-        "time [s],value [mm],upper threshold [mm],lower threshold [mm],in tolerance\r\n";
+        "time [s],value [mm],upper threshold [mm],lower threshold [mm],in tolerance,"
+        "reference [mm],reference source,threshold source\r\n";
     const double t0 = records.empty() ? 0.0 : records.front().time;
     for (const TrendRecord& r : records) {
         char t[32];
@@ -39,7 +40,9 @@ std::string TrendCsv(const std::vector<TrendRecord>& records) {
                       std::llabs(ms) % 1000);
         const bool in = r.value <= r.upperThd && r.value >= r.lowerThd;
         out += std::string(t) + "," + Mm(r.value) + "," + Mm(r.upperThd) + "," + Mm(r.lowerThd) +
-               "," + (in ? "1" : "0") + "\r\n";
+               "," + (in ? "1" : "0") + "," + Mm(r.reference) + "," +
+               ReferenceSourceName(r.referenceSource) + "," +
+               ToleranceSourceName(r.tolerancesFromParameters) + "\r\n";
     }
     return out;
 }

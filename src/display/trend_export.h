@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "display/thresholds.h"
+
 namespace kvex {
 
 // One trend sample as it was measured: when, the value and the thresholds it was
@@ -14,6 +16,9 @@ struct TrendRecord {
     int32_t value = 0;
     int32_t upperThd = 0;
     int32_t lowerThd = 0;
+    int32_t reference = 0;
+    ReferenceSource referenceSource = ReferenceSource::Setpoint;
+    bool tolerancesFromParameters = true;
 };
 
 // The last samples of the trend, oldest first, at most as many as the chart shows.
@@ -30,8 +35,9 @@ private:
 };
 
 // A header line and one line per record, CR LF each: seconds from the first record
-// (3 decimals), value and thresholds in mm (3 decimals, exact from µm) and 1 when the
-// value lies within the thresholds (a value on a threshold is in), else 0.
+// (3 decimals), value and thresholds in mm (3 decimals, exact from µm), 1 when the
+// value lies within the thresholds (a value on a threshold is in), else 0, then the
+// reference with its source and the thresholds' source, named as the faces name them.
 std::string TrendCsv(const std::vector<TrendRecord>& records);
 
 }  // namespace kvex

@@ -1,5 +1,8 @@
 #include "display/trend_graph.h"
 
+#include <map>
+#include <utility>
+
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/ui_helpers.h"
@@ -19,6 +22,11 @@ namespace {
 constexpr int kBlue = 0x0000FF;
 
 TrendRecords liveRecords(kTrendSamples);
+std::map<std::pair<int, int>, TrendAxisUnit> axisUnits;
+
+void NoteAxisUnit(int panel, int chart, bool pixel) {
+    axisUnits[{panel, chart}] = pixel ? TrendAxisUnit::Pixel : TrendAxisUnit::Mm;
+}
 bool frozen = false;
 std::vector<TrendRecord> heldRecords;
 
@@ -33,6 +41,7 @@ void DrawTrend(int panel, int ring, int zoomToggle, int chart) {
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
     }
     SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, axis.min, axis.max);
+    NoteAxisUnit(panel, chart, axis.pixelView);
     SetCtrlAttribute(panel, chart, ATTR_POINTS_PER_SCREEN, kTrendSamples + 1);
     // Redraw the whole history so the chart shows exactly the last 100 samples.
     ClearStripChart(panel, chart);
@@ -40,6 +49,33 @@ void DrawTrend(int panel, int ring, int zoomToggle, int chart) {
 }
 
 }  // namespace
+
+TrendFillAxis FillAxisAction(TrendAxisUnit shown, bool mmView) {
+    if (mmView) return shown == TrendAxisUnit::Mm ? TrendFillAxis::Keep : TrendFillAxis::SetMm;
+    return shown == TrendAxisUnit::Pixel ? TrendFillAxis::Keep : TrendFillAxis::SetPixel;
+}
+
+void FillTrendAxis(int panel, int chart) {
+    const int ring = panel == pTGraph ? TGRAPH_RINGGTYPE : PA_RINGGTYPE;
+    const bool mmView = ReadInt(panel, ring) != 0;
+    const auto known = axisUnits.find({panel, chart});
+    const TrendAxisUnit shown = known == axisUnits.end() ? TrendAxisUnit::None : known->second;
+    switch (FillAxisAction(shown, mmView)) {
+        case TrendFillAxis::Keep:
+            break;
+        case TrendFillAxis::SetMm:
+            SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0,
+                               static_cast<double>(YAXISMAX));
+            NoteAxisUnit(panel, chart, false);
+            break;
+        case TrendFillAxis::SetPixel:
+            SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, ccdvirtpixel);
+            NoteAxisUnit(panel, chart, true);
+            break;
+    }
+}
+
+void ForgetTrendAxes() { axisUnits.clear(); }
 
 void SetTrendTraceColours(int panel, int chart) {
     static const int colours[kTrendTraces] = {VAL_BLACK,    VAL_RED,      VAL_RED, VAL_DK_GREEN,
@@ -56,7 +92,9 @@ void PlotTrendSample(int panel, int ring, int zoomToggle, int chart) {
     const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
     AppendTrendSample(arrayNORM,
                       MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
-    liveRecords.Add({Timer(), umValue, umupTHD, umloTHD});
+    const ThresholdResult& window = WindowInForce();
+    liveRecords.Add(
+        {Timer(), umValue, umupTHD, umloTHD, umTeach, window.reference, window.tolFieldsEnabled});
     AddStatisticsSample();
     ShowStatistics(false);
 
@@ -107,6 +145,7 @@ static void ApplyGraphType(int panel, int ring, int chart, int toggle, bool zoom
         SetCtrlAttribute(panel, chart, ATTR_YPRECISION, 0);
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
         SetAxisScalingMode(panel, chart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, ccdvirtpixel);
+        NoteAxisUnit(panel, chart, true);
     } else {
         SetCtrlAttribute(panel, chart, ATTR_YPRECISION, static_cast<int>(YPRECISION));
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendMmAxis);

@@ -31,6 +31,17 @@ void ClearTrendRecords();
 // Sets the chart to its seven traces first.
 void PlotRAWGraph();
 
+// The unit a trend chart's y axis was last scaled in.
+enum class TrendAxisUnit { None, Pixel, Mm };
+enum class TrendFillAxis { Keep, SetPixel, SetMm };
+// What a panel fill (after every GET, answered or not) does to a trend's y axis: the
+// range the operator looks at stays, unless the view's unit is not the axis's unit yet.
+TrendFillAxis FillAxisAction(TrendAxisUnit shown, bool mmView);
+// Applies it to the trend `chart` of `panel` (the main panel's or the graph page's).
+void FillTrendAxis(int panel, int chart);
+// Start state: no chart has been scaled yet.
+void ForgetTrendAxes();
+
 // Trace colours of a trend chart: black, red, red, dark green, dark green, dark
 // green, blue (set when RUN is pressed).
 void SetTrendTraceColours(int panel, int chart);

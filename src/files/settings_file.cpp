@@ -208,6 +208,12 @@ std::string SettingsOrder() {
     return LastSettings().GetString(kStation, "Order", &order) ? order : std::string();
 }
 
+long SettingsCapabilityMinimum() {
+    int n = 0;
+    if (!LastSettings().GetInt(kStation, "Capability min. samples", &n) || n < 2) return 30;
+    return n;
+}
+
 bool SettingsConfirmSend() {
     int on = 1;
     if (!LastSettings().GetInt(kStation, "Confirm send", &on)) return true;

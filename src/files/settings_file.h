@@ -29,6 +29,9 @@ int SettingsServiceCode();
 // default 1000, at least 2) and whether SEND first shows what it would change
 // ("Confirm send", default 1; 0 sends at once).
 long SettingsStatisticsWindow();
+// The samples the statistics need before they show Cp and Cpk ("Capability min. samples",
+// default 30, at least 2).
+long SettingsCapabilityMinimum();
 bool SettingsConfirmSend();
 // Who measured and for which order ([STATION] Operator and Order), named in a report;
 // empty by default.

@@ -139,4 +139,24 @@ bool GraphModel::pan(double dx, double dy) {
     return setView({view_.x0 + dx, view_.x1 + dx, view_.y0 + dy, view_.y1 + dy});
 }
 
+AxisTicks NiceTicks(double lo, double hi, int maxTicks) {
+    AxisTicks t;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || maxTicks < 2) return t;
+    const double raw = (hi - lo) / (maxTicks - 1);
+    const int exponent = static_cast<int>(std::floor(std::log10(raw)));
+    const double power = std::pow(10.0, exponent);
+    const double f = raw / power;
+    // Rounding noise in raw must not push a 2 up to a 5.
+    const double mantissa = f <= 1.0 + 1e-9 ? 1 : f <= 2.0 + 1e-9 ? 2 : f <= 5.0 + 1e-9 ? 5 : 10;
+    t.step = mantissa * power;
+    const double eps = 1e-9;
+    const double firstIndex = std::ceil(lo / t.step - eps);
+    const double lastIndex = std::floor(hi / t.step + eps);
+    t.count = std::clamp(static_cast<int>(lastIndex - firstIndex) + 1, 0, maxTicks);
+    t.first = firstIndex * t.step;
+    if (t.first == 0) t.first = 0;  // no "-0"
+    t.decimals = mantissa == 10 ? std::max(0, -exponent - 1) : std::max(0, -exponent);
+    return t;
+}
+
 }  // namespace kvex

@@ -36,6 +36,18 @@ struct GraphView {
     double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
 };
 
+// Scale marks at round values (1, 2 or 5 times a power of ten) from lo to hi, at most
+// `maxTicks` of them: `count` marks from `first`, `step` apart, labelled with `decimals`
+// places. An empty or broken range has none.
+struct AxisTicks {
+    double first = 0;
+    double step = 0;
+    int count = 0;
+    int decimals = 0;
+    double at(int i) const { return first + step * i; }
+};
+AxisTicks NiceTicks(double lo, double hi, int maxTicks);
+
 class GraphModel {
 public:
     GraphModel() = default;

@@ -199,6 +199,15 @@ void parseGraph(const json& g, GraphDef* out, const std::string& where) {
             out->traceColors.push_back(
                 parseColor((*tc)[i], where + ".traceColors[" + std::to_string(i) + "]"));
     }
+    if (const json* tn = member(g, {"traceNames", "trace_names"})) {
+        if (!tn->is_array()) fail(where + ".traceNames", "expected a list");
+        out->traceNames.clear();
+        for (size_t i = 0; i < tn->size(); ++i) {
+            if (!(*tn)[i].is_string())
+                fail(where + ".traceNames[" + std::to_string(i) + "]", "expected a text");
+            out->traceNames.push_back((*tn)[i].get<std::string>());
+        }
+    }
 }
 
 void parseItems(const json& items, std::vector<RingItem>* out, const std::string& where) {

@@ -59,6 +59,9 @@ struct GraphDef {
     int traces = 1;                // strip charts
     int pointsPerScreen = 100;     // strip charts
     std::vector<int> traceColors;  // strip charts
+    // Strip charts: the legend's name of each trace; traces that share a name and a
+    // colour share an entry, and an unnamed trace has none.
+    std::vector<std::string> traceNames;
     int plotBgColor = 0xFFFFFF;
     int gridColor = 0xD0D0D0;
 };

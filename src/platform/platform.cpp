@@ -189,6 +189,13 @@ int ChoicePopup(const std::string& title, const std::string& message, const std:
                 const std::string& noText) {
     return FWD(ChoicePopup(title, message, yesText, noText), 0);
 }
+int OptionPopup(const std::string& title, const std::string& message,
+                const std::vector<std::string>& options) {
+    return FWD(OptionPopup(title, message, options), -1);
+}
+void InfoPopup(const std::string& title, const std::string& message) {
+    if (g_provider) g_provider->InfoPopup(title, message);
+}
 
 int RunUserInterface() { return FWD(RunUserInterface(), -1); }
 int QuitUserInterface(int code) { return FWD(QuitUserInterface(code), -1); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kvex {
 
@@ -27,6 +28,17 @@ public:
                             const std::string& /*yesText*/, const std::string& /*noText*/) {
         return ConfirmPopup(title, message);
     }
+    // A choice among `options` and a Cancel that Escape and closing give too: the index
+    // of the option taken, or -1 for Cancel.
+    virtual int OptionPopup(const std::string& title, const std::string& message,
+                            const std::vector<std::string>& options) {
+        if (options.empty()) return -1;
+        return ConfirmPopup(title, message) == 1 ? 0 : -1;
+    }
+    // A message to read, with one button that closes it.
+    virtual void InfoPopup(const std::string& title, const std::string& message) {
+        ConfirmPopup(title, message);
+    }
 };
 
 int FileSelectPopup(const std::string& directory, const std::string& defaultName,
@@ -35,5 +47,8 @@ int FileSelectPopup(const std::string& directory, const std::string& defaultName
 int ConfirmPopup(const std::string& title, const std::string& question);
 int ChoicePopup(const std::string& title, const std::string& message, const std::string& yesText,
                 const std::string& noText);
+int OptionPopup(const std::string& title, const std::string& message,
+                const std::vector<std::string>& options);
+void InfoPopup(const std::string& title, const std::string& message);
 
 }  // namespace kvex

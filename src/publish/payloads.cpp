@@ -47,6 +47,8 @@ std::string MeasurementJson(const SampleValues& s) {
                     {"setpoint_mm", Mm(s.umSetpoint)},
                     {"lower_mm", Mm(s.umLower)},
                     {"upper_mm", Mm(s.umUpper)},
+                    {"reference_source", s.referenceSource},
+                    {"threshold_source", s.thresholdSource},
                     {"in_tolerance", s.inTolerance},
                     {"master_mm", Mm(s.umMaster)},
                     {"slave_mm", Mm(s.umSlave)}};

@@ -32,6 +32,10 @@ struct SampleValues {
     int32_t umMaster = 0;
     int32_t umSlave = 0;
     bool inTolerance = true;
+    // Where the reference (umSetpoint) and the thresholds come from, named as the faces
+    // name them: SETPOINT, TEACH M, TEACH S or ZERO; TOL or POTI.
+    std::string referenceSource = "SETPOINT";
+    std::string thresholdSource = "TOL";
 };
 std::string MeasurementJson(const SampleValues& s);
 

@@ -188,6 +188,8 @@ void PlantPublisher::SampleReceived(int) {
     s.umSetpoint = t.umTeach;
     s.umLower = t.umloTHD;
     s.umUpper = t.umupTHD;
+    s.referenceSource = ReferenceSourceName(t.reference);
+    s.thresholdSource = ToleranceSourceName(t.tolFieldsEnabled);
     s.umMaster = umValA;
     s.umSlave = umValB;
     s.inTolerance = !IsOutOfTolerance(umValue, t.umupTHD, t.umloTHD);

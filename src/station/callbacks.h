@@ -90,6 +90,11 @@ int CC_BTNSaveData(int panel, int control, int event, void* callbackData, int ev
 // Whether SEND first shows what it would change at the target (off until the start-up
 // takes it from the settings, where it defaults to on).
 void SetSendPreview(bool on);
+// A save's status text with the file named after it: the path when the status line
+// holds it all, else the file's name.
+std::string SavedText(const std::string& text, const std::string& path);
+// The first line of the list before a SEND: "SEND to EEPROM: 2 changes".
+std::string SendHeading(int sendTarget, bool read, size_t changes);
 bool SendPreview();
 
 // Registers every callback above under its name (RegisterCtrlCallback,

@@ -78,6 +78,26 @@ std::string PortEntryText(int port) {
     return head + dev;
 }
 
+std::string NotReachedHint(int port, const std::string& device, long baud) {
+    return "COM " + std::to_string(port) + " - " + device + " at " + std::to_string(baud) +
+           " Bd: check the cable and the sensors' power, choose the port in Ports..., or "
+           "try the simulated pair (device simulator).";
+}
+
+void ShowConnectHint(bool notReached) {
+    int port = rs232port;
+    GetCtrlVal(pConn, CONN_NUMCOMPORT, &port);
+    int baudIndex = rs232baudrate;
+    GetCtrlVal(pConn, CONN_RINGBAUDRATE, &baudIndex);
+    const std::string text =
+        notReached ? NotReachedHint(port, ComDeviceName(port), BaudRateOf(baudIndex)) : "";
+    ResetTextBox(pConn, CONN_TEXTHINT, text);
+    ResetTextBox(pTConn, TCONN_TEXTHINT, text);
+    // An empty box would only be a blank frame under the buttons.
+    SetCtrlAttribute(pConn, CONN_TEXTHINT, ATTR_VISIBLE, notReached ? 1 : 0);
+    SetCtrlAttribute(pTConn, TCONN_TEXTHINT, ATTR_VISIBLE, notReached ? 1 : 0);
+}
+
 void ListPortDevices() {
     int port = 1;
     GetCtrlVal(pConn, CONN_NUMCOMPORT, &port);
@@ -118,9 +138,12 @@ void TryToConnect() {
 
     if (InitRS232(rs232port, rs232baudrate) < 0) {
         DimAcceptButtons(1);
+        ShowConnectHint(true);
         return;
     }
-    if (InitRS232DataExchange(rs232port) == 1) {
+    const bool reached = InitRS232DataExchange(rs232port) == 1;
+    ShowConnectHint(!reached);
+    if (reached) {
         DimAcceptButtons(0);
         SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusRest);
         InitGUI();

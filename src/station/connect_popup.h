@@ -27,5 +27,10 @@ std::string PortEntryText(int port);
 void ListPortDevices();
 // The same, but only while a pop-up is shown: opening one lists afresh.
 void ShowPortDevices();
+// What the pop-ups say under their status when the sensor pair was not reached: the
+// port, its device and rate, and what to check.
+std::string NotReachedHint(int port, const std::string& device, long baud);
+// Writes it into both pop-ups (`notReached`), or clears it.
+void ShowConnectHint(bool notReached);
 
 }  // namespace kvex

@@ -173,6 +173,7 @@ private:
         int shownPort = rs232port;
         if (GetCtrlVal(active.panel, active.port, &shownPort) >= 0) rs232portOld = shownPort;
         ListPortDevices();  // a lost port's device may have gone: even if one was open
+        ShowConnectHint(true);
         DisplayPanel(pConn);
         DisplayPanel(pTConn);
         DimmButtons(1);

@@ -1,6 +1,7 @@
 // The transfer buttons both faces share: RUN, STOP, VIDEO, SEND, GET, TEACH, RESET,
 // and the touch-panel switch of the main panel.
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "core/ui_helpers.h"
@@ -38,11 +39,26 @@ namespace {
 constexpr int kTouchRunIdle = 0xE0E0E0;
 bool sendPreview = false;
 
+}  // namespace
+
+std::string SendHeading(int sendTarget, bool read, size_t changes) {
+    const char* name = sendTarget == 3 ? "FILE" : sendTarget == 2 ? "EEPROM" : "RAM";
+    std::string heading = std::string("SEND to ") + name + ": ";
+    if (!read) return heading + "target not read";
+    return heading + std::to_string(changes) + (changes == 1 ? " change" : " changes");
+}
+
+namespace {
+
 // Lists what SEND would change at the target and lets the operator decide.
 bool ApproveSend(const ParameterRecord& held, bool read) {
-    const std::string changes = read ? DiffText(DiffParameters(held, parameter))
-                                     : "The target did not answer: what it holds now is not known.";
-    return ChoicePopup("SEND - changes at the target", changes, "Send", "Cancel") == 1;
+    const std::vector<ParameterChange> diff =
+        read ? DiffParameters(held, parameter) : std::vector<ParameterChange>();
+    const std::string changes =
+        read ? DiffText(diff) : "The target did not answer: what it holds now is not known.";
+    return ChoicePopup("SEND - changes at the target",
+                       SendHeading(target, read, diff.size()) + "\n\n" + changes, "Send",
+                       "Cancel") == 1;
 }
 
 void EnableRecorderTimer(int enabled) {
@@ -239,6 +255,8 @@ int CC_TOGGBTNtouchpanel(int, int, int event, void*, int, int) {
         SetCtrlAttribute(pTSD, TSD_BTNRUN, ATTR_CMD_BUTTON_COLOR, kTouchRunIdle);
         SetCtrlAttribute(pTSD, TSD_IDLE, ATTR_VISIBLE, 1);
         HidePanel(pTSD);
+        // The desktop line was last written before the touch face took over.
+        ShowStatusDesktop();
     } else {
         tsd_flag = 1;
         stop_flag = 1;
@@ -266,7 +284,7 @@ int CC_BTNCompare(int, int, int event, void*, int, int) {
     const bool read = ReadTargetSets(1, &ram) && ReadTargetSets(2, &eeprom);
     const std::string text = read ? DiffText(DiffParameters(eeprom, ram))
                                   : "The sensor did not answer: nothing to compare.";
-    ChoicePopup("COMPARE - EEPROM -> RAM", text, "OK", "Close");
+    InfoPopup("COMPARE - EEPROM -> RAM", text);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "station/app_settings.h"
 #include "station/callbacks.h"
+#include "station/connect_popup.h"
 #include "station/face.h"
 
 namespace kvex {
@@ -47,12 +48,12 @@ const PanelEntry kPanels[] = {
     {&pPA, PNL_PA, nullptr, 0, 0},        {&pPara0, PNL_PARA0, &pPA, 91, 5},
     {&pPara1, PNL_PARA1, &pPA, 91, 5},    {&pPara2, PNL_PARA2, &pPA, 91, 5},
     {&pCalib, PNL_CALIB, &pPA, 91, 5},    {&pRec, PNL_REC, &pPA, 91, 5},
-    {&pConn, PNL_CONN, &pPA, 313, 377},   {&pLink, PNL_LINK, &pPA, 250, 252},
-    {&pTSD, PNL_TSD, &pPA, 3, 3},         {&pTNum, PNL_TNUM, &pTSD, 6, 10},
+    {&pConn, PNL_CONN, &pPA, 243, 381},   {&pLink, PNL_LINK, &pPA, 250, 252},
+    {&pTSD, PNL_TSD, &pPA, 0, 0},         {&pTNum, PNL_TNUM, &pTSD, 6, 10},
     {&pTMval, PNL_TMVAL, &pTSD, 331, 10}, {&pTGraph, PNL_TGRAPH, &pTSD, 6, 10},
     {&pTRec, PNL_TREC, &pTSD, 6, 10},     {&pTVideo, PNL_TVIDEO, &pTSD, 6, 10},
     {&pTPara0, PNL_TPARA0, &pTSD, 6, 10}, {&pTPara1, PNL_TPARA1, &pTSD, 6, 10},
-    {&pTPara2, PNL_TPARA2, &pTSD, 6, 10}, {&pTConn, PNL_TCONN, &pTSD, 158, 344},
+    {&pTPara2, PNL_TPARA2, &pTSD, 6, 10}, {&pTConn, PNL_TCONN, &pTSD, 86, 344},
 };
 
 int* const kDiscardOrder[] = {&pPara0,  &pPara1,  &pPara2,  &pCalib,  &pRec,  &pConn,
@@ -117,6 +118,8 @@ void InitVars() {
     ReadAppVarFromIniFile(appini_pathname);
     ShowSettingsLocation();
     SetSendPreview(SettingsConfirmSend());
+    ForgetTrendAxes();
+    SetCapabilityMinimum(SettingsCapabilityMinimum());
     ResetStatistics(SettingsStatisticsWindow());
 
     SetPanelValues(ActiveFace().panels());
@@ -188,6 +191,7 @@ int StartStation(const std::string& resourceFile, int* connectResult) {
         DisplayPanel(pTSD);
         DisplayPanel(pTNum);
         if (connected < 0) {
+            ShowConnectHint(true);
             SetCtrlVal(pTSD, TSD_TTOGG_CONNECT, 1);
             DisplayConnectPopup(pTConn);
         }

@@ -35,6 +35,14 @@ std::string AskSavePath(const char* defaultName, const char* filter, const char*
 
 }  // namespace
 
+std::string SavedText(const std::string& text, const std::string& path) {
+    // The whole path when the status line holds it, else the file's own name.
+    const std::string full = text + " " + path;
+    if (full.size() <= static_cast<size_t>(kStatusMax)) return full;
+    const std::string::size_type slash = path.find_last_of("/\\");
+    return text + " " + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 int CC_TOGGBTNFreeze(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
     const bool on = ReadInt(panel, control) != 0;
@@ -46,10 +54,15 @@ int CC_TOGGBTNFreeze(int panel, int control, int event, void*, int, int) {
 int CC_BTNSavePicture(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const bool touch = panel == pTGraph;
-    // The trend is what is asked for most: it is the default and what closing gives.
-    const bool wholeWindow =
-        ChoicePopup("SAVE PICTURE", "Save the trend alone or the whole window?", "Whole window",
-                    "Trend") == 1;
+    // The trend is what is asked for most: it is the default; Cancel (and Escape)
+    // abandons the picture.
+    const int choice = OptionPopup("SAVE PICTURE", "Save the trend alone or the whole window?",
+                                   {"Trend", "Whole window"});
+    if (choice < 0) {
+        StatusActive("Picture not saved!");
+        return 0;
+    }
+    const bool wholeWindow = choice == 1;
     const std::string path = AskSavePath("TREND.png", "*.png", "Save picture");
     bool saved = false;
     if (!path.empty()) {
@@ -58,7 +71,7 @@ int CC_BTNSavePicture(int panel, int, int event, void*, int, int) {
                             : SaveCtrlImage(touch ? pTGraph : pPA,
                                             touch ? TGRAPH_STRIPCHART : PA_STRIPCHART, path) == 0;
     }
-    StatusActive(saved ? "Picture saved to file!" : "Picture not saved!");
+    StatusActive(saved ? SavedText("Picture saved to file!", path) : "Picture not saved!");
     return 0;
 }
 
@@ -66,7 +79,7 @@ int CC_BTNSaveData(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const std::string path = AskSavePath("TREND.csv", "*.csv", "Save data");
     const bool saved = !path.empty() && WriteWholeFile(path, TrendCsv(ShownTrendRecords()));
-    StatusActive(saved ? "Data saved to file!" : "Data not saved!");
+    StatusActive(saved ? SavedText("Data saved to file!", path) : "Data not saved!");
     return 0;
 }
 

@@ -222,6 +222,9 @@ int CC_BTNexittouch(int, int, int event, void*, int, int) {
                  {pTPara0, pTPara1, pTPara2, pTGraph, pTVideo, pTRec, pTNum, pTMval, pTConn})
                 HidePanel(p);
             HidePanel(pTSD);
+            // The desktop line was last written before the touch face took over; it
+            // shows what happened since.
+            ShowStatusDesktop();
             break;
     }
     return 0;

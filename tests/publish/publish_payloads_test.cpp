@@ -36,6 +36,8 @@ TEST(Payloads, MeasurementCarriesValuesInMillimetres) {
     s.umMaster = -1250;
     s.umSlave = 51373;
     s.inTolerance = true;
+    s.referenceSource = "TEACH M";
+    s.thresholdSource = "POTI";
     const json m = json::parse(MeasurementJson(s));
     EXPECT_EQ(m["schema"], 1);
     EXPECT_EQ(m["time"], "2025-12-15T23:41:07.250Z");
@@ -45,6 +47,8 @@ TEST(Payloads, MeasurementCarriesValuesInMillimetres) {
     EXPECT_DOUBLE_EQ(m["setpoint_mm"], 50.0);
     EXPECT_DOUBLE_EQ(m["lower_mm"], 49.7);
     EXPECT_DOUBLE_EQ(m["upper_mm"], 50.2);
+    EXPECT_EQ(m["reference_source"], "TEACH M");
+    EXPECT_EQ(m["threshold_source"], "POTI");
     EXPECT_EQ(m["in_tolerance"], true);
     EXPECT_DOUBLE_EQ(m["master_mm"], -1.25);
     EXPECT_DOUBLE_EQ(m["slave_mm"], 51.373);

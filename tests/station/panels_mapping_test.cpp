@@ -3,6 +3,7 @@
 
 #include "display/bar_graph.h"
 #include "display/panel_mapping.h"
+#include "display/trend_graph.h"
 #include "panels_fixture.h"
 #include "station/face.h"
 #include "touch/touch_displays.h"
@@ -191,11 +192,17 @@ TEST_F(PanelMapping, FillAndReadBackFollowThePagesTheyAreGiven) {
     EXPECT_EQ(parameter.PARA0.umUpperTolerance, 250);
 
     YAXISMAX = 61;
+    ForgetTrendAxes();
+    SetCtrlVal(pPA, PA_RINGGTYPE, 1);  // the millimetre view
     const size_t touchBars = hp.plots(pTSD, TSD_GRAPH_A).size();
     SetPanelValues(DesktopPanelSet());
     EXPECT_EQ(hp.plots(pTSD, TSD_GRAPH_A).size(), touchBars);
     ASSERT_FALSE(hp.plots(pPA, PA_GRAPH_A).empty());
     EXPECT_TRUE(hp.plots(pPA, PA_GRAPH_A).back().rectangle);
+    EXPECT_EQ(hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS).max, 61);
+    // A later fill keeps the range the chart shows: its unit did not change.
+    YAXISMAX = 70;
+    SetPanelValues(DesktopPanelSet());
     EXPECT_EQ(hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS).max, 61);
 }
 
@@ -224,6 +231,8 @@ TEST_F(PanelMapping, GreyBarsAndTrendAxisGoToTheActiveFace) {
     YAXISMAX = 61;
     ccdvirtpixel = 2048;
     tsd_flag = 1;
+    ForgetTrendAxes();
+    SetCtrlVal(pTGraph, TGRAPH_RINGGTYPE, 1);  // the millimetre view: 0..YAXISMAX
     SetPanelValues(ActiveFace().panels());
     const auto bars = hp.plots(pTSD, TSD_GRAPH_A);
     ASSERT_FALSE(bars.empty());

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "panels/logo.h"
 #include "panels_fixture.h"
@@ -123,8 +126,10 @@ TEST_F(Startup, TrendChartsStartInTheViewTheirSelectorShows) {
 TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
     const struct {
         int panel, top, left;
-    } cases[] = {{pPara0, 91, 5},   {pRec, 91, 5},    {pConn, 313, 377}, {pTSD, 3, 3},
-                 {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 158, 344}};
+    } cases[] = {// The connect pop-up clear of the MIN field, the touch panel over the whole
+                 // main panel, its connect page high enough for the hint under its buttons.
+                 {pPara0, 91, 5},   {pRec, 91, 5},    {pConn, 243, 381}, {pTSD, 0, 0},
+                 {pTMval, 331, 10}, {pTVideo, 6, 10}, {pTConn, 86, 344}};
     for (const auto& c : cases) {
         EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_TOP), c.top) << c.panel;
         EXPECT_EQ(hp.panelAttr(c.panel, ATTR_PANEL_LEFT), c.left) << c.panel;
@@ -245,6 +250,15 @@ TEST_F(TouchStartWithoutSensor, ComesUpWithTheConnectPageAndNoDesktopToolTips) {
     EXPECT_TRUE(hp.panelVisible(pTNum));
     EXPECT_TRUE(hp.panelVisible(pTConn));
     EXPECT_EQ(Text(pTConn, TCONN_TEXTDEVICE), "COM 1 - /dev/ttyS0");  // listed as it opened
+    // Under the status: the port, its device and rate, and what to check.
+    const std::string hint =
+        "COM 1 - /dev/ttyS0 at 19200 Bd: check the cable and the sensors' power, choose the "
+        "port in Ports..., or try the simulated pair (device simulator).";
+    for (auto [panel, box] : {std::pair{pTConn, TCONN_TEXTHINT}, {pConn, CONN_TEXTHINT}}) {
+        const std::vector<std::string> lines = hp.textBoxLines(panel, box);
+        ASSERT_EQ(lines.size(), 1u) << panel;
+        EXPECT_EQ(lines[0], hint);
+    }
     EXPECT_EQ(Int(pTSD, TSD_TTOGG_CONNECT), 1);
     EXPECT_EQ(Int(pTSD, TSD_TTOGG_NUM), 1);
     EXPECT_EQ(hp.activeCtrl(pTSD), TSD_TTOGG_NUM);

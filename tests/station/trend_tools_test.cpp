@@ -175,9 +175,55 @@ TEST_F(TrendTools, SavePictureWritesTheTrendOrTheWholeWindowAtTheirSizes) {
             EXPECT_EQ(w, static_cast<int>(hp.panelAttr(pTSD, ATTR_PANEL_WIDTH)));
             EXPECT_EQ(h, static_cast<int>(hp.panelAttr(pTSD, ATTR_PANEL_HEIGHT)));
         }
-        EXPECT_EQ(TouchStatus(), "Picture saved to file!");
+        EXPECT_EQ(TouchStatus(), "Picture saved to file! " + typed + ".png");
         std::remove((typed + ".png").c_str());
     }
+}
+
+// A GET on the touch face writes "Waiting for parameter-frame ..." into the desktop line
+// only; leaving the touch face, by either way out, shows what came after it there.
+TEST_F(TrendTools, LeavingTheTouchFaceBringsTheDesktopLineUpToDate) {
+    struct Exit {
+        int panel, control;
+    } exits[] = {{pTSD, TSD_BTNEXITTOUCH}, {pPA, PA_TOGGBTNTOUCHPANEL}};
+    for (const Exit& e : exits) {
+        if (tsd_flag == 0) {
+            ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));
+        }
+        ASSERT_EQ(tsd_flag, 1);
+        ASSERT_TRUE(hp.press(pTSD, TSD_BTNGET));
+        ASSERT_EQ(Status(), "Waiting for parameter-frame ...");
+        ASSERT_EQ(TouchStatus(), "Parameter-frame received! - Line Ok!");
+        ASSERT_TRUE(hp.press(e.panel, e.control));
+        ASSERT_EQ(tsd_flag, 0);
+        EXPECT_EQ(Status(), szStatus) << e.control;
+        EXPECT_NE(Status(), "Waiting for parameter-frame ...") << e.control;
+    }
+}
+
+// Cancel (as Escape and closing the question give it) abandons the picture before any
+// file dialog opens.
+TEST_F(TrendTools, CancellingThePictureQuestionAsksForNoFile) {
+    ASSERT_TRUE(hp.press(pPA, PA_TOGGBTNTOUCHPANEL));  // desktop face
+    const size_t before = hp.popups().size();
+    hp.scriptConfirm(-1);
+    ASSERT_TRUE(hp.press(pPA, PA_BTNSAVEPICTURE));
+    ASSERT_EQ(hp.popups().size(), before + 1);
+    EXPECT_EQ(hp.popups().back().kind, "option");
+    EXPECT_EQ(Status(), "Picture not saved!");
+}
+
+// A saved file is named after the status text: the whole path while the line holds it,
+// else the file's own name.
+TEST(SavedText, NamesTheFileAfterTheText) {
+    const std::string deep = "/" + std::string(60, 'd') + "/TREND.png";
+    struct Case {
+        std::string path, shown;
+    } cases[] = {
+        {"/tmp/TREND.png", "Picture saved to file! /tmp/TREND.png"},
+        {deep, "Picture saved to file! TREND.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SavedText("Picture saved to file!", c.path), c.shown);
 }
 
 TEST_F(TrendTools, SavingIsAbandonedWhenTheDialogIsCancelledOrAFileIsNotToBeOverwritten) {
@@ -211,11 +257,12 @@ TEST_F(TrendTools, SaveDataWritesTheSamplesTheTrendShows) {
     hp.scriptFileSelect(VAL_NEW_FILE_SELECTED, path);
     ASSERT_TRUE(hp.press(pPA, PA_BTNSAVEDATA));
     EXPECT_EQ(hp.popups().back().filter, "*.csv");
-    EXPECT_EQ(Status(), "Data saved to file!");
+    EXPECT_EQ(Status(), "Data saved to file! " + path);
     const std::vector<std::string> lines = Lines(ReadFile(path));
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0],
-              "time [s],value [mm],upper threshold [mm],lower threshold [mm],in tolerance");
+              "time [s],value [mm],upper threshold [mm],lower threshold [mm],in tolerance,"
+              "reference [mm],reference source,threshold source");
 
     // Rows against the held chart: value = trace 2, thresholds = traces 4 and 5.
     const size_t rows = lines.size() - 1 - (lines.back().empty() ? 1 : 0);
@@ -257,7 +304,7 @@ TEST_F(TrendTools, CapabilityIsTakenAgainstTheSetpointPlusAndMinusTheTolerances)
 
     ShowStatistics(true);
     const StatisticsSummary st = TrendStatistics().Summary(0, 1);
-    ASSERT_GT(st.count, 20);
+    ASSERT_GE(st.count, 30);  // Cp and Cpk stand from 30 samples
     ASSERT_GT(st.stddev, 0);
     double cp = 0, cpk = 0;
     const std::string line = Text(pPA, PA_TEXTSTATS1);

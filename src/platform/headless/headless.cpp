@@ -632,6 +632,21 @@ int HeadlessProvider::FileSelectPopup(const std::string& directory, const std::s
     return result;
 }
 
+int HeadlessProvider::OptionPopup(const std::string& title, const std::string& message,
+                                  const std::vector<std::string>& options) {
+    PopupCall call;
+    call.kind = "option";
+    call.title = title;
+    call.question = message;
+    call.time = now_;
+    popups_.push_back(call);
+    if (confirmScript_.empty()) return options.empty() ? -1 : 0;
+    const auto [a, open] = confirmScript_.front();
+    confirmScript_.erase(confirmScript_.begin());
+    if (open > 0) runFor(open);
+    return a >= 0 && a < static_cast<int>(options.size()) ? a : -1;
+}
+
 int HeadlessProvider::ConfirmPopup(const std::string& title, const std::string& question) {
     PopupCall call;
     call.kind = "confirm";

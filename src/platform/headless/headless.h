@@ -185,7 +185,7 @@ public:
     // meanwhile, as it does under a real modal pop-up.
     void scriptConfirm(int answer, double openSeconds = 0);
     struct PopupCall {
-        std::string kind;                            // "file" or "confirm"
+        std::string kind;                            // "file", "confirm" or "option"
         std::string title, question;                 // confirm
         std::string directory, defaultName, filter;  // file
         int buttonKind = 0;
@@ -302,6 +302,10 @@ public:
                         const std::string& filter, const std::string& title, int buttonKind,
                         std::string* chosenPath) override;
     int ConfirmPopup(const std::string& title, const std::string& question) override;
+    // Answered from the confirmation script: the option's index, -1 as Escape; without a
+    // script the first option, as Enter takes it.
+    int OptionPopup(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& options) override;
 
     int RunUserInterface() override;
     int QuitUserInterface(int code) override;

@@ -72,6 +72,7 @@ GraphWidget::GraphWidget(const ControlDef& def, bool stripChart, QWidget* parent
     plotBg_ = g.plotBgColor;
     grid_ = g.gridColor;
     pointsPerScreen_ = std::max(1, g.pointsPerScreen);
+    traceNames_ = g.traceNames;
     if (strip_) {
         setNumTraces(std::max(1, g.traces));
         for (size_t i = 0; i < traces_.size() && i < g.traceColors.size(); ++i)
@@ -253,6 +254,43 @@ const GraphWidget::Trace* GraphWidget::trace(int index) const {
     return &traces_[index - 1];
 }
 
+std::vector<GraphWidget::LegendEntry> GraphWidget::legend() const {
+    std::vector<LegendEntry> out;
+    if (!strip_) return out;
+    for (size_t i = 0; i < traces_.size() && i < traceNames_.size(); ++i) {
+        if (!traces_[i].visible || traceNames_[i].empty()) continue;
+        const LegendEntry e{QString::fromStdString(traceNames_[i]), traces_[i].color};
+        const bool known = std::any_of(out.begin(), out.end(), [&](const LegendEntry& o) {
+            return o.name == e.name && o.color == e.color;
+        });
+        if (!known) out.push_back(e);
+    }
+    return out;
+}
+
+QString GraphWidget::LegendKey(const std::vector<LegendEntry>& entries) {
+    QString key;
+    for (const LegendEntry& e : entries)
+        key += e.name + QChar('#') + QString::number(e.color) + ';';
+    return key;
+}
+
+// About one mark per 40 pixels across and per 20 pixels up; at least three may be asked
+// for, so that a low graph still gets a mark above its zero.
+AxisTicks GraphWidget::TicksFor(double lo, double hi, int room) {
+    return NiceTicks(lo, hi, std::max(3, room));
+}
+
+AxisTicks GraphWidget::xTicks() const {
+    return TicksFor(xmin(), xmax(), std::min(11, plotArea().width() / 40 + 1));
+}
+
+AxisTicks GraphWidget::yTicks() const {
+    double lo, hi;
+    axisRange(VAL_LEFT_YAXIS, &lo, &hi);
+    return TicksFor(lo, hi, std::min(9, plotArea().height() / 20 + 1));
+}
+
 QRect GraphWidget::plotArea() const {
     // Small graphs (the bar graphs) carry no scale: the plot takes what the title leaves.
     if (height() < 80 || width() < 120)
@@ -270,7 +308,9 @@ QRect GraphWidget::plotArea() const {
     int top = title_.isEmpty() ? 8 : QFontMetrics(font()).height() + 6;
     int left = widest(ly0, ly1) + 8 + (yname_.empty() ? 0 : fm.height() + 4);
     int right = rightAxisShown_ && !strip_ ? widest(ry0, ry1) + 10 : 12;
-    int bottom = fm.height() + 6 + (xname_.empty() ? 0 : fm.height() + 2);
+    // The axis name and the legend share a row under the numbers.
+    const bool nameRow = !xname_.empty() || !legend().empty();
+    int bottom = fm.height() + 6 + (nameRow ? fm.height() + 2 : 0);
     return rect().adjusted(left, top, -right, -bottom);
 }
 
@@ -401,7 +441,7 @@ bool GraphWidget::FrameKey::operator==(const FrameKey& o) const {
     auto tie = [](const FrameKey& k) {
         return std::tie(k.size, k.area, k.x0, k.x1, k.ly0, k.ly1, k.ry0, k.ry1, k.font, k.xname,
                         k.yname, k.title, k.window, k.text, k.xprecision, k.yprecision, k.plotBg,
-                        k.grid, k.rightAxis, k.dpr);
+                        k.grid, k.rightAxis, k.legend, k.dpr);
     };
     return tie(*this) == tie(o);
 }
@@ -425,6 +465,7 @@ GraphWidget::FrameKey GraphWidget::frameKey(const QRect& area) const {
     k.plotBg = plotBg_;
     k.grid = grid_;
     k.rightAxis = rightAxisShown_ && !strip_;
+    k.legend = LegendKey(legend());
     k.dpr = devicePixelRatioF();
     return k;
 }
@@ -435,49 +476,91 @@ void GraphWidget::paintFrame(QPainter& p, const FrameKey& k) const {
     const bool scales = area.left() > 10;
     p.fillRect(area, rgb(k.plotBg));
 
-    // grid and scales
-    const int xdiv = 10, ydiv = area.height() > 160 ? 8 : 4;
-    p.setPen(QPen(rgb(k.grid), 1, Qt::DotLine));
-    for (int i = 1; i < xdiv; ++i) {
-        int x = area.left() + area.width() * i / xdiv;
-        p.drawLine(x, area.top(), x, area.bottom());
-    }
-    for (int i = 1; i < ydiv; ++i) {
-        int y = area.top() + area.height() * i / ydiv;
-        p.drawLine(area.left(), y, area.right(), y);
-    }
     const QFont small = scaleFont();
     p.setFont(small);
-    if (scales) {
-        p.setPen(QColor::fromRgba(k.text));
-        const QFontMetrics fm(small);
-        for (int i = 0; i <= xdiv; i += 2) {
-            double v = k.x0 + (k.x1 - k.x0) * i / xdiv;
+    const QFontMetrics fm(small);
+    if (!scales) {
+        // A graph without scales (the bar graphs) keeps an even grid.
+        const int xdiv = 10, ydiv = 4;
+        p.setPen(QPen(rgb(k.grid), 1, Qt::DotLine));
+        for (int i = 1; i < xdiv; ++i) {
             int x = area.left() + area.width() * i / xdiv;
-            QString s = QString::number(v, 'f', k.xprecision);
-            p.drawText(QRect(x - 40, area.bottom() + 3, 80, fm.height()), Qt::AlignHCenter, s);
+            p.drawLine(x, area.top(), x, area.bottom());
         }
-        for (int i = 0; i <= ydiv; ++i) {
-            int y = area.bottom() - area.height() * i / ydiv;
-            QString s = QString::number(k.ly0 + (k.ly1 - k.ly0) * i / ydiv, 'f', k.yprecision);
+        for (int i = 1; i < ydiv; ++i) {
+            int y = area.top() + area.height() * i / ydiv;
+            p.drawLine(area.left(), y, area.right(), y);
+        }
+    } else {
+        // Grid and numbers at round values, so a scale reads 50, 55, 60 and not 48.237.
+        auto mapX = [&](double v) {
+            return area.left() +
+                   static_cast<int>(std::lround((v - k.x0) / (k.x1 - k.x0) * area.width()));
+        };
+        auto mapY = [&](double v, double lo, double hi) {
+            return area.bottom() -
+                   static_cast<int>(std::lround((v - lo) / (hi - lo) * area.height()));
+        };
+        const AxisTicks xt = TicksFor(k.x0, k.x1, std::min(11, area.width() / 40 + 1));
+        const AxisTicks yt = TicksFor(k.ly0, k.ly1, std::min(9, area.height() / 20 + 1));
+        p.setPen(QPen(rgb(k.grid), 1, Qt::DotLine));
+        for (int i = 0; i < xt.count; ++i) {
+            const int x = mapX(xt.at(i));
+            if (x > area.left() && x < area.right()) p.drawLine(x, area.top(), x, area.bottom());
+        }
+        for (int i = 0; i < yt.count; ++i) {
+            const int y = mapY(yt.at(i), k.ly0, k.ly1);
+            if (y > area.top() && y < area.bottom()) p.drawLine(area.left(), y, area.right(), y);
+        }
+        p.setPen(QColor::fromRgba(k.text));
+        const int xdec = std::max(k.xprecision, xt.decimals);
+        for (int i = 0; i < xt.count; ++i) {
+            const int x = mapX(xt.at(i));
+            p.drawText(QRect(x - 40, area.bottom() + 3, 80, fm.height()), Qt::AlignHCenter,
+                       QString::number(xt.at(i), 'f', xdec));
+        }
+        const int ydec = std::max(k.yprecision, yt.decimals);
+        for (int i = 0; i < yt.count; ++i) {
+            const int y = mapY(yt.at(i), k.ly0, k.ly1);
             p.drawText(QRect(0, y - fm.height() / 2, area.left() - 4, fm.height()),
-                       Qt::AlignRight | Qt::AlignVCenter, s);
-            if (k.rightAxis) {
-                QString r = QString::number(k.ry0 + (k.ry1 - k.ry0) * i / ydiv, 'f', k.yprecision);
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(yt.at(i), 'f', ydec));
+        }
+        if (k.rightAxis) {
+            const AxisTicks rt = TicksFor(k.ry0, k.ry1, std::min(9, area.height() / 20 + 1));
+            const int rdec = std::max(k.yprecision, rt.decimals);
+            for (int i = 0; i < rt.count; ++i) {
+                const int y = mapY(rt.at(i), k.ry0, k.ry1);
                 p.drawText(QRect(area.right() + 4, y - fm.height() / 2, 60, fm.height()),
-                           Qt::AlignLeft | Qt::AlignVCenter, r);
+                           Qt::AlignLeft | Qt::AlignVCenter, QString::number(rt.at(i), 'f', rdec));
             }
         }
         if (!k.xname.empty())
             p.drawText(QRect(area.left(), height() - fm.height() - 2, area.width(), fm.height()),
-                       Qt::AlignHCenter, QString::fromStdString(k.xname));
+                       Qt::AlignLeft, QString::fromStdString(k.xname));
         if (!k.yname.empty()) {
+            // The whole height of the margin, not only the plot's: a short plot keeps
+            // its axis name whole.
             p.save();
-            p.translate(2, area.center().y());
+            p.translate(2, height() / 2);
             p.rotate(-90);
-            p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignHCenter,
+            p.drawText(QRect(-height() / 2, 0, height(), fm.height()), Qt::AlignHCenter,
                        QString::fromStdString(k.yname));
             p.restore();
+        }
+    }
+    // The legend closes the axis name's row, at the plot's right end.
+    const std::vector<LegendEntry> entries = legend();
+    if (!entries.empty()) {
+        const int y = height() - fm.height() - 2;
+        int x = area.right();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            const int w = fm.horizontalAdvance(it->name);
+            x -= w;
+            p.setPen(QColor::fromRgba(k.text));
+            p.drawText(QRect(x, y, w, fm.height()), Qt::AlignLeft, it->name);
+            x -= 16;
+            p.fillRect(QRect(x, y + fm.height() / 2, 12, 2), rgb(it->color));
+            x -= 10;
         }
     }
     if (!k.title.isEmpty()) {

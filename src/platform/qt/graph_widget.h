@@ -72,6 +72,16 @@ public:
     bool setTraceColor(int trace, int color);  // 1-based
     bool setTraceVisible(int trace, bool visible);
     const Trace* trace(int index) const;  // 1-based
+    // The legend as it is drawn now: one entry per name and colour of the shown, named
+    // traces, in trace order.
+    struct LegendEntry {
+        QString name;
+        int color;
+    };
+    std::vector<LegendEntry> legend() const;
+    // The marks of a scale as they are drawn (strip charts and graphs with scales).
+    AxisTicks xTicks() const;
+    AxisTicks yTicks() const;
 
     // A held picture: the wheel and a pinch zoom it about the pointer, a dragged box
     // zooms to the box, a drag with Shift or the middle button pans it, a double click
@@ -101,6 +111,7 @@ private:
         QRgb window, text;
         int xprecision, yprecision, plotBg, grid;
         bool rightAxis;
+        QString legend;  // the entries as drawn: names and colours
         qreal dpr;
         bool operator==(const FrameKey& o) const;
     };
@@ -109,6 +120,8 @@ private:
     void paintFrame(QPainter& p, const FrameKey& k) const;
 
     QRect plotArea() const;
+    static AxisTicks TicksFor(double lo, double hi, int room);
+    static QString LegendKey(const std::vector<LegendEntry>& entries);
     // Where a widget point lies in the held view's units.
     QPointF toData(QPointF at) const;
     GraphView shownView() const;
@@ -124,6 +137,7 @@ private:
     int xprecision_ = 0, yprecision_ = 1;
     QString title_;
     std::vector<Trace> traces_;
+    std::vector<std::string> traceNames_;
     int pointsPerScreen_ = 100;
     int plotBg_ = 0xFFFFFF, grid_ = 0xD0D0D0;
     // The frame changes seldom and its text is the costly part of a repaint.

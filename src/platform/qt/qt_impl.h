@@ -30,6 +30,9 @@ class QLabel;
 
 namespace kvex {
 
+// The device name that selects the built-in simulated sensor pair.
+inline constexpr char kSimulatorDevice[] = "simulator";
+
 // Texts from the station are ISO 8859-1 unless they are valid UTF-8 (texts from the
 // resource and from source literals).
 QString toQ(const std::string& s);

@@ -28,6 +28,19 @@ QString UsbIds(const ComDeviceInfo& d) {
 
 QString Canonical(const std::string& path) { return QFileInfo(toQ(path)).canonicalFilePath(); }
 
+// Ascending numbers as runs: 1, 3-5, 9.
+QStringList NumberRanges(const std::vector<int>& sorted) {
+    QStringList out;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+        out << (j == i ? QString::number(sorted[i])
+                       : QStringLiteral("%1-%2").arg(sorted[i]).arg(sorted[j]));
+        i = j + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 int QtProvider::ComPortsPopup(int* port, std::string* device) {
@@ -62,19 +75,28 @@ int QtProvider::ComPortsPopup(int* port, std::string* device) {
     std::vector<ComDeviceInfo> devices;
     auto fill = [&] {
         devices = ListComDevices();
+        // The built-in simulated pair is a device too, for a try without sensors.
+        ComDeviceInfo sim;
+        sim.device = kSimulatorDevice;
+        sim.description = "built-in simulated sensor pair";
+        devices.push_back(sim);
         // Port numbers that reach each device now, by its resolved path.
-        std::map<QString, QStringList> numbers;
+        std::map<QString, std::vector<int>> reached;
         for (int n = 1; n <= 255; ++n) {
-            const QString c = Canonical(ComDeviceName(n));
-            if (!c.isEmpty()) numbers[c] << QString::number(n);
+            const std::string name = ComDeviceName(n);
+            const QString c = name == kSimulatorDevice ? toQ(name) : Canonical(name);
+            if (!c.isEmpty()) reached[c].push_back(n);
         }
+        std::map<QString, QStringList> numbers;
+        for (const auto& [device, list] : reached) numbers[device] = NumberRanges(list);
         table->clearSelection();
         table->setRowCount(static_cast<int>(devices.size()));
         for (int r = 0; r < static_cast<int>(devices.size()); ++r) {
             const ComDeviceInfo& d = devices[static_cast<size_t>(r)];
             const QString cells[kColumns] = {
-                numbers[Canonical(d.device)].join(QStringLiteral(", ")), toQ(d.device),
-                toQ(d.stableName), toQ(d.description), UsbIds(d)};
+                numbers[d.device == kSimulatorDevice ? toQ(d.device) : Canonical(d.device)].join(
+                    QStringLiteral(", ")),
+                toQ(d.device), toQ(d.stableName), toQ(d.description), UsbIds(d)};
             for (int c = 0; c < kColumns; ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
         }
         table->resizeColumnsToContents();

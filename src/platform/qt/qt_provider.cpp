@@ -320,6 +320,9 @@ int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
     pal.setColor(QPalette::Window, toColor(def->backColor));
     w->setPalette(pal);
     w->setGeometry(def->left, def->top, def->width, def->height);
+    // The controls sit at fixed places: a window that could be dragged larger would
+    // only show bare background, one dragged smaller would cut controls off.
+    if (!par) w->setFixedSize(def->width, def->height);
     w->setVisible(false);
     // Decorations first, so that they lie under the controls placed on them.
     std::vector<const ControlDef*> order;
@@ -400,7 +403,10 @@ int QtProvider::SetPanelPos(int panel, int top, int left) {
 int QtProvider::SetPanelSize(int panel, int height, int width) {
     QtPanel* p = d_->panel(panel);
     if (!p || !p->w || height < 0 || width < 0) return -1;
-    p->w->resize(width, height);
+    if (p->w->isWindow())
+        p->w->setFixedSize(width, height);
+    else
+        p->w->resize(width, height);
     return 0;
 }
 

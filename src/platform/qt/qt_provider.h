@@ -103,6 +103,9 @@ public:
     int ConfirmPopup(const std::string& title, const std::string& question) override;
     int ChoicePopup(const std::string& title, const std::string& message,
                     const std::string& yesText, const std::string& noText) override;
+    int OptionPopup(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& options) override;
+    void InfoPopup(const std::string& title, const std::string& message) override;
 
     int RunUserInterface() override;
     int QuitUserInterface(int code) override;

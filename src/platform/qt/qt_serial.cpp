@@ -24,7 +24,6 @@
 namespace kvex {
 
 namespace {
-const char kSimulatorDevice[] = "simulator";
 const char kDefaultByIdDir[] = "/dev/serial/by-id";
 
 // Qt reads the driver in pieces of this size: a read that came back shorter took all

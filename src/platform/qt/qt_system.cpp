@@ -176,6 +176,28 @@ int QtProvider::ChoicePopup(const std::string& title, const std::string& message
     return box.clickedButton() == yes ? 1 : 0;
 }
 
+int QtProvider::OptionPopup(const std::string& title, const std::string& message,
+                            const std::vector<std::string>& options) {
+    QMessageBox box(QMessageBox::Question, toQ(title), toQ(message), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    std::vector<QPushButton*> buttons;
+    for (const std::string& o : options)
+        buttons.push_back(box.addButton(toQ(o), QMessageBox::AcceptRole));
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);  // Escape and the window's close abandon the choice
+    if (!buttons.empty()) box.setDefaultButton(buttons.front());
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return -1;
+}
+
+void QtProvider::InfoPopup(const std::string& title, const std::string& message) {
+    QMessageBox box(QMessageBox::Information, toQ(title), toQ(message), QMessageBox::Close,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
 // ---- files and processes --------------------------------------------------------------------
 
 std::string QtProvider::GetProjectDir() {

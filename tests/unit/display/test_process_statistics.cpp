@@ -215,28 +215,91 @@ TEST(ProcessStatistics, SlidingWindowAgreesWithDirectComputationOverLongStream) 
     EXPECT_EQ(r.outOfTolerance, out);
 }
 
-TEST(ProcessStatistics, StripTextShowsDashForUndefinedIndices) {
+TEST(ProcessStatistics, StripTextGivesNOfTheWindowTheUnitAndCpOnlyFromTheMinimumCount) {
     struct Case {
         std::vector<double> values;
+        long minCount;
         const char* location;
         const char* range;
     };
     const Case cases[] = {
-        {{}, "N 0", ""},
-        {{50.0}, "N 1  MEAN 50.000  S 0.0000  Cp -  Cpk -", "MIN 50.000  MAX 50.000  OUT 0 (0.0%)"},
-        {{50.0, 50.0},
-         "N 2  MEAN 50.000  S 0.0000  Cp -  Cpk -",
-         "MIN 50.000  MAX 50.000  OUT 0 (0.0%)"},
-        {{49.99, 50.01, 50.2},
-         "N 3  MEAN 50.067  S 0.1159  Cp 0.29  Cpk 0.10",
-         "MIN 49.990  MAX 50.200  OUT 1 (33.3%)"},
+        {{}, 30, "N 0/1000", ""},
+        {{50.0},
+         2,
+         "N 1/1000  MEAN 50.000  S 0.0000  Cp -  Cpk -",
+         "MIN 50.000  MAX 50.000  OUT 0 (0.0%)  [mm]"},
+        {{50.0, 50.0},  // no spread: no indices, however many samples
+         2,
+         "N 2/1000  MEAN 50.000  S 0.0000  Cp -  Cpk -",
+         "MIN 50.000  MAX 50.000  OUT 0 (0.0%)  [mm]"},
+        {{49.99, 50.01, 50.2},  // defined, but fewer samples than asked for
+         30,
+         "N 3/1000  MEAN 50.067  S 0.1159  Cp -  Cpk -",
+         "MIN 49.990  MAX 50.200  OUT 1 (33.3%)  [mm]"},
+        {{49.99, 50.01, 50.2},  // as many as asked for
+         3,
+         "N 3/1000  MEAN 50.067  S 0.1159  Cp 0.29  Cpk 0.10",
+         "MIN 49.990  MAX 50.200  OUT 1 (33.3%)  [mm]"},
+        {{50.0, 50.0001, 50.0},  // indices far above 10 keep the line's width
+         3,
+         "N 3/1000  MEAN 50.000  S 0.0001  Cp 577  Cpk 577",
+         "MIN 50.000  MAX 50.000  OUT 0 (0.0%)  [mm]"},
     };
     for (const Case& c : cases) {
         ProcessStatistics stats;
         for (double v : c.values) stats.Add(v, v > 50.1);
-        const StatisticsText text = FormatStatistics(stats.Summary(49.9, 50.1), 3);
+        const StatisticsText text =
+            FormatStatistics(stats.Summary(49.9, 50.1), 3, 1000, c.minCount);
         EXPECT_EQ(text.location, c.location);
         EXPECT_EQ(text.range, c.range);
+    }
+}
+
+// A note (why the statistics started afresh) stands in the second line until the
+// minimum count is in again.
+TEST(ProcessStatistics, ARestartNoteStandsUntilTheMinimumCountIsIn) {
+    struct Case {
+        int samples;
+        const char* range;
+    };
+    const Case cases[] = {
+        {0, "WHY"},
+        {1, "WHY"},
+        {2, "WHY"},
+        {3, "MIN 50.000  MAX 50.000  OUT 0 (0.0%)  [mm]"},
+    };
+    for (const Case& c : cases) {
+        ProcessStatistics stats;
+        for (int i = 0; i < c.samples; ++i) stats.Add(50.0, false);
+        EXPECT_EQ(FormatStatistics(stats.Summary(49.9, 50.1), 3, 1000, 3, "WHY").range, c.range)
+            << c.samples;
+    }
+}
+
+// Counts taken against one window and indices against another are no statistics: a
+// window that moves under samples starts them afresh; one that moves while they are
+// empty, or stays, does not.
+TEST(ProcessStatistics, AMovedWindowStartsAfreshOnlyWithSamplesIn) {
+    struct Step {
+        int32_t reference, upper, lower;
+        int add;         // samples added after following the window
+        bool restarted;  // FollowWindow's answer
+        long count;      // samples in afterwards
+    };
+    const Step steps[] = {
+        {50000, 50100, 49900, 0, false, 0},  // the first window
+        {55000, 60000, 50000, 0, false, 0},  // moved with nothing in: nothing to restart
+        {55000, 60000, 50000, 5, false, 5},  // the same window: samples add up
+        {55000, 60000, 50000, 2, false, 7},
+        {55000, 55150, 54850, 3, true, 3},  // the thresholds moved: afresh
+        {54300, 54450, 54150, 1, true, 1},  // the reference moved: afresh
+        {54300, 54450, 54150, 1, false, 2},
+    };
+    ProcessStatistics stats;
+    for (const Step& s : steps) {
+        EXPECT_EQ(stats.FollowWindow(s.reference, s.upper, s.lower), s.restarted) << s.reference;
+        for (int i = 0; i < s.add; ++i) stats.Add(54.3, false);
+        EXPECT_EQ(stats.Summary(0, 1).count, s.count) << s.reference;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "display/thresholds.h"
 
@@ -141,6 +142,68 @@ TEST(Thresholds, RangesOfEachMode) {
         EXPECT_EQ(r.umRangeA, c.r.umRangeA) << c.mode;
         EXPECT_EQ(r.umRangeB, c.r.umRangeB) << c.mode;
     }
+}
+
+// The window in force by mode: which value is the reference, where the tolerances come
+// from, what the faces say about it and which entry fields it leaves unused.
+TEST(Thresholds, WindowInForceNamesItsSourcesForEveryMode) {
+    using R = ReferenceSource;
+    struct Case {
+        uint16_t mode, measMode, hardwareMode;
+        R reference;
+        const char* text;
+        bool setpointUnused, teachAUnused, teachBUnused, tolUnused;
+    };
+    // Base: S 30000, TA 53000, TB 46000, tolerances +150/-100; poti 1024 of the range 10000.
+    const Case cases[] = {
+        {0, 1, 0, R::Setpoint, "REF 30.000 SETPOINT  UP 30.150  LO 29.900 TOL +0.150/-0.100", false,
+         true, true, false},
+        {0, 0, 0, R::TeachSlave, "REF 46.000 TEACH S  UP 46.150  LO 45.900 TOL +0.150/-0.100", true,
+         true, false, false},
+        {1, 1, 0, R::Setpoint, "REF 30.000 SETPOINT  UP 30.150  LO 29.900 TOL +0.150/-0.100", false,
+         true, true, false},
+        // The case that was shown as setpoint and tolerance: teach value and potentiometer.
+        {1, 0, 1, R::TeachMaster, "REF 53.000 TEACH M  UP 58.000  LO 48.000 POTI +/-5.000", true,
+         false, true, true},
+        {1, 0, 2, R::TeachMaster, "REF 53.000 TEACH M  UP 53.150  LO 52.900 TOL +0.150/-0.100",
+         true, false, true, false},
+        {2, 0, 3, R::Setpoint, "REF 30.000 SETPOINT  UP 35.000  LO 25.000 POTI +/-5.000", false,
+         true, true, true},
+        {3, 0, 0, R::Setpoint, "REF 30.000 SETPOINT  UP 30.150  LO 29.900 TOL +0.150/-0.100", false,
+         true, true, false},
+        {4, 1, 0, R::Setpoint, "REF 30.000 SETPOINT  UP 30.150  LO 29.900 TOL +0.150/-0.100", false,
+         true, true, false},
+        {4, 0, 4, R::Zero, "REF 0.000 ZERO  UP 5.000  LO -5.000 POTI +/-5.000", true, true, true,
+         true},
+        {9, 0, 0, R::TeachMaster, "REF 53.000 TEACH M  UP 53.150  LO 52.900 TOL +0.150/-0.100",
+         true, false, true, false},
+        {9, 1, 0, R::Setpoint, "REF 30.000 SETPOINT  UP 30.150  LO 29.900 TOL +0.150/-0.100", false,
+         true, true, false},
+    };
+    for (const Case& c : cases) {
+        ThresholdInput in = Base(c.mode, c.measMode);
+        in.hardwareMode = c.hardwareMode;
+        in.poti = 1024;
+        const ThresholdResult r = ComputeThresholds(in);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << "/" << c.measMode << " hw " << c.hardwareMode);
+        EXPECT_EQ(r.reference, c.reference);
+        EXPECT_EQ(WindowInForceText(r), c.text);
+        const UnusedEntries u = EntriesNotInForce(r);
+        EXPECT_EQ(u.setpoint, c.setpointUnused);
+        EXPECT_EQ(u.teachMaster, c.teachAUnused);
+        EXPECT_EQ(u.teachSlave, c.teachBUnused);
+        EXPECT_EQ(u.tolerances, c.tolUnused);
+    }
+}
+
+// Tolerance fields hold unsigned values: the text reads them so, never as negatives.
+TEST(Thresholds, WindowTextReadsTolerancesUnsigned) {
+    ThresholdInput in = Base(1, 0);
+    in.upperTol = -1;  // 4294967295 µm as the field shows it
+    in.lowerTol = 0;
+    const std::string text = WindowInForceText(ComputeThresholds(in));
+    EXPECT_NE(text.find("TOL +4294967.295/-0.000"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "display/trend_graph.h"
 #include "display/trend_history.h"
 #include "display/zoom_band.h"
 
@@ -95,6 +96,27 @@ TEST(Trend, YAxisByGraphTypeAndZoom) {
     a = TrendYAxis(1, true, 4096, 49, 61, 50000, 50100, 49950, 50300);
     EXPECT_DOUBLE_EQ(a.min, 49.6);
     EXPECT_DOUBLE_EQ(a.max, 50.4);
+}
+
+// A panel fill (every GET, answered or not) keeps the trend's y range the operator looks
+// at; it scales the axis only when the axis is not yet in the unit of the view.
+TEST(TrendAxis, AFillKeepsTheRangeUnlessTheUnitChanges) {
+    struct Case {
+        TrendAxisUnit shown;
+        bool mmView;
+        TrendFillAxis action;
+    };
+    const Case cases[] = {
+        {TrendAxisUnit::None, true, TrendFillAxis::SetMm},  // the first fill
+        {TrendAxisUnit::None, false, TrendFillAxis::SetPixel},
+        {TrendAxisUnit::Mm, true, TrendFillAxis::Keep},
+        {TrendAxisUnit::Pixel, false, TrendFillAxis::Keep},  // no 0..61 "pixels" after a GET
+        {TrendAxisUnit::Pixel, true, TrendFillAxis::SetMm},  // the view was switched to mm
+        {TrendAxisUnit::Mm, false, TrendFillAxis::SetPixel},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FillAxisAction(c.shown, c.mmView), c.action)
+            << static_cast<int>(c.shown) << " " << c.mmView;
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ const PanelRow kPanels[] = {
     {PNL_PARA2, "PARA2", PNL_PA, 91, 5},
     {PNL_CALIB, "CALIB", PNL_PA, 91, 5},
     {PNL_REC, "REC", PNL_PA, 91, 5},
-    {PNL_CONN, "CONN", PNL_PA, 313, 377},
+    {PNL_CONN, "CONN", PNL_PA, 243, 381},  // clear of the MIN field, room for the hint
     {PNL_LINK, "LINK", PNL_PA, 250, 252},
-    {PNL_TSD, "TSD", PNL_PA, 3, 3},
+    {PNL_TSD, "TSD", PNL_PA, 0, 0},  // the whole main panel, no rim of it around
     {PNL_TNUM, "TNUM", PNL_TSD, 6, 10},
     {PNL_TMVAL, "TMVAL", PNL_TSD, 331, 10},
     {PNL_TGRAPH, "TGRAPH", PNL_TSD, 6, 10},
@@ -76,7 +76,7 @@ const PanelRow kPanels[] = {
     {PNL_TPARA0, "TPARA0", PNL_TSD, 6, 10},
     {PNL_TPARA1, "TPARA1", PNL_TSD, 6, 10},
     {PNL_TPARA2, "TPARA2", PNL_TSD, 6, 10},
-    {PNL_TCONN, "TCONN", PNL_TSD, 158, 344},
+    {PNL_TCONN, "TCONN", PNL_TSD, 86, 344},  // room for the hint under the buttons
 };
 
 TEST_F(LayoutResourceTest, HoldsEveryPanelOfThePanelTable) {

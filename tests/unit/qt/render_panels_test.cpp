@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -302,6 +303,35 @@ TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
         {&pCalib, PA_TOGGBTN_CALIB, "pPA_pCalib.png"},
         {&pRec, PA_TOGGBTN_RECORDER, "pPA_pRec.png"},
     };
+    // The layout is fixed, and so is the window.
+    QWidget* main = provider_->panelWidget(pPA);
+    EXPECT_EQ(main->minimumSize(), QSize(777, 534));
+    EXPECT_EQ(main->maximumSize(), QSize(777, 534));
+    // The window in force beside the value.
+    auto* window = qobject_cast<QLabel*>(W(pPA, PA_TEXTWINDOW));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->text().startsWith("REF ")) << window->text().toStdString();
+    // One font for the trend's row of controls and its statistics button.
+    const int rowFont = W(pPA, PA_TOGGBTNZOOM)->font().pixelSize();
+    for (int c :
+         {PA_RINGGTYPE, PA_TOGGBTNFREEZE, PA_BTNSAVEPICTURE, PA_BTNSAVEDATA, PA_BTNSTATRESET})
+        EXPECT_EQ(W(pPA, c)->font().pixelSize(), rowFont) << c;
+    // The trend (pixel view) names its traces and its x axis, and marks round values.
+    GraphWidget* trend = provider_->graphWidget(pPA, PA_STRIPCHART);
+    ASSERT_NE(trend, nullptr);
+    std::vector<std::string> legend;
+    for (const auto& e : trend->legend()) legend.push_back(e.name.toStdString());
+    EXPECT_EQ(legend, (std::vector<std::string>{"MASTER", "SLAVE"}));
+    EXPECT_EQ(trend->xName(), "Sample / [no.]");
+    for (const AxisTicks& t : {trend->xTicks(), trend->yTicks()}) {
+        ASSERT_GE(t.count, 2);
+        const double mantissa = t.step / std::pow(10.0, std::floor(std::log10(t.step)));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 ||
+                    std::fabs(mantissa - 5) < 1e-9)
+            << t.step;
+        EXPECT_NEAR(std::remainder(t.first, t.step), 0.0, 1e-9) << t.first;
+    }
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Click(pPA, c.toggle);
@@ -320,12 +350,44 @@ TEST_F(RenderPanelsTest, DesktopFaceShowsEverySubPanelWhole) {
     RunFor(pPA, PA_BTNVIDEO, PA_BTNSTOP, 1500);
     Save(pPA, "pPA_video.png");
     CheckPanel(pPA);
+    EXPECT_EQ(provider_->graphWidget(pPA, PA_GRAPHVIDEOMASTER)->title(), "MASTER");
+    EXPECT_EQ(provider_->graphWidget(pPA, PA_GRAPHVIDEOSLAVE)->title(), "SLAVE");
 
     Click(pPA, PA_TOGGBTNCONNECT);
     ASSERT_TRUE(provider_->panelWidget(pConn)->isVisible());
     Save(pPA, "pPA_pConn.png");
     CheckPanel(pConn);
+    // The pop-up leaves the row of fields beside it whole.
+    for (int c : {PA_NUMTOLERANCEUP, PA_NUMTOLERANCELO, PA_NUMMAX, PA_NUMMIN})
+        EXPECT_FALSE(provider_->panelWidget(pConn)->geometry().intersects(W(pPA, c)->geometry()))
+            << c;
     Click(pConn, CONN_BTNDISCARDCOM);
+}
+
+// A port that reaches no sensor: after the status text the pop-up names the port, its
+// device and rate and what to check.
+TEST_F(RenderPanelsTest, ConnectPopupSaysWhatToCheckWhenNoSensorAnswers) {
+    provider_->setPortResolver(
+        [](int n) { return n == 7 ? std::string("/dev/kvex-no-such-port") : "simulator"; });
+    Click(pPA, PA_TOGGBTNCONNECT);
+    ASSERT_TRUE(provider_->panelWidget(pConn)->isVisible());
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 7);
+    CC_NUMComPort(pConn, CONN_NUMCOMPORT, EVENT_COMMIT, nullptr, 0, 0);
+    Click(pConn, CONN_BTNTRYCONNECT);
+    auto* hint = qobject_cast<QPlainTextEdit*>(W(pConn, CONN_TEXTHINT));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->toPlainText().startsWith("COM 7 - /dev/kvex-no-such-port at 19200 Bd: "))
+        << hint->toPlainText().toStdString();
+    Save(pPA, "pPA_pConn_hint.png");
+    CheckPanel(pConn);
+    // Back to the simulated pair: the hint goes once the line answers.
+    provider_->setPortResolver([](int) { return std::string("simulator"); });
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 1);
+    CC_NUMComPort(pConn, CONN_NUMCOMPORT, EVENT_COMMIT, nullptr, 0, 0);
+    Click(pConn, CONN_BTNTRYCONNECT);
+    EXPECT_TRUE(hint->toPlainText().isEmpty()) << hint->toPlainText().toStdString();
+    Click(pConn, CONN_BTNACCEPTCOM);
+    EXPECT_FALSE(provider_->panelWidget(pConn)->isVisible());
 }
 
 // The Link view after a RUN: the light, the figures of the line and the sparkline of its
@@ -376,7 +438,7 @@ TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {
     CheckPanel(pConn);
 
     // The dialog lists the adapter with the number that reaches it; closed, nothing changes.
-    bool listed = false;
+    bool listed = false, simulatorListed = false;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -388,6 +450,9 @@ TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {
                 if (table->item(r, 1)->text().toStdString() == slave)
                     listed = table->item(r, 0)->text() == "3" &&
                              table->item(r, 2)->text().toStdString() == link;
+                // Every other number reaches the simulated pair, listed as runs.
+                if (table->item(r, 1)->text() == "simulator")
+                    simulatorListed = table->item(r, 0)->text() == "1-2, 4-255";
             }
             EXPECT_TRUE(w->grab().save(OutDir() + "/ports_dialog.png"));
             w->close();
@@ -397,6 +462,7 @@ TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {
     poll.start();
     Click(pConn, CONN_BTNPORTS);
     EXPECT_TRUE(listed);
+    EXPECT_TRUE(simulatorListed);
 
     provider_->setPortResolver([](int) { return std::string("simulator"); });
     Click(pConn, CONN_BTNDISCARDCOM);
@@ -413,8 +479,16 @@ TEST_F(RenderPanelsTest, TouchFaceShowsEveryPageWhole) {
     Click(pPA, PA_TOGGBTNTOUCHPANEL);
     ASSERT_TRUE(provider_->panelWidget(pTSD)->isVisible());
     ASSERT_EQ(tsd_flag, 1);
+    // Nothing of the desktop face shows around the touch panel.
+    EXPECT_EQ(provider_->panelWidget(pTSD)->geometry(), provider_->panelWidget(pPA)->rect());
+    // Statistics large enough to read on a touch screen.
+    for (int c : {TGRAPH_TEXTSTATS1, TGRAPH_TEXTSTATS2})
+        EXPECT_GE(W(pTGraph, c)->font().pixelSize(), 13) << c;
 
     RunFor(pTSD, TSD_BTNRUN, TSD_BTNSTOP, 1500);
+    auto* window = qobject_cast<QLabel*>(W(pTSD, TSD_TEXTWINDOW));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(), qobject_cast<QLabel*>(W(pPA, PA_TEXTWINDOW))->text());
     QTest::qWait(600);  // the Link line's refresh
     Save(pTSD, "pTSD_pTNum.png");
     CheckPanel(pTSD);
@@ -491,7 +565,8 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
             if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
         if (!box) return;
         poll.stop();
-        shown = box->text().contains("um-Upper-Tolerance");
+        shown = box->text().startsWith("SEND to RAM: 1 change\n") &&
+                box->text().contains("um-Upper-Tolerance");
         EXPECT_TRUE(shown) << box->text().toStdString();
         EXPECT_TRUE(box->grab().save(OutDir() + "/send_changes.png"));
         for (QAbstractButton* b : box->buttons())
@@ -535,6 +610,36 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
     }
     const QImage picture(saveDir.filePath("trend.png"));
     EXPECT_EQ(picture.size(), W(pPA, PA_STRIPCHART)->size());
+    std::string status;
+    GetCtrlVal(pPA, PA_STATUS, &status);
+    EXPECT_EQ(status, "Picture saved to file! " + saveDir.filePath("trend.png").toStdString());
+
+    // The question offers Cancel, and Escape abandons the picture: no file dialog.
+    {
+        bool cancelOffered = false, escaped = false, fileDialog = false;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && !escaped) {
+                    for (QAbstractButton* b : box->buttons())
+                        if (box->buttonRole(b) == QMessageBox::RejectRole) cancelOffered = true;
+                    escaped = true;
+                    QTest::keyClick(box, Qt::Key_Escape);
+                } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
+                    fileDialog = true;
+                    dlg->reject();
+                }
+            }
+        });
+        t.start(10);
+        Click(pPA, PA_BTNSAVEPICTURE);
+        EXPECT_TRUE(cancelOffered);
+        EXPECT_TRUE(escaped);
+        EXPECT_FALSE(fileDialog);
+        GetCtrlVal(pPA, PA_STATUS, &status);
+        EXPECT_EQ(status, "Picture not saved!");
+    }
     {
         QTimer t;
         answerDialogs(t, "trend");
@@ -545,6 +650,28 @@ TEST_F(RenderPanelsTest, HeldZoomedTrendAndTheChangesBeforeSend) {
         << QDir(saveDir.path()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_TRUE(csv.readLine().startsWith("time [s],value [mm]"));
     EXPECT_GT(csv.readAll().count('\n'), 10);
+    GetCtrlVal(pPA, PA_STATUS, &status);
+    EXPECT_EQ(status, "Data saved to file! " + saveDir.filePath("trend.csv").toStdString());
+
+    // COMPARE shows what differs with one button that closes it.
+    {
+        QStringList buttons;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                t.stop();
+                for (QAbstractButton* b : box->buttons()) buttons << b->text();
+                EXPECT_TRUE(box->grab().save(OutDir() + "/compare.png"));
+                box->buttons().front()->click();
+            }
+        });
+        t.start(10);
+        Click(pPA, PA_TOGGBTN_PARA0);
+        Click(pPara0, PARA0_BTNCOMPARE);
+        EXPECT_EQ(buttons, QStringList{"Close"});
+    }
 
     Click(pPA, PA_TOGGBTNTOUCHPANEL);
     if (!provider_->panelWidget(pTGraph)->isVisible()) Click(pTSD, TSD_TTOGG_GRAPH);

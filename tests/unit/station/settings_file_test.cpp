@@ -218,6 +218,7 @@ TEST_F(SettingsFileTest, StationDefaultsWhenValuesAreMissingOrUnusable) {
     EXPECT_EQ(SettingsKeyboardProgram(), "onboard");
     EXPECT_EQ(SettingsServiceCode(), 7315);
     EXPECT_EQ(SettingsStatisticsWindow(), 1000);
+    EXPECT_EQ(SettingsCapabilityMinimum(), 30);
     EXPECT_TRUE(SettingsConfirmSend());
 }
 
@@ -226,16 +227,21 @@ TEST_F(SettingsFileTest, OperatorToolSettingsReadFromTheStationSection) {
         const char* station;
         long window;
         bool confirm;
+        long capabilityMinimum;
     };
     const Case cases[] = {
-        {"Statistics samples = 250\nConfirm send = 0\n", 250, false},
-        {"Statistics samples = 1\nConfirm send = 1\n", 1000, true},  // too small a window
-        {"Statistics samples = -5\nConfirm send = yes\n", 1000, true},
+        {"Statistics samples = 250\nConfirm send = 0\nCapability min. samples = 50\n", 250, false,
+         50},
+        {"Statistics samples = 1\nConfirm send = 1\nCapability min. samples = 2\n", 1000, true,
+         2},  // too small a window; two samples are the least with a spread
+        {"Statistics samples = -5\nConfirm send = yes\nCapability min. samples = 1\n", 1000, true,
+         30},  // one sample has no spread: the default stands
     };
     for (const Case& c : cases) {
         Read(std::string("[STATION]\n") + c.station);
         EXPECT_EQ(SettingsStatisticsWindow(), c.window) << c.station;
         EXPECT_EQ(SettingsConfirmSend(), c.confirm) << c.station;
+        EXPECT_EQ(SettingsCapabilityMinimum(), c.capabilityMinimum) << c.station;
     }
 }
 
