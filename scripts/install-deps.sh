@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libpaho-mqttpp-dev mosquitto mosquitto-clients openssl libpng-dev
   fonts-dejavu-core
-  dpkg-dev
+  dpkg-dev lintian desktop-file-utils
 )
 
 missing=()
