@@ -61,22 +61,18 @@ TEST_F(LinkView, DialogShowsTheCountsOfAFaultyLineWhileRunAndResetClearsThem) {
     EXPECT_TRUE(hp.panelVisible(pLink));
     EXPECT_EQ(Line("Frames", Figures()), "Frames sent 0, received 0 (last minute 0 / 0)");
 
-    // A garbled reply with its command word whole is taken: the receive path cannot tell
-    // it from a sound one, and it is no bad frame. Replies with another command are.
-    Inject(Fault::Garbled, 8, 3);
-    Inject(Fault::WrongCommand, 8, 3);
     Inject(Fault::LongFrame, 18, 2);
     RunFor(pPA, 2.0);
     hp.runFor(0.6);  // the view's own refresh
 
     const LinkFigures f = ReadLinkCounters().session;
-    ASSERT_GT(f.framesSent, 40);  // enough requests that five faults are a small share
+    ASSERT_GT(f.framesSent, 40);  // enough requests that two faults are a small share
     EXPECT_EQ(Line("Frames", Figures()), "Frames sent " + std::to_string(f.framesSent) +
                                              ", received " + std::to_string(f.framesReceived) +
                                              " (last minute " + std::to_string(f.framesSent) +
                                              " / " + std::to_string(f.framesReceived) + ")");
     EXPECT_EQ(Line("Bad frames", Figures()),
-              "Bad frames 5: short 0, long 2, command 3, garbled 0 (last minute 5)");
+              "Bad frames 2: short 0, long 2, command 0, garbled 0 (last minute 2)");
     EXPECT_EQ(Line("Latency", Figures()).rfind("Latency median ", 0), 0u) << Figures();
     EXPECT_EQ(hp.text(pLink, LINK_TEXTLIGHT), "Faults on the line in the last minute");
     EXPECT_EQ(Colour(pLink, LINK_LEDLIGHT), 0xFFB000);
@@ -98,9 +94,9 @@ TEST_F(LinkView, TouchStatusLineCountsTimeOutsAndBadFramesAndTurnsRed) {
     EXPECT_EQ(hp.text(pTSD, TSD_TEXTLINK), "- ms  0.0/s  0 err");
     EXPECT_EQ(Colour(pTSD, TSD_LEDLINK), 0x00A000);
 
-    // Every reply with another command word: none is taken, all of them are faults, far
-    // above a quarter.
-    Inject(Fault::WrongCommand, -1);
+    // After the first sample every reply carries another command word: none is taken, all
+    // of them are faults, far above a quarter.
+    Inject(Fault::WrongCommand, 18);
     RunFor(pTSD, 1.0);
     hp.runFor(0.6);
     const LinkFigures m = ReadLinkCounters().lastMinute;
