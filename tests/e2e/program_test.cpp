@@ -30,7 +30,7 @@ struct Child {
 
 // Starts `exe` with `args` and exactly the environment `env`.
 Child Start(const std::string& exe, std::vector<std::string> args, std::vector<std::string> env,
-          const std::string& cwd) {
+            const std::string& cwd) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
     const pid_t parent = getpid();
