@@ -15,9 +15,8 @@ set(CPACK_PACKAGE_CONTACT "${KVEX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KVEX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "configuration and monitoring station for a K-VEX-ZR laser sensor pair")
-# Lines of the extended description stay within 80 columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Talks to a K-VEX-ZR MASTER/SLAVE laser CCD line-sensor pair over RS-232:
+# The extended description below the summary; its lines stay within 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Talks to a K-VEX-ZR MASTER/SLAVE laser CCD line-sensor pair over RS-232:
 parameter sets, live measurement against a tolerance window, CCD video,
 teaching, data recording and calibration downloads, on a desktop panel and a
 full-screen touch panel. The command-line tool kvex reaches the same sensors
