@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libpaho-mqttpp-dev libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients openssl libpng-dev
   fonts-dejavu-core poppler-utils
-  dpkg-dev file
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

@@ -70,6 +70,10 @@ struct SensorPair::Impl {
     void send(detail::Reply reply, double now) {
         double start = now + opt.processingSeconds;
         const bool framed = reply.command != 7 && reply.command != 9;
+        if (framed && reply.command != 5 && reply.bytes.size() >= 2) {
+            reply.bytes[0] = static_cast<uint8_t>(opt.replySync >> 8);
+            reply.bytes[1] = static_cast<uint8_t>(opt.replySync & 0xFF);
+        }
         for (size_t i = 0; i < faults.size();) {
             FaultSpec& f = faults[i];
             bool applied = matches(f, reply.command);

@@ -59,6 +59,10 @@ struct Options {
     double edgeSwingFraction = 0.04;  // slow edge movement, as a fraction of the line
     double edgeNoisePixels = 0.8;     // noise of the edge positions, virtual pixels (1 sigma)
     double rxGapSeconds = 0.1;        // a partial request older than this is dropped
+    // The word that starts every reply frame but the line check's echo, which keeps
+    // 0x00AA. Firmware that puts another word there still passes the station's line
+    // check, the one place that looks at it.
+    uint16_t replySync = 0x00AA;
 };
 
 // Not thread-safe: one owner drives it.

@@ -50,10 +50,12 @@ void Usage() {
                  "                       [--ccd-type N] [--real-pixels N] [--virtual-pixels N]\n"
                  "                       [--adc-max N] [--model-master N] [--model-slave N]\n"
                  "                       [--state-file PATH] [--seed N] [--fault KIND[:ARG]]...\n"
-                 "                       [--turnaround-file PATH]\n"
+                 "                       [--turnaround-file PATH] [--reply-sync WORD]\n"
                  "fault kinds: no-reply late short long garbled wrong-command empty-calib\n"
                  "             (ARG: the command it hits, default every command)\n"
-                 "             cable-pulled (ARG: requests served before the cable goes)\n");
+                 "             cable-pulled (ARG: requests served before the cable goes)\n"
+                 "--reply-sync: the word every reply frame but the line check's echo starts\n"
+                 "             with (default 0x00AA)\n");
 }
 
 bool ParseInt(const char* s, long* out) {
@@ -197,6 +199,9 @@ int main(int argc, char** argv) {
             opt.profile.modelMaster = static_cast<int>(v);
         } else if (a == "--model-slave" && (ok = value(&v))) {
             opt.profile.modelSlave = static_cast<int>(v);
+        } else if (a == "--reply-sync" && (ok = value(&v))) {
+            ok = v >= 0 && v <= 0xFFFF;
+            opt.replySync = static_cast<uint16_t>(v);
         } else if (a == "--seed" && (ok = value(&v))) {
             opt.seed = static_cast<unsigned>(v);
         } else if (a == "--help" || a == "-h") {

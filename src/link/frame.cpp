@@ -124,14 +124,19 @@ namespace {
 uint16_t RequestCommand() { return GetFrameWord(szWriteBuf + 2); }
 uint16_t RequestIndex() { return GetFrameWord(szWriteBuf + 4); }
 
-// Bytes at `at` (n of them, n < 4 allowed) could start the header of a reply to the
-// request in szWriteBuf.
+// The word a reply of this peer starts with. Sensors answer with 0x00AA there, others
+// with a word of their own; nothing but the line check holds a reply to it, so the word
+// of the replies taken counts as this peer's.
+uint16_t peerReplyWord = kReplySyncWord;
+
+bool StartsReply(uint16_t word) { return word == kReplySyncWord || word == peerReplyWord; }
+
+// Bytes at `at` (n of them, at least 2, fewer than 4 allowed) could start the header of
+// a reply to the request in szWriteBuf.
 bool CouldStartReply(const uint8_t* at, int n) {
-    uint8_t header[4] = {0x00, 0xAA, 0, 0};
-    PutFrameWord(header + 2, RequestCommand());
-    for (int i = 0; i < n && i < 4; ++i)
-        if (at[i] != header[i]) return false;
-    return true;
+    if (!StartsReply(GetFrameWord(at))) return false;
+    if (n >= 4) return GetFrameWord(at + 2) == RequestCommand();
+    return n < 3 || at[2] == (RequestCommand() >> 8);
 }
 
 // A frame that does not belong is often the tail of an earlier reply (or junk behind
@@ -140,7 +145,7 @@ bool CouldStartReply(const uint8_t* at, int n) {
 // come.
 bool Realign(int port, uint8_t* frame) {
     // A whole reply to something else is dropped as it is; the next one starts behind it.
-    if (frame[0] == 0x00 && frame[1] == 0xAA) return false;
+    if (StartsReply(GetFrameWord(frame))) return false;
     for (int at = 1; at <= kFrameLen - 2; ++at) {
         if (!CouldStartReply(frame + at, kFrameLen - at)) continue;
         CountBadFrame(BadFrame::Long);
@@ -151,11 +156,11 @@ bool Realign(int port, uint8_t* frame) {
     return false;
 }
 
-bool SyncIntact(const uint8_t* frame) { return GetFrameWord(frame) == kReplySyncWord; }
-
-// A frame that answers no request: its kind for the counters.
+// A frame that answers no request: its kind for the counters. A start word that no
+// reply of this peer has is a frame hit on the way; a whole reply with another command
+// word answers something else.
 void CountStranger(const uint8_t* frame) {
-    if (!SyncIntact(frame))
+    if (!StartsReply(GetFrameWord(frame)))
         CountBadFrame(BadFrame::Garbled);
     else if (GetFrameWord(frame + 2) != RequestCommand())
         CountBadFrame(BadFrame::WrongCommand);
@@ -384,7 +389,8 @@ void NoteReplyTaken(const uint8_t* frame) {
     if (!replyTaken) RoundTrip((Timer() - requestSent) * 1000.0);
     replyTaken = true;
     if (!frame) return;
-    if (!SyncIntact(frame)) CountBadFrame(BadFrame::Garbled);
+    // A reply the receive path took is no bad frame, whatever word it starts with.
+    peerReplyWord = GetFrameWord(frame);
     if (IsMeasurementReply(GetFrameWord(frame + 2))) CountSample();
 }
 

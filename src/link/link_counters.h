@@ -11,7 +11,7 @@ enum class BadFrame {
     Short,         // fewer than 36 bytes came before the wait ran out (a torn frame)
     Long,          // bytes beyond a frame, or ahead of the next frame's header
     WrongCommand,  // a whole frame with another command word than the request's
-    Garbled,       // a frame whose sync word is not 0x00AA
+    Garbled,       // a frame not taken whose start word no reply of the peer has
 };
 constexpr int kBadFrameKinds = 4;
 

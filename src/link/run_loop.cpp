@@ -125,8 +125,9 @@ void RunVideoLoop(void (*show)()) {
     int code = Code(Command::MeasuredValues);  // the first request is 8
     int timeoutsInARow = 0;
     bool requested = false;  // the cycle's measurement request has gone already
-    // A request whose write lost the port is awaited all the same: its wait's outcome
-    // hands the lost port to the reconnect, as for a request sent at the cycle's start.
+    // A request whose write lost the port goes to the lost port's handling, as one sent
+    // at the cycle's start does. It is not awaited: no reply can come, and the operator
+    // is to read about the tries at once, not about the loss for a reply's time-out.
     while (stop_flag == 0 || (requested && PortLost())) {
         if (!requested) {
             code = NextMeasurementCode(code);
@@ -134,7 +135,7 @@ void RunVideoLoop(void (*show)()) {
         }
         requested = false;
         const long timeoutsBefore = SessionTimeouts();
-        if (FinishVideoCycle(code)) {
+        if (!PortLost() && FinishVideoCycle(code)) {
             timeoutsInARow = 0;
             // The next cycle's request goes before this one is drawn: the drawing is done
             // while the reply is on its way instead of between two exchanges. A STOP that

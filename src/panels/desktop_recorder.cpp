@@ -41,7 +41,7 @@ int32_t TruncSeconds(double s) {
     return static_cast<int32_t>(s);
 }
 
-void SetRecStatusBox(const char* text) { ResetTextBox(pRec, REC_TBOXSTATUS, text); }
+void SetRecStatusBox(const std::string& text) { ResetTextBox(pRec, REC_TBOXSTATUS, text); }
 
 void ShowExpectedTime() {
     const double interval = ReadDouble(pRec, REC_NEDITRECTIME);
@@ -142,26 +142,32 @@ bool GoOnAfterLineTrouble(bool polled, int* timeoutsInARow, RecorderWriteLog* lo
 }
 
 void ShowFinalState(const RecorderWriteLog& log) {
-    // A recording that lost lines does not end in a success text.
+    // A recording that lost lines does not end in a success text: the box says how many
+    // beside its state, on red, and the status line why.
     const std::string lost = WriteFaultText(log);
+    const std::string boxLoss = lost.empty() ? std::string() : " - " + log.CountText();
     switch (stop_flag) {
         case kRecCompleted:
-            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecDoneBg);
-            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, kRecDoneText);
-            SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 0);
-            SetRecStatusBox("RECORDER COMPLETED!");
+            if (lost.empty()) {
+                SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecDoneBg);
+                SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_COLOR, kRecDoneText);
+                SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BOLD, 0);
+            } else {
+                SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
+            }
+            SetRecStatusBox("RECORDER COMPLETED!" + boxLoss);
             StatusDesktop(lost.empty() ? "Data-Recorder completed successfully!"
                                        : "Recorder completed - " + lost);
             break;
         case kRecTimeout:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
-            SetRecStatusBox("REC. ERROR-TIMEOUT!");
+            SetRecStatusBox("REC. ERROR-TIMEOUT!" + boxLoss);
             StatusDesktop(lost.empty() ? "Data-Recorder error - rs232 timeout!"
                                        : "Recorder timeout - " + lost);
             break;
         case kRecStopped:
             SetCtrlAttribute(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR, kRecErrorBg);
-            SetRecStatusBox("RECORDER STOPPED!");
+            SetRecStatusBox("RECORDER STOPPED!" + boxLoss);
             StatusDesktop(lost.empty() ? "Data-Recorder stopped!" : "Recorder stopped - " + lost);
             break;
         default:

@@ -1,5 +1,7 @@
 #include "panels/logo.h"
 
+#include <string>
+
 #include "core/records.h"
 #include "core/uir.h"
 #include "platform/platform_panels.h"
@@ -125,6 +127,26 @@ const ToolTip kToolTips[] = {
     {&pCalib, CALIB_BINSWMASTERSLAVE, "Switch Master/Salve calib-values"},
 };
 
+struct ShortcutKey {
+    int* panel;
+    int control;
+    const char* keys;   // for the platform: alternatives apart by "; "
+    const char* shown;  // for the operator
+};
+
+const ShortcutKey kShortcutKeys[] = {
+    {&pPA, PA_BTNRUN, "F5", "F5"},   {&pPA, PA_BTNSTOP, "F6; Esc", "F6 or Esc"},
+    {&pPA, PA_BTNVIDEO, "F7", "F7"}, {&pPA, PA_BTNGET, "F8", "F8"},
+    {&pPA, PA_BTNSEND, "F9", "F9"},
+};
+
+std::string WithKey(const ToolTip& t) {
+    for (const ShortcutKey& k : kShortcutKeys)
+        if (k.panel == t.panel && k.control == t.control)
+            return std::string(t.text) + "  (" + k.shown + ")";
+    return t.text;
+}
+
 }  // namespace
 
 void ShowInfoText(int /*unused*/, int backColor, int textColor, const std::string& text, int left,
@@ -166,7 +188,12 @@ void ShowLogo(int variant) {
 }
 
 void InstallToolTips() {
-    for (const ToolTip& t : kToolTips) SetCtrlToolTipAttribute(*t.panel, t.control, t.text);
+    for (const ToolTip& t : kToolTips) SetCtrlToolTipAttribute(*t.panel, t.control, WithKey(t));
+}
+
+void InstallShortcutKeys() {
+    for (const ShortcutKey& k : kShortcutKeys)
+        SetCtrlAttribute(*k.panel, k.control, ATTR_SHORTCUT_KEY, std::string(k.keys));
 }
 
 }  // namespace kvex

@@ -1,4 +1,5 @@
-// The logo area of the main panel and the tool tips of the desktop controls.
+// The logo area of the main panel, the tool tips of the desktop controls and the keys of
+// its transfer buttons.
 #pragma once
 
 #include <string>
@@ -13,8 +14,12 @@ void ShowLogo(int variant);
 void ShowInfoText(int unused, int backColor, int textColor, const std::string& text, int left,
                   int top, int pointSize);
 
-// Installs the tool tips of the desktop panels.
+// Installs the tool tips of the desktop panels; a button with a key names it after its text.
 void InstallToolTips();
+
+// Gives RUN, STOP, VIDEO, GET and SEND of the desktop face their keys: F5 RUN, F6 or Esc
+// STOP, F7 VIDEO, F8 GET, F9 SEND. A key works while its button could be clicked.
+void InstallShortcutKeys();
 
 // Texts of the information lines of variants 1 to 3.
 extern const char* const kInfoCompany;

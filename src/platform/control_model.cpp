@@ -206,6 +206,8 @@ bool ControlModel::withField(Self& self, int a, bool text, F&& f) {
             return f(d.constName);
         case ATTR_TEXT_FONT:
             return f(self.font_);
+        case ATTR_SHORTCUT_KEY:
+            return f(self.shortcutKey_);
         case ATTR_YNAME:
             return f(d.graph.yname);
         case ATTR_XNAME:

@@ -59,6 +59,7 @@ public:
     int cmdColor() const { return cmdColor_; }
     int activeYAxis() const { return activeYAxis_; }
     const std::string& font() const { return font_; }
+    const std::string& shortcutKey() const { return shortcutKey_; }
     // Where a run-time label's size follows its text.
     void setGeometry(int top, int left, int height, int width);
 
@@ -72,6 +73,7 @@ private:
     int cmdColor_ = -1;
     int activeYAxis_ = 1;  // VAL_LEFT_YAXIS
     std::string font_;
+    std::string shortcutKey_;
 };
 
 }  // namespace kvex

@@ -35,7 +35,7 @@ bool HasValue(CtrlKind k) { return IsSwitchKind(k) || IsNumericKind(k) || k == C
 
 bool IsTextAttr(int a) {
     return a == ATTR_TEXT_FONT || a == ATTR_LABEL_TEXT || a == ATTR_CONSTANT_NAME ||
-           a == ATTR_YNAME || a == ATTR_XNAME;
+           a == ATTR_YNAME || a == ATTR_XNAME || a == ATTR_SHORTCUT_KEY;
 }
 
 bool AttrApplies(CtrlKind kind, int a) {
@@ -52,6 +52,8 @@ bool AttrApplies(CtrlKind kind, int a) {
         case ATTR_YNAME:
         case ATTR_XNAME:
             return IsGraphKind(kind);
+        case ATTR_SHORTCUT_KEY:
+            return kind == CtrlKind::CommandButton || kind == CtrlKind::PictureButton;
         default:
             return a >= ATTR_DIMMED && a <= ATTR_ACTIVE_YAXIS;
     }

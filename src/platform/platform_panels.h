@@ -57,6 +57,10 @@ enum CtrlAttr : int {
     ATTR_YNAME,         // text value
     ATTR_XNAME,         // text value
     ATTR_ACTIVE_YAXIS,  // VAL_LEFT_YAXIS or VAL_RIGHT_YAXIS for the following plots
+    // Command buttons, text value: a key ("F5", "Esc") that operates the button as a
+    // click does (press, then commit) wherever its window has the focus, while the
+    // button could be clicked (shown, not dimmed, not covered); empty for none.
+    ATTR_SHORTCUT_KEY,
 };
 
 enum PanelAttr : int {

@@ -144,6 +144,7 @@ void InitGUI() {
     SetCtrlAttribute(pTNum, TNUM_TEXTMEASVALUE, ATTR_TEXT_BGCOLOR, kTouchMeasIdle);
     SetCtrlAttribute(pTSD, TSD_STATUS, ATTR_FRAME_COLOR, kTouchStatusIdle);
     if (tsd_flag == 0) InstallToolTips();
+    InstallShortcutKeys();
 }
 
 int WinMain() { return WinMainWithResource(kLayoutResourceName); }

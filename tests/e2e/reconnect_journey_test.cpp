@@ -4,6 +4,8 @@
 
 #include "e2e_fixture.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
+#include "station/face.h"
 
 using namespace kvex;
 
@@ -73,6 +75,60 @@ TEST_F(Reconnecting, RunGoesOnAfterTheTerminalIsClosedAndMadeAgain) {
     EXPECT_NE(std::find(lost, seen.end(), "Line Ok!"), seen.end());  // RUN asked again
     EXPECT_GT(ReadLinkCounters().session.samples, samplesAtLoss + 20);
     EXPECT_TRUE(Usable(pPA, PA_BTNRUN));
+}
+
+// VIDEO says what it does while the line is away, as RUN does: each try, then the line
+// back, and the video cycles go on.
+TEST_F(Reconnecting, VideoSaysEachTryAndGoesOnOnceTheTerminalIsBack) {
+    Launch();
+    ASSERT_GE(connectResult, 0);
+    // What both faces are told, and the video cycles that came in.
+    struct Told : LinkEvents {
+        std::vector<std::pair<double, std::string>> texts;
+        std::vector<double> cycles;
+        void StatusText(StatusScope scope, const std::string& text) override {
+            if (scope == StatusScope::All) texts.emplace_back(Timer(), text);
+        }
+        void VideoCycleReceived() override { cycles.push_back(Timer()); }
+    } told;
+    StationObservers().Add(&told);
+    TakeTheSensorAway(1.0, 2.5);
+    After(9.0, [this] { Click(pPA, PA_BTNSTOP); });
+    Click(pPA, PA_BTNVIDEO);  // returns once STOP ended the loop
+    StopTimers();
+    StationObservers().Remove(&told);
+
+    const auto& texts = told.texts;
+    auto at = [&](const std::string& text) {
+        return std::find_if(texts.begin(), texts.end(),
+                            [&](const auto& t) { return t.second == text; });
+    };
+    const auto firstTry = at("sensor line lost - reconnecting, try 1 (STOP cancels)");
+    ASSERT_NE(firstTry, texts.end());
+    const auto back = at("sensor line back - resumed");
+    ASSERT_NE(back, texts.end());
+    ASSERT_LT(firstTry, back);
+    // From the first try until the line is back the tries are said one after the other
+    // (beside what a try's own line check says), never the loss again; the loss itself,
+    // when it is said, is followed by the first try at once, not after a reply's wait.
+    const std::string tryText = "sensor line lost - reconnecting, try ";
+    int n = 1;
+    for (auto it = firstTry; it != back; ++it) {
+        EXPECT_NE(it->second, "sensor port lost - reconnect");
+        if (it->second.rfind(tryText, 0) == 0) {
+            EXPECT_EQ(it->second, tryText + std::to_string(n++) + " (STOP cancels)");
+        }
+    }
+    EXPECT_GE(n, 3);  // the terminal was away for more than the first two tries
+    const auto lost = at("sensor port lost - reconnect");
+    if (lost != texts.end()) {
+        EXPECT_EQ(lost + 1, firstTry);
+        EXPECT_LT(firstTry->first - lost->first, 0.5);
+    }
+    const double backAt = back->first;
+    EXPECT_GE(
+        std::count_if(told.cycles.begin(), told.cycles.end(), [&](double t) { return t > backAt; }),
+        2);
 }
 
 TEST_F(Reconnecting, DesktopRecordingGoesOnInTheSameFileBehindAMarker) {

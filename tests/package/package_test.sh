@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into a scratch root, checks
+# Builds the Debian package from a build tree, checks it with lintian and its desktop
+# entry with desktop-file-validate (errors fail), unpacks it into a scratch root, checks
 # what it holds, and starts the unpacked station offscreen against the simulated pair.
 #   package_test.sh <build dir> <program>...
 set -euo pipefail
 
+src="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$1"
 shift
 programs=("$@")
@@ -35,6 +37,8 @@ dpkg-deb -x "$deb" "$root"
 expected=(
     usr/share/applications/kvex-zr-ms-scope.desktop
     usr/share/doc/kvex-zr-ms-scope/copyright
+    usr/share/doc/kvex-zr-ms-scope/changelog.Debian.gz
+    usr/share/doc/kvex-zr-ms-scope/README.md
     usr/share/icons/hicolor/128x128/apps/kvex-zr-ms-scope.png
     usr/share/icons/hicolor/48x48/apps/kvex-zr-ms-scope.png
     usr/share/kvex-zr-ms-scope/K-VEX-ZR-MS-ScopeV314-TSD.uir
@@ -42,6 +46,10 @@ expected=(
     usr/share/kvex-zr-ms-scope/logo_ora.bmp
     usr/share/kvex-zr-ms-scope/logo_vantra.bmp
 )
+# the documents the README links to
+for f in "$src"/docs/*.md "$src"/docs/*.png; do
+    expected+=("usr/share/doc/kvex-zr-ms-scope/docs/$(basename "$f")")
+done
 # every program comes with its man page, the command-line tool with its bash completion
 for p in "${programs[@]}"; do expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz"); done
 if [[ " ${programs[*]} " == *" kvex "* ]]; then
@@ -58,10 +66,28 @@ for p in "${programs[@]}"; do
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libqt6serialport6 libqt6widgets6 libc6; do
+# Without a platform plugin (an install without recommended packages) the station cannot
+# start at all.
+for lib in libqt6serialport6 libqt6widgets6 libc6 qt6-qpa-plugins; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+[ "$suggests" = "onboard, mosquitto-clients" ] || fail "Suggests is '$suggests'"
 [ "$(dpkg-deb -f "$deb" Package)" = "kvex-zr-ms-scope" ] || fail "package name"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+grep -Eq '^[^<>]+ <[^@<>]+@[^@<>]+\.[a-z]+>$' <<<"$maintainer" || fail "Maintainer '$maintainer'"
+grep -q localhost <<<"$maintainer" && fail "Maintainer at localhost: $maintainer"
+# The changelog's newest entry is this package's version.
+version="$(dpkg-deb -f "$deb" Version)"
+zcat "$root/usr/share/doc/kvex-zr-ms-scope/changelog.Debian.gz" | head -1 |
+    grep -q "^kvex-zr-ms-scope ($version) " || fail "changelog does not start with $version"
+
+# ---- what Debian's tools say -------------------------------------------------------------------
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian reports errors"
+fi
+cat "$work/lintian.log"
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/postinst" ] || fail "no executable postinst"
 grep -q "adduser <user> dialout" "$work/control/postinst" || fail "postinst lacks the dialout note"
@@ -70,6 +96,7 @@ note="$(sh "$work/control/postinst" configure)"
 grep -q dialout <<<"$note" || fail "postinst configure says nothing about dialout"
 
 desktop="$root/usr/share/applications/kvex-zr-ms-scope.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate reports errors"
 grep -qx "Exec=kvex-zr-ms-scope" "$desktop" || fail "desktop entry does not start the station"
 grep -qx "Icon=kvex-zr-ms-scope" "$desktop" || fail "desktop entry names another icon"
 for p in "${programs[@]}"; do

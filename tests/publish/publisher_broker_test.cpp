@@ -230,7 +230,7 @@ TEST_F(PublisherAtBroker, UnansweredMeasurementRaisesLinkLostAlarm) {
     }));
 }
 
-// The `link` topic carries the link's own figures: garbled replies and a time-out on the
+// The `link` topic carries the link's own figures: long replies and a time-out on the
 // line show up as counts, and the frame counts are the link's.
 TEST_F(PublisherAtBroker, LinkTopicCarriesTheLinksFrameFaultAndLatencyFigures) {
     Broker broker;
@@ -239,7 +239,7 @@ TEST_F(PublisherAtBroker, LinkTopicCarriesTheLinksFrameFaultAndLatencyFigures) {
     StartPublisher(Settings(broker.port()), PlantPublisher::kDefaultQueueLimit, 0.2);
     ASSERT_TRUE(WaitFor([&] { return pub->Online(); }));
     ResetLinkCounters();
-    Inject(kvexsim::Fault::Garbled, 8, 3);  // taken, but counted as garbled
+    Inject(kvexsim::Fault::LongFrame, 8, 3);  // taken; the bytes behind count as long frames
     int command = 8;
     for (int i = 0; i < 20; ++i) {
         ASSERT_NE(ReadSample(command), 0) << szStatus;
@@ -258,7 +258,8 @@ TEST_F(PublisherAtBroker, LinkTopicCarriesTheLinksFrameFaultAndLatencyFigures) {
     })) << got.dump();
     EXPECT_EQ(got["frames_received"], 20);
     EXPECT_EQ(got["bad_frames"], 3);
-    EXPECT_EQ(got["bad_frames_by_kind"]["garbled"], 3);
+    EXPECT_EQ(got["bad_frames_by_kind"]["long"], 3);
+    EXPECT_EQ(got["bad_frames_by_kind"]["garbled"], 0);
     EXPECT_EQ(got["bad_frames_by_kind"]["short"], 0);
     // The simulated pair answers after 2 ms plus 18.75 ms of reply on the wire at 19200 Bd.
     EXPECT_GE(got["latency_ms"]["median"].get<double>(), 20.5);

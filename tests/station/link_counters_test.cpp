@@ -35,6 +35,8 @@ public:
 
 class LinkCountersTest : public ::testing::Test {
 protected:
+    explicit LinkCountersTest(kvexsim::Options peer = kvexsim::Options()) : pair(peer) {}
+
     void SetUp() override {
         ConnectLinkAlone(hp, pair, &events);
         if (HasFatalFailure()) return;
@@ -52,6 +54,9 @@ protected:
         }
     }
 
+    // The fault table below, against this fixture's peer.
+    void CheckFaultCases();
+
     kvexsim::SensorPair pair;
     HeadlessProvider hp;
     CountingEvents events;
@@ -64,22 +69,24 @@ struct FaultCase {
     long timeouts, shortFrames, longFrames, wrongCommand, garbled, received;
 };
 
-TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
-    // One faulty reply among three GET exchanges or four RUN samples.
-    const FaultCase cases[] = {
-        {"none", Fault::None, false, 0, 0, 0, 0, 0, 3},
-        {"no reply", Fault::NoReply, false, 1, 0, 0, 0, 0, 2},
-        {"late reply (a stray, not a bad frame)", Fault::LateReply, false, 1, 0, 0, 0, 0, 2},
-        {"short frame", Fault::ShortFrame, false, 1, 1, 0, 0, 0, 2},
-        {"long frame", Fault::LongFrame, false, 0, 0, 1, 0, 0, 3},
-        {"wrong command", Fault::WrongCommand, false, 1, 0, 0, 1, 0, 2},
-        {"garbled, index hit: not taken", Fault::Garbled, false, 1, 0, 0, 0, 1, 2},
-        {"garbled measurement: taken", Fault::Garbled, true, 0, 0, 0, 0, 1, 4},
-        // A torn measurement reply is asked for again at once.
-        {"short measurement", Fault::ShortFrame, true, 0, 1, 0, 0, 0, 4},
-        {"long measurement", Fault::LongFrame, true, 0, 0, 1, 0, 0, 4},
-    };
-    for (const FaultCase& c : cases) {
+// One faulty reply among three GET exchanges or four RUN samples.
+const FaultCase kFaultCases[] = {
+    {"none", Fault::None, false, 0, 0, 0, 0, 0, 3},
+    {"no reply", Fault::NoReply, false, 1, 0, 0, 0, 0, 2},
+    {"late reply (a stray, not a bad frame)", Fault::LateReply, false, 1, 0, 0, 0, 0, 2},
+    {"short frame", Fault::ShortFrame, false, 1, 1, 0, 0, 0, 2},
+    {"long frame", Fault::LongFrame, false, 0, 0, 1, 0, 0, 3},
+    {"wrong command", Fault::WrongCommand, false, 1, 0, 0, 1, 0, 2},
+    {"garbled, index hit: not taken", Fault::Garbled, false, 1, 0, 0, 0, 1, 2},
+    // Its command word is whole: the receive path takes it, so it is no bad frame.
+    {"garbled measurement: taken", Fault::Garbled, true, 0, 0, 0, 0, 0, 4},
+    // A torn measurement reply is asked for again at once.
+    {"short measurement", Fault::ShortFrame, true, 0, 1, 0, 0, 0, 4},
+    {"long measurement", Fault::LongFrame, true, 0, 0, 1, 0, 0, 4},
+};
+
+void LinkCountersTest::CheckFaultCases() {
+    for (const FaultCase& c : kFaultCases) {
         SCOPED_TRACE(c.name);
         pair.clearFaults();
         kvexsim::FaultSpec spec;
@@ -107,6 +114,34 @@ TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) {
         hp.runFor(3.0);
         FlushBoth(rs232port);
     }
+}
+
+TEST_F(LinkCountersTest, EachFaultKindRaisesItsOwnCounterByTheRightAmount) { CheckFaultCases(); }
+
+// Firmware that starts its replies with another word than 0x00AA (its line check echo
+// still carries it): its replies are taken like any other, and the faults on its line
+// count as they do on a sensor's.
+class LinkCountersOtherReplyWordTest : public LinkCountersTest {
+protected:
+    static kvexsim::Options Peer() {
+        kvexsim::Options o;
+        o.replySync = 0x1234;
+        return o;
+    }
+    LinkCountersOtherReplyWordTest() : LinkCountersTest(Peer()) {}
+};
+
+TEST_F(LinkCountersOtherReplyWordTest, RepliesAreNoBadFramesAndFaultsCountAsOnASensor) {
+    RunSamples(300);
+    GetParameters();
+    const LinkCounters c = ReadLinkCounters();
+    EXPECT_EQ(c.session.framesSent, 303);
+    EXPECT_EQ(c.session.framesReceived, 303);
+    EXPECT_EQ(c.session.samples, 300);
+    EXPECT_EQ(c.session.badTotal(), 0);
+    EXPECT_EQ(c.session.timeouts, 0);
+    EXPECT_EQ(c.light, LinkLight::Green);
+    CheckFaultCases();
 }
 
 // One raw block with a fault of `kind` on it: a video block (command 9) or the firmware

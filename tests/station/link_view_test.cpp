@@ -17,6 +17,8 @@ using kvexsim::Fault;
 
 class LinkView : public LinkStation {
 protected:
+    explicit LinkView(kvexsim::Options peer = kvexsim::Options()) : LinkStation(peer) {}
+
     void SetUp() override {
         LinkStation::SetUp();
         if (HasFatalFailure()) return;
@@ -59,19 +61,18 @@ TEST_F(LinkView, DialogShowsTheCountsOfAFaultyLineWhileRunAndResetClearsThem) {
     EXPECT_TRUE(hp.panelVisible(pLink));
     EXPECT_EQ(Line("Frames", Figures()), "Frames sent 0, received 0 (last minute 0 / 0)");
 
-    Inject(Fault::Garbled, 8, 3);  // taken, but counted as garbled
     Inject(Fault::LongFrame, 18, 2);
     RunFor(pPA, 2.0);
     hp.runFor(0.6);  // the view's own refresh
 
     const LinkFigures f = ReadLinkCounters().session;
-    ASSERT_GT(f.framesSent, 40);  // enough requests that five faults are a small share
+    ASSERT_GT(f.framesSent, 40);  // enough requests that two faults are a small share
     EXPECT_EQ(Line("Frames", Figures()), "Frames sent " + std::to_string(f.framesSent) +
                                              ", received " + std::to_string(f.framesReceived) +
                                              " (last minute " + std::to_string(f.framesSent) +
                                              " / " + std::to_string(f.framesReceived) + ")");
     EXPECT_EQ(Line("Bad frames", Figures()),
-              "Bad frames 5: short 0, long 2, command 0, garbled 3 (last minute 5)");
+              "Bad frames 2: short 0, long 2, command 0, garbled 0 (last minute 2)");
     EXPECT_EQ(Line("Latency", Figures()).rfind("Latency median ", 0), 0u) << Figures();
     EXPECT_EQ(hp.text(pLink, LINK_TEXTLIGHT), "Faults on the line in the last minute");
     EXPECT_EQ(Colour(pLink, LINK_LEDLIGHT), 0xFFB000);
@@ -93,8 +94,9 @@ TEST_F(LinkView, TouchStatusLineCountsTimeOutsAndBadFramesAndTurnsRed) {
     EXPECT_EQ(hp.text(pTSD, TSD_TEXTLINK), "- ms  0.0/s  0 err");
     EXPECT_EQ(Colour(pTSD, TSD_LEDLINK), 0x00A000);
 
-    // Every request garbled: all of them are faults, far above a quarter.
-    Inject(Fault::Garbled, -1);
+    // After the first sample every reply carries another command word: none is taken, all
+    // of them are faults, far above a quarter.
+    Inject(Fault::WrongCommand, 18);
     RunFor(pTSD, 1.0);
     hp.runFor(0.6);
     const LinkFigures m = ReadLinkCounters().lastMinute;
@@ -105,6 +107,32 @@ TEST_F(LinkView, TouchStatusLineCountsTimeOutsAndBadFramesAndTurnsRed) {
               std::string::npos)
         << line;
     EXPECT_EQ(Colour(pTSD, TSD_LEDLINK), 0xFF0000);
+}
+
+// A peer that starts its replies with another word than 0x00AA: every reply is taken,
+// and none is a fault of the line.
+class LinkViewOtherReplyWord : public LinkView {
+protected:
+    static kvexsim::Options Peer() {
+        kvexsim::Options o;
+        o.replySync = 0x0055;
+        return o;
+    }
+    LinkViewOtherReplyWord() : LinkView(Peer()) {}
+};
+
+TEST_F(LinkViewOtherReplyWord, RunShowsNoBadFrameAndTheLightStaysGreen) {
+    ASSERT_TRUE(hp.press(pPA, PA_BTNLINK));
+    RunFor(pPA, 3.0);
+    hp.runFor(0.6);
+
+    const LinkFigures f = ReadLinkCounters().session;
+    ASSERT_GT(f.samples, 60);
+    EXPECT_EQ(f.framesReceived, f.samples);
+    EXPECT_EQ(Line("Bad frames", Figures()),
+              "Bad frames 0: short 0, long 0, command 0, garbled 0 (last minute 0)");
+    EXPECT_EQ(hp.text(pLink, LINK_TEXTLIGHT), "Line OK");
+    EXPECT_EQ(Colour(pLink, LINK_LEDLIGHT), 0x00A000);
 }
 
 }  // namespace

@@ -111,10 +111,30 @@ TEST_F(Reconnect, StopDuringTheBackOffCancelsAndTheRunEnds) {
 }
 
 TEST_F(Reconnect, VideoGoesOnAfterTheLostPortIsBack) {
-    hp.after(1.0, [&] { LosePortFor(1.0); });
+    // What both faces are told, with the time.
+    struct Told : LinkEvents {
+        HeadlessProvider* hp = nullptr;
+        std::vector<std::pair<double, std::string>> texts;
+        void StatusText(StatusScope scope, const std::string& text) override {
+            if (scope == StatusScope::All) texts.emplace_back(hp->now(), text);
+        }
+    } told;
+    told.hp = &hp;
+    StationObservers().Add(&told);
+    hp.after(1.0, [&] { LosePortFor(3.0); });
     hp.after(25.0, [&] { hp.press(pPA, PA_BTNSTOP); });
     ASSERT_TRUE(hp.press(pPA, PA_BTNVIDEO));
+    StationObservers().Remove(&told);
 
+    // As during RUN: the loss, at once the first try, each further try, the line back.
+    std::vector<std::string> texts;
+    for (const auto& t : told.texts) texts.push_back(t.second);
+    ASSERT_GE(told.texts.size(), 4u);
+    EXPECT_EQ(texts[0], "sensor port lost - reconnect");
+    EXPECT_EQ(texts[1], "sensor line lost - reconnecting, try 1 (STOP cancels)");
+    EXPECT_EQ(texts[2], "sensor line lost - reconnecting, try 2 (STOP cancels)");
+    EXPECT_EQ(texts.back(), "sensor line back - resumed");
+    EXPECT_LT(told.texts[1].first - told.texts[0].first, 0.1);
     ASSERT_EQ(LineChecks().size(), 1u);
     int blocksAfter = 0;  // video blocks requested after the reconnect
     for (const auto& w : hp.written(1))

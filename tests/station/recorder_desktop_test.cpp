@@ -209,8 +209,9 @@ TEST_F(Recorder, LinesLostToAFullDiskAreCountedAndTheRecordingGoesOn) {
     const std::string reason = std::strerror(ENOSPC);
     EXPECT_EQ(statusWhileFull.rfind("Sample: ", 0), 0u) << statusWhileFull;
     EXPECT_NE(statusWhileFull.find("not written: " + reason), std::string::npos) << statusWhileFull;
-    // Not a success text: how many lines are missing, and why.
-    EXPECT_EQ(BoxText(), "RECORDER COMPLETED!");
+    // Not a success text: how many lines are missing, and why; the box on red.
+    EXPECT_EQ(BoxText(), "RECORDER COMPLETED! - " + std::to_string(lost) + " lines not written");
+    EXPECT_EQ(hp.attr(pRec, REC_TBOXSTATUS, ATTR_TEXT_BGCOLOR), 0xFF0000);
     EXPECT_EQ(Status(),
               "Recorder completed - " + std::to_string(lost) + " lines not written: " + reason);
     const auto lines = FileLines();
@@ -226,6 +227,8 @@ TEST_F(Recorder, AHeaderThatCannotBeWrittenDoesNotStopTheRecording) {
     EXPECT_EQ(CountCommand(19), 3);
     EXPECT_EQ(Status(), "Recorder completed - " + std::to_string(kHeaderLines + 3) +
                             " lines not written: " + std::strerror(ENOENT));
+    EXPECT_EQ(BoxText(),
+              "RECORDER COMPLETED! - " + std::to_string(kHeaderLines + 3) + " lines not written");
     EXPECT_FALSE(Dimmed(pRec, REC_CBTNSTARTRECORD));
 }
 

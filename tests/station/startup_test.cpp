@@ -140,13 +140,35 @@ TEST_F(Startup, SubPanelsSitWhereThePanelTableSays) {
 }
 
 TEST_F(Startup, ToolTipsOnTheDesktopFaceKeepTheirTexts) {
-    EXPECT_EQ(hp.toolTip(pPA, PA_BTNRUN), "Start RS-232 meas.-value-transfer...");
+    EXPECT_EQ(hp.toolTip(pPA, PA_BTNRUN).rfind("Start RS-232 meas.-value-transfer...", 0), 0u);
     EXPECT_EQ(hp.toolTip(pPara2, PARA2_DROPEDMODEB), "Set seach mode for edge-detection");
     EXPECT_EQ(hp.toolTip(pCalib, CALIB_BINSWMASTERSLAVE), "Switch Master/Salve calib-values");
     EXPECT_EQ(hp.toolTip(pCalib, CALIB_BINSWMMODE),
               "ON:use setpoint-value,\nOFF:use absolute-value");
     EXPECT_EQ(hp.toolTip(pPara1, PARA1_NEDITEACHA), "Set teach-value at MASTER [\xB5m]");
     EXPECT_EQ(hp.toolTip(pRec, REC_PICBTNSTOPRECORD), "STOP data recorder activity");
+}
+
+// The transfer buttons of the desktop face have keys, and their tool tips name them.
+TEST_F(Startup, TransferButtonsHaveKeysThatTheirToolTipsName) {
+    const struct {
+        int control;
+        const char* keys;
+        const char* toolTip;
+    } cases[] = {
+        {PA_BTNRUN, "F5", "Start RS-232 meas.-value-transfer...  (F5)"},
+        {PA_BTNSTOP, "F6; Esc", "Stop RS-232 transfer...  (F6 or Esc)"},
+        {PA_BTNVIDEO, "F7", "Start RS-232 video-data-transfer...  (F7)"},
+        {PA_BTNGET, "F8", "Read actual parameter from sensor ...  (F8)"},
+        {PA_BTNSEND, "F9", "Save actual parameter to sensor ...  (F9)"},
+        {PA_BUTTONTEACH, "", "Activate teach-procedure at sensor ..."},
+    };
+    for (const auto& c : cases) {
+        std::string keys;
+        EXPECT_EQ(GetCtrlAttribute(pPA, c.control, ATTR_SHORTCUT_KEY, &keys), 0) << c.toolTip;
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(hp.toolTip(pPA, c.control), c.toolTip);
+    }
 }
 
 TEST_F(Startup, LogoVariantTwoShowsWhiteTextsOnBlue) {

@@ -27,6 +27,7 @@
 #include "sensor/sensor_pair.h"
 
 class QLabel;
+class QShortcut;
 
 namespace kvex {
 
@@ -52,6 +53,7 @@ struct QtCtrl {
     QPointer<QWidget> w;                // the control itself
     QPointer<QLabel> caption;           // label beside the control, for kinds that have one
     QPointer<QTimer> timer;             // timer controls
+    QPointer<QShortcut> shortcut;       // its keys (ATTR_SHORTCUT_KEY), on its window
     std::unique_ptr<CtrlAdapter> view;  // draws the model and reports the widget's input
     bool sizeToText = false;            // run-time labels follow their text's size
 };
@@ -140,6 +142,7 @@ struct QtProvider::Impl {
     void restyle(QtCtrl& c);             // font and caption, then the kind's colours
     void showValue(QtCtrl& c);           // the model's value into the widget
     void showAttr(QtCtrl& c, int attr);  // the model's attribute into the widgets
+    void showShortcut(QtCtrl& c);        // the model's shortcut keys onto its window
     void watch(QWidget* w, int panel, int control);
 
     // serial
@@ -169,6 +172,13 @@ class QtEventFilter : public QObject {
 public:
     explicit QtEventFilter(QtProvider::Impl* d) : d_(d) {}
     bool eventFilter(QObject* obj, QEvent* ev) override;
+
+    // A button's shortcut key: a press and a commit, as a click in its middle gives, while
+    // the operator could click it. Held like any input while an input callback runs.
+    void operateByKey(int panel, int control);
+
+protected:
+    bool event(QEvent* ev) override;  // held key operations come back here
 
 private:
     // Runs the station's callback for a press or key; input that arrives while it

@@ -1,6 +1,7 @@
 // Panels and controls of the Qt provider.
 #include "platform/qt/qt_provider.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleFactory>
 #include <algorithm>
@@ -162,6 +164,60 @@ bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+// A shortcut key that came while an input callback ran, for when it is over.
+const QEvent::Type kOperateByKeyEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct OperateByKeyEvent : QEvent {
+    OperateByKeyEvent(int p, int c) : QEvent(kOperateByKeyEvent), panel(p), control(c) {}
+    int panel, control;
+};
+
+}  // namespace
+
+bool QtEventFilter::event(QEvent* ev) {
+    if (ev->type() != kOperateByKeyEvent) return QObject::event(ev);
+    auto* op = static_cast<OperateByKeyEvent*>(ev);
+    operateByKey(op->panel, op->control);
+    return true;
+}
+
+void QtEventFilter::operateByKey(int panel, int control) {
+    if (hold_.holding()) {
+        hold_.hold(HeldEvent(this, std::make_unique<OperateByKeyEvent>(panel, control)));
+        return;
+    }
+    QtCtrl* c = d_->ctrl(panel, control);
+    QtPanel* p = d_->panel(panel);
+    auto* b = c ? qobject_cast<QAbstractButton*>(c->w.data()) : nullptr;
+    if (!b || !p || !p->w || !b->isVisible() || !b->isEnabled()) return;
+    // A panel or pop-up over the button takes the click, so it takes the key as well.
+    QWidget* top = b->window();
+    QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
+    if (hit != b && !b->isAncestorOf(hit)) return;
+    const QPoint at = b->mapTo(p->w, b->rect().center());
+    QPointer<QAbstractButton> guard(b);
+    if (deliverInput(panel, control, EVENT_LEFT_CLICK, at.y(), at.x()) != 0) return;
+    if (guard && guard->isVisible() && guard->isEnabled()) guard->click();
+}
+
+void QtProvider::Impl::showShortcut(QtCtrl& c) {
+    delete c.shortcut.data();
+    const QList<QKeySequence> keys =
+        QKeySequence::listFromString(toQ(c.m.shortcutKey()), QKeySequence::PortableText);
+    if (keys.isEmpty() || !c.w) return;
+    auto* sc = new QShortcut(c.w->window());
+    sc->setKeys(keys);
+    sc->setContext(Qt::WindowShortcut);
+    sc->setAutoRepeat(false);
+    const int panel = c.panel;
+    const int control = c.m.def().id;
+    QObject::connect(sc, &QShortcut::activated, sc,
+                     [this, panel, control] { filter->operateByKey(panel, control); });
+    c.shortcut = sc;
 }
 
 void QtProvider::Impl::watch(QWidget* w, int panel, int control) {
@@ -614,6 +670,9 @@ void QtProvider::Impl::showAttr(QtCtrl& c, int attr) {
                 w->setFont(f);
                 break;
             }
+            case ATTR_SHORTCUT_KEY:
+                showShortcut(c);
+                break;
             default:
                 break;
         }
