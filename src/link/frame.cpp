@@ -385,7 +385,6 @@ void NoteReplyTaken(const uint8_t* frame) {
     replyTaken = true;
     if (!frame) return;
     if (!SyncIntact(frame)) CountBadFrame(BadFrame::Garbled);
-    if (IsMeasurementReply(GetFrameWord(frame + 2))) CountSample();
 }
 
 int WaitForReply(int awaited) {
