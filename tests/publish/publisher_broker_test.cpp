@@ -154,11 +154,12 @@ TEST_F(PublisherAtBroker, EachStateChangeIsSaidOnce) {
     EXPECT_EQ(said[said.size() - 2], "MQTT: broker " + where + " online");
     EXPECT_EQ(said.back(), "MQTT: off");
     for (size_t i = 1; i < said.size(); ++i) EXPECT_NE(said[i], said[i - 1]) << i;
-    // Standard error has the same changes, one line each.
+    // Standard error has the same changes, one line each (besides the count of messages
+    // a killed broker took with it, which is no state).
     size_t lines = 0;
     for (size_t at = err.find("kvex mqtt: "); at != std::string::npos;
          at = err.find("kvex mqtt: ", at + 1))
-        ++lines;
+        if (err.compare(err.find('\n', at) - 22, 22, "messages not published") != 0) ++lines;
     EXPECT_EQ(lines, said.size() - 1) << err;  // all but the start's "connecting..."
     pub.reset();
 }
