@@ -112,7 +112,8 @@ public:
         if (!wanted) return;
         PlantPublisher::Options options;
         options.station = "kvex";
-        options.version = KVEX_VERSION;
+        options.version = "V" KVEX_VERSION;  // as the station names its own
+        options.logToStderr = false;         // the changes are said below, once each
         publisher_ = OpenPlantPublisher(session.settingsPath(), session.port(), options);
         if (!publisher_)
             throw KvexFailure(kExitUsage, "--mqtt: the settings file " + session.settingsPath() +
@@ -126,8 +127,10 @@ public:
         if (!publisher_) return;
         session_.RemoveObserver(publisher_.get());
         publisher_->Drain(kMqttDrainSeconds);
-        publisher_->DeliverState();
         publisher_->Stop();
+        publisher_->DeliverState();
+        // Every message that never reached the broker, queued or taken by the client
+        // library, said once.
         if (const uint64_t lost = publisher_->Unpublished())
             session_.err() << "kvex: MQTT: " << lost << " messages not published\n";
     }
@@ -286,8 +289,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         StartTransact(kRecordRequest, 0, pp);
         writePending();
         if (!FinishTransact(kRecordRequest)) throw noReply();
-        CopyPPtoRAWVars(kRecordRequest);
-        Events().SampleReceived(kRecordRequest);
+        TakeSampleReply(kRecordRequest);
         const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
         ++count;
         pending.Take(count, Timer() - start, r);

@@ -391,7 +391,6 @@ void NoteReplyTaken(const uint8_t* frame) {
     if (!frame) return;
     // A reply the receive path took is no bad frame, whatever word it starts with.
     peerReplyWord = GetFrameWord(frame);
-    if (IsMeasurementReply(GetFrameWord(frame + 2))) CountSample();
 }
 
 int WaitForReply(int awaited) {

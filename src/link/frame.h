@@ -137,8 +137,9 @@ int SendTxBuf();
 int SendFrame(int port, const uint8_t* frame);
 
 // A reply read for the request in szWriteBuf, by the receive callback or by a direct
-// read: counts it, its round trip and, for a measurement reply, a sample. nullptr for a
-// raw reply (a video block, the firmware text), which is counted without a look inside.
+// read: counts it and its round trip (a sample is counted where it is taken,
+// NoteSampleTaken). nullptr for a raw reply (a video block, the firmware text), which is
+// counted without a look inside.
 void NoteReplyTaken(const uint8_t* frame);
 
 // One ordinary transaction: flush both queues, clear flags, FillTxBuf + send,

@@ -21,7 +21,7 @@ struct LinkFigures {
     long timeouts = 0;
     long badFrames[kBadFrameKinds] = {};
     long resyncs = 0;
-    long samples = 0;  // measurement replies taken
+    long samples = 0;  // samples taken into the measured values
     // Round trip from a request's last byte written to its reply taken, ms; 0 without one.
     double latencyMedian = 0, latency99 = 0, latencyMax = 0;
     double samplesPerSecond = 0;

@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "link/link_counters.h"
 #include "link/link_events.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_serial.h"
@@ -68,6 +69,16 @@ void CopyPPtoRAWVars(int command) {
     }
 }
 
+void TakeSampleReply(int command) {
+    CopyPPtoRAWVars(command);
+    NoteSampleTaken(command);
+}
+
+void NoteSampleTaken(int command) {
+    CountSample();
+    Events().SampleReceived(command);
+}
+
 namespace {
 
 bool stopFromTimeout = false;
@@ -109,8 +120,7 @@ int AwaitGETRAW() {
 // The reply to a measurement request taken into the measured values.
 int TakeSample(int command, int kind) {
     if (kind != Code(Command::RawMeasurement) && kind != Code(Command::MeasuredValues)) return 0;
-    CopyPPtoRAWVars(command);
-    Events().SampleReceived(command);
+    TakeSampleReply(command);
     return kind;
 }
 

@@ -29,6 +29,16 @@ int ReadSample(int command);
 // other value copies nothing.
 void CopyPPtoRAWVars(int command);
 
+// The reply to `command` (8, 18 or 19) in pp taken as one sample of the station: unpacked
+// into the measured values, then NoteSampleTaken. Single reads, VIDEO, the recorders and
+// a tool take their samples here; the RUN loop unpacks and notes in two steps around its
+// next request.
+void TakeSampleReply(int command);
+// A sample taken into the measured values, counted once for the link's figures and
+// reported once to whoever observes the link (SampleReceived). A reply that arrived but
+// was not taken (the answer to the last request of a stopped loop) is no sample.
+void NoteSampleTaken(int command);
+
 // Requests one block of 64 video samples (first sample 0 or 64; selector 0 master,
 // 1 slave) and stores it into adcbufA/adcbufB. Returns 1 when exactly 128 bytes came.
 // The receive callback must be removed by the caller for the whole video cycle.

@@ -3,6 +3,7 @@
 #include "core/records.h"
 #include "link/frame.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/reconnect.h"
 #include "platform/platform_loop.h"
@@ -29,6 +30,7 @@ void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
     if (graph_flag == 1 && rx_flag == command) {
         CopyPPtoRAWVars(command);
         face.SampleTaken(command);
+        NoteSampleTaken(command);
     }
 }
 
@@ -75,11 +77,16 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
             SendRequest(face, code);
             if (fresh) face.RequestSent(code);
         }
-        // The taken values are shown while the next reply is on its way: the screen shows
-        // them at the coming event pass either way, and the line need not wait for it.
-        if (taken) face.SampleTaken(taken);
+        // The taken values are shown and reported while the next reply is on its way: the
+        // screen shows them at the coming event pass either way, and the line need not
+        // wait for it.
+        if (taken) {
+            face.SampleTaken(taken);
+            NoteSampleTaken(taken);
+        }
         if (Timer() - sent > 2 * TIMEOUT) {
             CountTimeout();
+            Events().MeasurementTimedOut();
             end = RunEnd::Silence;
             break;
         }

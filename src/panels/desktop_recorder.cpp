@@ -12,6 +12,7 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
 #include "link/reconnect.h"
@@ -86,6 +87,7 @@ void PollOneSample() {
     if (!AwaitReply(wait)) {
         StatusDesktop("Timeout RS232-Line!");
         stop_flag = kRecTimeout;
+        Events().MeasurementTimedOut();
     }
 }
 
@@ -98,7 +100,7 @@ std::string WriteFaultText(const RecorderWriteLog& log) {
 // Takes over a sample reply, shows it and appends its line. A line that does not reach
 // the file is counted and the recording goes on.
 void TakeSample(int* count, RecorderWriteLog* log) {
-    CopyPPtoRAWVars(kRecordRequest);
+    TakeSampleReply(kRecordRequest);
     PlotVIDEOBarGraph();
     SetRecStatusBox("APPEND TO DATA-FILE");
     AppendRecorderSample(rec_fname, log);

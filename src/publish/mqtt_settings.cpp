@@ -1,5 +1,6 @@
 #include "publish/mqtt_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,9 @@ namespace kvex {
 namespace {
 
 const char kSection[] = "MQTT";
+// MQTT 3.1.1 brokers must take ids up to 23 characters and may refuse longer ones; beyond
+// this a setting is surely a mistake, and a broker that hangs up on it would look away.
+constexpr size_t kLongestClientId = 256;
 
 bool ParseNumber(const std::string& text, double* value) {
     if (text.empty()) return false;
@@ -57,8 +61,12 @@ MqttSettings InterpretMqttSettings(const IniText& ini, const std::string& hostNa
             s.problems.push_back("Enabled must be 0 or 1");
     }
     if (ini.GetString(kSection, "Host", &text) && !text.empty()) s.host = text;
-    if (ini.GetString(kSection, "Client id", &text) && !text.empty())
-        s.clientId = SafeTopicLevel(text);
+    if (ini.GetString(kSection, "Client id", &text) && !text.empty()) {
+        if (text.size() <= kLongestClientId)
+            s.clientId = SafeTopicLevel(text);
+        else
+            s.problems.push_back("Client id must be 1 to 256 characters");
+    }
     if (ini.GetString(kSection, "Topic prefix", &text) && !text.empty()) {
         // The prefix may have levels of its own, but no wildcards and no empty levels.
         std::string prefix;
@@ -70,7 +78,11 @@ MqttSettings InterpretMqttSettings(const IniText& ini, const std::string& hostNa
             if (!level.empty()) prefix += (prefix.empty() ? "" : "/") + level;
             start = slash + 1;
         }
-        if (!prefix.empty()) s.topicPrefix = prefix;
+        // Topics starting with $ are the broker's own: it takes the messages and drops them.
+        if (!prefix.empty() && prefix[0] == '$')
+            s.problems.push_back("Topic prefix must not start with $");
+        else if (!prefix.empty())
+            s.topicPrefix = prefix;
     }
     ini.GetString(kSection, "Username", &s.username);
     ini.GetString(kSection, "Password file", &s.passwordFile);
@@ -106,7 +118,15 @@ MqttSettings ReadMqttSettings(const std::string& path, const std::string& hostNa
     return InterpretMqttSettings(ini, hostName, comPort);
 }
 
+bool FileReadable(const std::string& path) {
+    // A folder opens for reading here and fails only at the first read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return static_cast<bool>(std::ifstream(path, std::ios::binary));
+}
+
 bool ReadPasswordFile(const std::string& path, std::string* password) {
+    if (!FileReadable(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;

@@ -29,6 +29,9 @@ MqttSettings InterpretMqttSettings(const IniText& ini, const std::string& hostNa
 // The same from the file; a missing file or section leaves the publisher off.
 MqttSettings ReadMqttSettings(const std::string& path, const std::string& hostName, int comPort);
 
+// Whether `path` can be opened for reading as a file (a folder cannot).
+bool FileReadable(const std::string& path);
+
 // The first line of the password file, without its line end. False when the file
 // cannot be read.
 bool ReadPasswordFile(const std::string& path, std::string* password);

@@ -82,6 +82,7 @@ std::string IdentityJson(const IdentityValues& id) {
     const json j = {{"schema", kPayloadSchema},
                     {"station", id.station},
                     {"version", id.version},
+                    {"host", id.host},
                     {"port", id.port},
                     {"baud", id.baud},
                     {"ccd_type", id.ccdType},

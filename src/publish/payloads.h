@@ -45,6 +45,7 @@ std::string AlarmJson(AlarmKind kind, const SampleValues& s);
 struct IdentityValues {
     std::string station;  // program name
     std::string version;
+    std::string host;  // the machine's host name
     int port = 0;
     long baud = 0;
     std::string masterModel, slaveModel;  // empty when the pair did not say

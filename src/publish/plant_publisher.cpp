@@ -2,9 +2,9 @@
 
 #include <mqtt/async_client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <utility>
 
@@ -26,6 +26,7 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(250);
 constexpr auto kLongestRetry = std::chrono::seconds(5);
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
 constexpr auto kGoodbyeWait = std::chrono::seconds(1);
+constexpr auto kLibraryFullWait = std::chrono::milliseconds(20);
 
 // MQTT 3.1.1 CONNACK codes for a refused login.
 constexpr int kBadUserOrPassword = 4;
@@ -40,7 +41,7 @@ std::string AfterPrefix(const std::string& line, const std::string& prefix) {
 }  // namespace
 
 PlantPublisher::PlantPublisher(MqttSettings settings, Options options)
-    : settings_(std::move(settings)), options_(std::move(options)) {}
+    : settings_(std::move(settings)), options_(std::move(options)), hostName_(LocalHostName()) {}
 
 PlantPublisher::~PlantPublisher() { Stop(); }
 
@@ -50,7 +51,9 @@ std::string PlantPublisher::Topic(const std::string& leaf) const {
 
 void PlantPublisher::Start() {
     if (worker_.joinable()) return;
-    for (const std::string& problem : settings_.problems) LogLine("setting ignored: " + problem);
+    if (options_.logToStderr)
+        for (const std::string& problem : settings_.problems)
+            LogLine("setting ignored: " + problem);
     if (!settings_.problems.empty()) SetState("MQTT: bad setting: " + settings_.problems.front());
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -65,7 +68,29 @@ void PlantPublisher::Stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) return;
+    worker_.join();
+    GiveUpWaiting();
+    if (options_.logToStderr && unpublished_ > 0)
+        LogLine("MQTT: " + std::to_string(unpublished_) + " messages not published");
+}
+
+void PlantPublisher::GiveUpWaiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unpublished_ += queue_.size();
+    queue_.clear();
+    for (auto& [topic, r] : retained_) {
+        if (r.pending) ++unpublished_;
+        r.pending = false;
+    }
+    retainedPending_ = false;
+}
+
+bool PlantPublisher::AllSentLocked() const {
+    if (!queue_.empty() || inFlight_ != 0) return false;
+    for (const auto& [topic, r] : retained_)
+        if (r.pending) return false;
+    return true;
 }
 
 bool PlantPublisher::Drain(double seconds) {
@@ -73,7 +98,7 @@ bool PlantPublisher::Drain(double seconds) {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (online_ && queue_.empty() && !retainedDirty_) return true;
+            if (online_ && AllSentLocked()) return true;
             if (stopping_ || !worker_.joinable()) return false;
         }
         if (Clock::now() >= end) return false;
@@ -86,14 +111,17 @@ std::string PlantPublisher::StateText() const {
     return state_;
 }
 
-void PlantPublisher::SetState(const std::string& text) {
+void PlantPublisher::SetState(const std::string& text, const std::string& detail) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_ == text) return;
         state_ = text;
-        ++stateGeneration_;
+        // A listener that never comes keeps only the latest few.
+        constexpr std::size_t kUndeliveredKept = 16;
+        undelivered_.push_back(text);
+        if (undelivered_.size() > kUndeliveredKept) undelivered_.pop_front();
     }
-    LogLine(text);
+    if (options_.logToStderr) LogLine(detail.empty() ? text : text + " (" + detail + ")");
 }
 
 void PlantPublisher::SetStateListener(std::function<void(const std::string&)> listener) {
@@ -101,14 +129,13 @@ void PlantPublisher::SetStateListener(std::function<void(const std::string&)> li
 }
 
 void PlantPublisher::DeliverState() {
-    std::string text;
+    std::deque<std::string> texts;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stateGeneration_ == deliveredGeneration_) return;
-        deliveredGeneration_ = stateGeneration_;
-        text = state_;
+        if (!listener_) return;
+        texts.swap(undelivered_);
     }
-    if (listener_) listener_(text.substr(0, kStatusMax));
+    for (const std::string& text : texts) listener_(text.substr(0, kStatusMax));
 }
 
 // ---- station thread ------------------------------------------------------------------------
@@ -133,8 +160,10 @@ void PlantPublisher::Enqueue(const std::string& leaf, std::string payload) {
 void PlantPublisher::SetRetained(const std::string& leaf, std::string payload) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        retained_[Topic(leaf)] = std::move(payload);
-        retainedDirty_ = true;
+        Retained& r = retained_[Topic(leaf)];
+        r.payload = std::move(payload);
+        r.pending = true;
+        retainedPending_ = true;
     }
     wake_.notify_one();
 }
@@ -162,6 +191,7 @@ void PlantPublisher::ParameterSetsSent() {
 void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
     IdentityValues id;
     id.station = options_.station;
+    id.host = hostName_;
     id.version = options_.version;
     id.port = rs232port;
     id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? BaudRateOf(rs232baudrate) : 0;
@@ -286,7 +316,7 @@ void PlantPublisher::Run() {
         SetState("MQTT: password file cannot be read");
         return;
     }
-    if (!settings_.caFile.empty() && !std::ifstream(settings_.caFile)) {
+    if (!settings_.caFile.empty() && !FileReadable(settings_.caFile)) {
         SetState("MQTT: CA file cannot be read");
         return;
     }
@@ -317,15 +347,36 @@ void PlantPublisher::Run() {
         }
         options = builder.finalize();
     } catch (const std::exception& e) {
-        SetState("MQTT: bad broker address " + where);
-        LogLine(e.what());
+        SetState("MQTT: bad broker address " + where, e.what());
         return;
     }
     password.assign(password.size(), '\0');
 
+    // What the client library took: each message counts as published once its token says
+    // it went out, as unpublished when the token failed or never completed.
+    std::deque<mqtt::delivery_token_ptr> taken;
+    auto settle = [&](bool final) {
+        for (auto it = taken.begin(); it != taken.end();) {
+            bool done = false, delivered = false;
+            try {
+                done = delivered = (*it)->try_wait();
+            } catch (const mqtt::exception&) {
+                done = true;
+            }
+            if (!done && !final) {
+                ++it;
+                continue;
+            }
+            ++(delivered ? published_ : unpublished_);
+            it = taken.erase(it);
+        }
+        std::lock_guard<std::mutex> hold(mutex_);
+        inFlight_ = taken.size();
+    };
     auto publish = [&](const std::string& topic, const std::string& payload, bool retained) {
-        client->publish(topic, payload.data(), payload.size(), qos, retained);
-        ++published_;
+        taken.push_back(client->publish(topic, payload.data(), payload.size(), qos, retained));
+        std::lock_guard<std::mutex> hold(mutex_);
+        inFlight_ = taken.size();
     };
 
     mqtt::token_ptr connecting;
@@ -347,6 +398,7 @@ void PlantPublisher::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         lock.unlock();
+        settle(false);
         const bool connected = client->is_connected();
         if (!connected && wasOnline) {
             wasOnline = false;
@@ -361,12 +413,11 @@ void PlantPublisher::Run() {
             } catch (const mqtt::exception& e) {
                 const int code = e.get_reason_code() ? e.get_reason_code() : e.get_return_code();
                 if (code == kBadUserOrPassword || code == kNotAuthorised)
-                    SetState("MQTT: broker refused user or password");
+                    SetState("MQTT: broker refused user or password", e.what());
                 else if (tls)
-                    SetState("MQTT: no TLS connection to " + where);
+                    SetState("MQTT: no TLS connection to " + where, e.what());
                 else
-                    SetState("MQTT: broker " + where + " unreachable");
-                LogLine(e.what());
+                    SetState("MQTT: broker " + where + " unreachable", e.what());
             }
             connecting.reset();
             nextTry = Clock::now() + retry;
@@ -376,12 +427,14 @@ void PlantPublisher::Run() {
             try {
                 connecting = client->connect(options);
             } catch (const mqtt::exception& e) {
-                SetState("MQTT: broker " + where + " unreachable");
-                LogLine(e.what());
+                SetState("MQTT: broker " + where + " unreachable", e.what());
                 nextTry = Clock::now() + retry;
             }
         }
 
+        // The client library holds only so many messages; while it is full (a broker
+        // slow to take a backlog, or one that is going away) the rest wait in the queue.
+        bool libraryFull = false;
         if (connected) {
             try {
                 if (!wasOnline) {
@@ -391,7 +444,8 @@ void PlantPublisher::Run() {
                     publish(Topic("status"), "online", true);
                     {
                         std::lock_guard<std::mutex> hold(mutex_);
-                        retainedDirty_ = true;
+                        retainedPending_ = true;
+                        for (auto& [topic, r] : retained_) r.pending = true;
                     }
                     wasOnline = true;
                     online_ = true;
@@ -399,27 +453,39 @@ void PlantPublisher::Run() {
                     // The drop count goes out as soon as the broker is back.
                     sendHealth();
                 }
-                std::map<std::string, std::string> retained;
-                {
+                for (;;) {
+                    Message m;
+                    {
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        auto next = std::find_if(retained_.begin(), retained_.end(),
+                                                 [](const auto& r) { return r.second.pending; });
+                        retainedPending_ = next != retained_.end();
+                        if (!retainedPending_) break;
+                        m = {next->first, next->second.payload};
+                    }
+                    publish(m.topic, m.payload, true);
                     std::lock_guard<std::mutex> hold(mutex_);
-                    if (retainedDirty_) retained = retained_;
-                    retainedDirty_ = false;
+                    // Unless a newer payload came meanwhile, this one has gone.
+                    Retained& r = retained_[m.topic];
+                    if (r.payload == m.payload) r.pending = false;
                 }
-                for (const auto& [topic, payload] : retained) publish(topic, payload, true);
                 SendQueued([&](const Message& m) { publish(m.topic, m.payload, false); });
                 if (Clock::now() - lastHealth >= healthPeriod) sendHealth();
-            } catch (const mqtt::exception& e) {
-                // Mostly a broker that went away a moment ago; the next pass notices.
-                LogLine(e.what());
-                std::lock_guard<std::mutex> hold(mutex_);
-                retainedDirty_ = true;
+            } catch (const mqtt::exception&) {
+                // Mostly a full library or a broker that went away a moment ago: what was
+                // not taken waits, and the next pass tries again or notices the loss.
+                libraryFull = true;
             }
         }
 
         lock.lock();
         if (stopping_) break;
+        if (libraryFull) {
+            wake_.wait_for(lock, kLibraryFullWait, [this] { return stopping_; });
+            continue;
+        }
         wake_.wait_for(lock, kIdleWait, [this] {
-            return stopping_ || ((retainedDirty_ || !queue_.empty()) && online_);
+            return stopping_ || ((retainedPending_ || !queue_.empty()) && online_);
         });
     }
     lock.unlock();
@@ -427,12 +493,17 @@ void PlantPublisher::Run() {
     if (client->is_connected()) {
         try {
             SendQueued([&](const Message& m) { publish(m.topic, m.payload, false); });
+        } catch (const mqtt::exception&) {
+            // What the library did not take is counted with the rest of the queue.
+        }
+        try {
             client->publish(Topic("status"), "offline", 7, qos, true)->wait_for(kGoodbyeWait);
             client->disconnect(kGoodbyeWait)->wait_for(kGoodbyeWait * 2);
         } catch (const mqtt::exception& e) {
-            LogLine(e.what());
+            if (options_.logToStderr) LogLine(e.what());
         }
     }
+    settle(true);
     online_ = false;
     SetState("MQTT: off");
 }

@@ -33,6 +33,9 @@ public:
         std::string version;
         std::size_t queueLimit = kDefaultQueueLimit;
         double linkPeriodSeconds = kLinkPeriodSeconds;
+        // Each state change also goes to standard error as it happens ("kvex mqtt: ...").
+        // A tool that says the changes itself through the state listener turns it off.
+        bool logToStderr = true;
     };
 
     PlantPublisher(MqttSettings settings, Options options);
@@ -43,12 +46,14 @@ public:
     // Starts the client thread and returns at once; connecting happens there.
     void Start();
     // Sends "offline", disconnects and ends the client thread. Waits at most a few
-    // seconds, also when the broker is gone.
+    // seconds, also when the broker is gone. What never reached the broker by then (still
+    // queued, a retained topic not sent, or taken by the client library and not
+    // delivered) joins Unpublished().
     void Stop();
 
-    // Waits until everything handed over so far is with the broker's client, at most
-    // `seconds`; false when the broker was not reached in that time. For a tool that
-    // ends soon after its last sample.
+    // Waits until everything handed over so far has gone to the broker, at most
+    // `seconds`; false when that did not happen in time. For a tool that ends soon
+    // after its last sample.
     bool Drain(double seconds);
 
     // "<prefix>/<client id>/<leaf>".
@@ -57,13 +62,17 @@ public:
     // The broker state as the status line shows it; thread-safe.
     std::string StateText() const;
     bool Online() const { return online_; }
-    // Messages that could not be published (queue full while the broker was away).
+    // Messages that never reached the broker: let go from a full queue, refused or lost
+    // by the client library, and after Stop whatever was still waiting.
     uint64_t Unpublished() const { return unpublished_; }
+    // Messages the broker's connection took (QoS 0: written to it; QoS 1: acknowledged).
     uint64_t Published() const { return published_; }
     uint64_t SamplesSeen() const { return samples_; }
 
-    // Called on the station's thread, from within the link's reports, with the new
-    // state text whenever it changed (the station shows it in its status line).
+    // Called on the station's thread with each state text, once per change and in order
+    // (the station shows it in its status line). DeliverState hands over the changes
+    // since its last call; the link's reports call it, and so may anyone else on that
+    // thread (the station's view timer, a tool at its end).
     void SetStateListener(std::function<void(const std::string&)> listener);
     void DeliverState();
 
@@ -90,12 +99,23 @@ private:
         std::string payload;
     };
 
+    // A retained topic's latest payload and whether it still has to go out.
+    struct Retained {
+        std::string payload;
+        bool pending = true;
+    };
+
     void Enqueue(const std::string& leaf, std::string payload);
     void SetRetained(const std::string& leaf, std::string payload);
-    void SetState(const std::string& text);
+    // A new state: said once (standard error, the listener), `detail` on standard error only.
+    void SetState(const std::string& text, const std::string& detail = {});
     // Publishes the queue from its head until it is empty; a message `send` throws on
     // stays at the head.
     void SendQueued(const std::function<void(const Message&)>& send);
+    // Whether nothing handed over is left to go out.
+    bool AllSentLocked() const;
+    // After the client thread ended: what is still waiting will never go.
+    void GiveUpWaiting();
     void Run();
     LinkHealth Health(double seconds, uint64_t samplesBefore) const;
 
@@ -105,12 +125,13 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Message> queue_;
-    std::map<std::string, std::string> retained_;  // topic -> latest payload
-    bool retainedDirty_ = false;
+    std::map<std::string, Retained> retained_;  // by topic
+    bool retainedPending_ = false;              // one of them (or all, after a reconnect)
     bool stopping_ = false;
     std::string state_ = "MQTT: connecting...";
-    std::optional<LinkCounters> counters_;  // the link's latest report
-    uint64_t stateGeneration_ = 1;
+    std::deque<std::string> undelivered_{state_};  // state changes the listener has not had
+    std::optional<LinkCounters> counters_;         // the link's latest report
+    std::size_t inFlight_ = 0;  // taken by the client library, outcome not known yet
 
     std::atomic<bool> online_{false};
     std::atomic<uint64_t> unpublished_{0};
@@ -121,10 +142,9 @@ private:
 
     // Station thread only.
     std::function<void(const std::string&)> listener_;
-    uint64_t deliveredGeneration_ = 0;
     std::optional<bool> lastInTolerance_;
     double lastSampleTime_ = -1e300;
-    std::string masterModel_, slaveModel_;
+    const std::string hostName_;
 
     std::thread worker_;
 };

@@ -10,6 +10,7 @@
 #include "link/link_counters.h"
 #include "platform/platform_panels.h"
 #include "station/callbacks.h"
+#include "station/startup.h"
 
 namespace kvex {
 
@@ -100,7 +101,9 @@ int CC_BTNLinkReset(int, int, int event, void*, int, int) {
 }
 
 int CC_TIMERLink(int, int, int event, void*, int, int) {
-    if (event == EVENT_TIMER_TICK) RefreshLinkViews();
+    if (event != EVENT_TIMER_TICK) return 0;
+    RefreshLinkViews();
+    ShowPlantPublisherState();
     return 0;
 }
 

@@ -36,4 +36,8 @@ void StopPlantPublisher() {
 
 PlantPublisher* ActivePlantPublisher() { return g_publisher.get(); }
 
+void ShowPlantPublisherState() {
+    if (g_publisher) g_publisher->DeliverState();
+}
+
 }  // namespace kvex

@@ -26,6 +26,9 @@ void StartPlantPublisher();
 void StopPlantPublisher();
 // The running publisher, nullptr when publishing is off.
 PlantPublisher* ActivePlantPublisher();
+// A change of the broker's state, shown on both faces' status lines. The link's reports
+// show it too; the Link view's timer calls this twice a second for the quiet times.
+void ShowPlantPublisherState();
 
 // Start values, identity texts, logo, settings file and the first panel fill.
 void InitVars();

@@ -10,6 +10,7 @@
 #include "link/com232.h"
 #include "link/frame.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/reconnect.h"
 #include "platform/platform_dialogs.h"
@@ -159,13 +160,14 @@ int GetRecorderData(int32_t rec[8]) {
     FlushBoth(rs232port);
 
     if (replied) {
-        CopyPPtoRAWVars(Code(Command::RecorderValues));
+        TakeSampleReply(Code(Command::RecorderValues));
         const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
         std::memcpy(rec, values, sizeof values);
         return 1;
     }
     if (heardOther) return 0;
     timeout_flag = 1;
+    Events().MeasurementTimedOut();
     return -1;
 }
 

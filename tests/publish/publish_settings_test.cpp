@@ -65,12 +65,21 @@ TEST(MqttSettings, BadValuesKeepTheirDefaultsAndAreNamed) {
         {"Sample interval = -1", "Sample interval must be 0 to 86400 seconds"},
         {"Sample interval = soon", "Sample interval must be 0 to 86400 seconds"},
         {"Enabled = yes", "Enabled must be 0 or 1"},
+        {"Client id = $LONG", "Client id must be 1 to 256 characters"},
+        // The broker's own topics: it takes what is published there and drops it.
+        {"Topic prefix = $SYS", "Topic prefix must not start with $"},
+        {"Topic prefix = /$share/plant", "Topic prefix must not start with $"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);
-        const MqttSettings s = Read(std::string("[MQTT]\r\n") + c.line + "\r\n");
+        std::string line = c.line;
+        const size_t at = line.find("$LONG");
+        if (at != std::string::npos) line.replace(at, 5, std::string(257, 'x'));
+        const MqttSettings s = Read("[MQTT]\r\n" + line + "\r\n");
         ASSERT_EQ(s.problems.size(), 1u);
         EXPECT_EQ(s.problems[0], c.problem);
+        EXPECT_EQ(s.clientId, "press-2-COM3");
+        EXPECT_EQ(s.topicPrefix, "kvex");
         EXPECT_EQ(s.port, 1883);
         EXPECT_EQ(s.qos, 0);
         EXPECT_EQ(s.sampleInterval, 0);
@@ -97,6 +106,10 @@ TEST(MqttSettings, TopicLevelsCannotCarryWildcards) {
         EXPECT_EQ(s.topicPrefix, c.prefix);
     }
     EXPECT_EQ(InterpretMqttSettings(IniText(), "host/+#", 1).clientId, "host___-COM1");
+    // The longest id taken, and a $ that does not start a topic.
+    const std::string longest(256, 'y');
+    EXPECT_EQ(Read("[MQTT]\r\nClient id = " + longest + "\r\n").clientId, longest);
+    EXPECT_EQ(Read("[MQTT]\r\nClient id = $line\r\nTopic prefix = a/$b\r\n").topicPrefix, "a/$b");
 }
 
 TEST(MqttSettings, PasswordComesFromTheFirstLineOfItsFile) {
@@ -108,6 +121,9 @@ TEST(MqttSettings, PasswordComesFromTheFirstLineOfItsFile) {
     std::remove(path.c_str());
     password = "unchanged";
     EXPECT_FALSE(ReadPasswordFile(path, &password));
+    EXPECT_EQ(password, "unchanged");
+    // A folder opens for reading, but it is no password file.
+    EXPECT_FALSE(ReadPasswordFile(testing::TempDir(), &password));
     EXPECT_EQ(password, "unchanged");
 }
 

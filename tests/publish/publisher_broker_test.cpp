@@ -76,6 +76,7 @@ TEST_F(PublisherAtBroker, LateSubscriberGetsRetainedStatusIdentityAndParams) {
     const json id = json::parse(late.On(T("identity")).back().payload);
     EXPECT_EQ(id["schema"], 1);
     EXPECT_EQ(id["version"], "V3.14");
+    EXPECT_EQ(id["host"], LocalHostName());
     EXPECT_EQ(id["port"], 1);
     EXPECT_EQ(id["master"]["hardware"], hwtypeA);
     EXPECT_EQ(id["slave"]["hardware"], hwtypeB);
@@ -93,6 +94,74 @@ TEST_F(PublisherAtBroker, LateSubscriberGetsRetainedStatusIdentityAndParams) {
     SendParameters();
     ASSERT_TRUE(late.WaitMatch(T("params"),
                                [](const json& p) { return p["PARA0"]["um-Setpoint"] == 61234; }));
+}
+
+// A retained topic goes out when it changes, not again with every other one.
+TEST_F(PublisherAtBroker, IdentityAndParameterSetsGoOutOnceForEachChange) {
+    Broker broker;
+    ASSERT_TRUE(broker.Start());
+    Subscriber plant(broker.port(), "kvex/#");
+    StartPublisher(Settings(broker.port()));
+    ASSERT_EQ(GetHARDWAREInfo(1), 1) << szStatus;  // before the broker is reached
+    ASSERT_TRUE(WaitFor([&] { return pub->Online(); }));
+    target = 1;
+    GetParameters();
+    ASSERT_TRUE(plant.WaitCount(T("params"), 1));
+    SendParameters();
+    ASSERT_TRUE(plant.WaitCount(T("params"), 2));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(plant.On(T("identity")).size(), 1u);
+    EXPECT_EQ(plant.On(T("params")).size(), 2u);
+    EXPECT_EQ(plant.On(T("status")).size(), 1u);
+}
+
+// Each change of the broker's state reaches the listener once, in order, and standard
+// error once: also while the station asks for it at every report.
+TEST_F(PublisherAtBroker, EachStateChangeIsSaidOnce) {
+    Broker broker;  // not running yet
+    std::vector<std::string> said;
+    PlantPublisher::Options o;
+    pub = std::make_unique<PlantPublisher>(Settings(broker.port()), o);
+    pub->SetStateListener([&](const std::string& text) { said.push_back(text); });
+    StationObservers().Add(pub.get());
+    testing::internal::CaptureStderr();
+    pub->Start();
+    const std::string where = "127.0.0.1:" + std::to_string(broker.port());
+    auto measureUntil = [&](const std::function<bool()>& done) {
+        return WaitFor([&] {
+            ReadSample(8);
+            return done();
+        });
+    };
+    EXPECT_TRUE(
+        measureUntil([&] { return pub->StateText().find("unreachable") != std::string::npos; }));
+    ASSERT_TRUE(broker.Start());
+    EXPECT_TRUE(measureUntil([&] { return pub->Online(); }));
+    broker.Kill();
+    EXPECT_TRUE(measureUntil([&] { return !pub->Online(); }));
+    ASSERT_TRUE(broker.Start());
+    EXPECT_TRUE(WaitFor([&] { return pub->Online(); }, 10000ms));
+    StationObservers().Remove(pub.get());
+    pub->Stop();
+    pub->DeliverState();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    const std::vector<std::string> wanted = {
+        "MQTT: connecting...", "MQTT: broker " + where + " unreachable",
+        "MQTT: broker " + where + " online", "MQTT: broker " + where + " lost, retrying"};
+    ASSERT_GE(said.size(), wanted.size() + 2) << err;
+    EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), said.begin())) << err;
+    EXPECT_EQ(said[said.size() - 2], "MQTT: broker " + where + " online");
+    EXPECT_EQ(said.back(), "MQTT: off");
+    for (size_t i = 1; i < said.size(); ++i) EXPECT_NE(said[i], said[i - 1]) << i;
+    // Standard error has the same changes, one line each (besides the count of messages
+    // a killed broker took with it, which is no state).
+    size_t lines = 0;
+    for (size_t at = err.find("kvex mqtt: "); at != std::string::npos;
+         at = err.find("kvex mqtt: ", at + 1))
+        if (err.compare(err.find('\n', at) - 22, 22, "messages not published") != 0) ++lines;
+    EXPECT_EQ(lines, said.size() - 1) << err;  // all but the start's "connecting..."
+    pub.reset();
 }
 
 TEST_F(PublisherAtBroker, KilledStationLeavesOfflineAsItsLastWill) {
@@ -314,6 +383,7 @@ TEST_F(PublisherAtBroker, LoginWithPasswordFile) {
         {"right.pw", nullptr},
         {"wrong.pw", "MQTT: broker refused user or password"},
         {"missing.pw", "MQTT: password file cannot be read"},
+        {".", "MQTT: password file cannot be read"},  // the folder
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -343,6 +413,7 @@ TEST_F(PublisherAtBroker, TlsWithTheBrokersCaOnly) {
         {broker.ForeignCa(),
          "MQTT: no TLS connection to 127.0.0.1:" + std::to_string(broker.port())},
         {broker.Path("missing.crt"), "MQTT: CA file cannot be read"},
+        {broker.Path("."), "MQTT: CA file cannot be read"},  // a folder opens, but reads nothing
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.ca);
