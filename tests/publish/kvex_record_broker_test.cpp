@@ -166,9 +166,10 @@ TEST_F(KvexRecordMqtt, EveryMessageASilentBrokerNeverGotIsCountedAtTheEnd) {
     const auto rows = CsvRows(r.out);
     ASSERT_EQ(rows.size(), static_cast<size_t>(kSamples));
     long alarms = 0;
+    constexpr size_t kInTolerance = 9;  // the csv column
     for (size_t i = 0; i < rows.size(); ++i) {
-        const bool in = rows[i].back() == "1";
-        if (i == 0 ? !in : in != (rows[i - 1].back() == "1")) ++alarms;
+        const bool in = rows[i].at(kInTolerance) == "1";
+        if (i == 0 ? !in : in != (rows[i - 1].at(kInTolerance) == "1")) ++alarms;
     }
     EXPECT_EQ(NotPublished(r.err), kSamples + alarms + 2) << r.err;
     EXPECT_EQ(Occurrences(r.err, "messages not published"), 1u) << r.err;

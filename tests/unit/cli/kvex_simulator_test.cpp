@@ -214,7 +214,7 @@ TEST_F(KvexTest, RecordOnAFullDiskEndsOnAWholeLineAndCountsTheLostLines) {
         size_t headerLines;
         std::function<bool(const std::string&)> whole;  // a data line as it must be
     } formats[] = {
-        {"csv", 1, [](const std::string& l) { return Split(l, ',').size() == 10; }},
+        {"csv", 1, [](const std::string& l) { return Split(l, ',').size() == 11; }},
         {"jsonl", 0,
          [](const std::string& l) {
              const auto j = nlohmann::json::parse(l, nullptr, false);

@@ -245,7 +245,7 @@ TEST_F(ReportPdf, KvexRecordWritesTheReportOfItsSamplesAndTheChecksumOfItsFile) 
         std::vector<std::string> f;
         std::istringstream cells(line);
         for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
-        ASSERT_EQ(f.size(), 10u) << line;
+        ASSERT_EQ(f.size(), 11u) << line;
         const double v = std::stod(f[3]);
         sum += v;
         min = std::min(min, v);
