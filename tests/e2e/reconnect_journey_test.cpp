@@ -92,8 +92,10 @@ TEST_F(Reconnecting, VideoSaysEachTryAndGoesOnOnceTheTerminalIsBack) {
         void VideoCycleReceived() override { cycles.push_back(Timer()); }
     } told;
     StationObservers().Add(&told);
-    TakeTheSensorAway(1.0, 2.5);
-    After(9.0, [this] { Click(pPA, PA_BTNSTOP); });
+    // Away long enough for two failed tries even when a loaded machine notices the loss
+    // a couple of seconds late (tries 0.5, 1.5 and 3.5 s after it is noticed).
+    TakeTheSensorAway(1.0, 5.0);
+    After(12.0, [this] { Click(pPA, PA_BTNSTOP); });
     Click(pPA, PA_BTNVIDEO);  // returns once STOP ended the loop
     StopTimers();
     StationObservers().Remove(&told);
