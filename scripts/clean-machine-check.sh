@@ -174,21 +174,24 @@ step "stage 2: fresh root, apt-get install ./$(basename "$deb")"
 root2="$work/install-root"
 new_root "$root2"
 cp "$deb" "$root2/root/"
-in_root "$root2" "export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
+in_root "$root2" "cd /root && export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
     apt-get install -y -qq --no-install-recommends ./$(basename "$deb") >/dev/null"
 
 step "stage 2: the installed station, offscreen against the simulated pair"
 # The installed station keeps its settings under the user's configuration folder.
 in_root "$root2" "mkdir -p /root/.config/kvex-zr-ms-scope &&
     printf '[PORTS]\r\nCOM1 = simulator\r\n\r\n' >/root/.config/kvex-zr-ms-scope/ZR-MS-Scope.ini"
-in_root "$root2" "cd /root && QT_QPA_PLATFORM=offscreen kvex-zr-ms-scope 2>/root/station.err &
+# A login session has its own runtime folder; the offscreen platform cannot raise a
+# window and says so, which is not the station's fault.
+in_root "$root2" "cd /root && mkdir -m 700 -p /run/user/0 && export XDG_RUNTIME_DIR=/run/user/0 &&
+    { QT_QPA_PLATFORM=offscreen kvex-zr-ms-scope 2>/root/station.err & }
     pid=\$!
     sleep $smoke_seconds
     kill -0 \$pid || { echo 'the station ended by itself' >&2; cat /root/station.err >&2; exit 1; }
     kill -TERM \$pid
     code=0; wait \$pid || code=\$?
     if [ \$code -ne 0 ]; then echo \"the station exited \$code when closed\" >&2; cat /root/station.err >&2; exit 1; fi
-    if [ -s /root/station.err ]; then echo 'the station wrote to standard error:' >&2; cat /root/station.err >&2; exit 1; fi
+    if grep -v -x 'This plugin does not support raise()' /root/station.err | grep -q .; then echo 'the station wrote to standard error:' >&2; cat /root/station.err >&2; exit 1; fi
     echo 'station: ran and closed cleanly'"
 
 step "stage 2: kvex --port simulator identify"

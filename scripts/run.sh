@@ -43,7 +43,10 @@ fi
 
 # Smoke run: what a user would see go wrong at start, without a screen.
 err="$(mktemp)"
-trap 'rm -f "$err"' EXIT
+runtime="$(mktemp -d)"
+trap 'rm -rf "$err" "$runtime"' EXIT
+# A login session has its own runtime folder; a bare shell (a container, CI) may not.
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$runtime}"
 QT_QPA_PLATFORM=offscreen "$demo/kvex-zr-ms-scope" 2>"$err" &
 pid=$!
 for ((i = 0; i < smoke * 10; i++)); do
@@ -64,7 +67,8 @@ if [ "$code" -ne 0 ]; then
     cat "$err" >&2
     exit 1
 fi
-if [ -s "$err" ]; then
+# The offscreen platform cannot raise a window and says so; that is not the station's.
+if grep -v -x "This plugin does not support raise()" "$err" | grep -q .; then
     echo "smoke: the station wrote to standard error:" >&2
     cat "$err" >&2
     exit 1
