@@ -88,15 +88,8 @@ private:
 // The value column (value_mm) of each CSV line after the header.
 std::vector<double> CsvValues(const std::string& csv) {
     std::vector<double> values;
-    std::istringstream in(csv);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    for (const auto& cells : CsvRows(csv))
         if (cells.size() > 3) values.push_back(std::stod(cells[3]));
-    }
     return values;
 }
 
