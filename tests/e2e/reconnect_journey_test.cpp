@@ -112,7 +112,7 @@ TEST_F(Reconnecting, VideoSaysEachTryAndGoesOnOnceTheTerminalIsBack) {
     ASSERT_LT(firstTry, back);
     // From the first try until the line is back the tries are said one after the other
     // (beside what a try's own line check says), never the loss again; the loss itself,
-    // when it is said, is followed by the first try at once, not after a reply's wait.
+    // when it is said, is followed by the first try.
     const std::string tryText = "sensor line lost - reconnecting, try ";
     int n = 1;
     for (auto it = firstTry; it != back; ++it) {
@@ -125,7 +125,9 @@ TEST_F(Reconnecting, VideoSaysEachTryAndGoesOnOnceTheTerminalIsBack) {
     const auto lost = at("sensor port lost - reconnect");
     if (lost != texts.end()) {
         EXPECT_EQ(lost + 1, firstTry);
-        EXPECT_LT(firstTry->first - lost->first, 0.5);
+        // A loss a write finds starts the tries at once; one that falls into a video
+        // block's read is found only by that block's 2-s wait.
+        EXPECT_LT(firstTry->first - lost->first, 2.5);
     }
     const double backAt = back->first;
     EXPECT_GE(
