@@ -30,7 +30,7 @@ QString Canonical(const std::string& path) { return QFileInfo(toQ(path)).canonic
 
 }  // namespace
 
-int QtProvider::ComPortsPopup(int* port, std::string* device) {
+int QtProvider::portsPopup(int* port, std::string* device) {
     QDialog dlg(QApplication::activeWindow());
     dlg.setObjectName(QStringLiteral("portsDialog"));
     dlg.setWindowTitle(QStringLiteral("Serial ports"));
@@ -61,7 +61,7 @@ int QtProvider::ComPortsPopup(int* port, std::string* device) {
 
     std::vector<ComDeviceInfo> devices;
     auto fill = [&] {
-        devices = ListComDevices();
+        devices = listDevices();
         // Port numbers that reach each device now, by its resolved path.
         std::map<QString, QStringList> numbers;
         for (int n = 1; n <= 255; ++n) {
