@@ -2,8 +2,8 @@
 // callback is looked up by name when its event comes (registration may follow the load,
 // and a control discarded meanwhile gets nothing), a panel's installed callback wins over
 // the name in its resource, and a timer's callback never runs inside itself (a port's
-// callback is the serial-port model's). Each provider turns its own events into calls of this and says where its
-// controls and panels are.
+// callback is the serial-port model's). Each provider turns its own events into calls of
+// this and says where its controls and panels are.
 #pragma once
 
 #include <functional>

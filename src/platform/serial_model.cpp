@@ -24,7 +24,7 @@ bool ValidLine(const LineSettings& l) {
 struct SerialPorts::Port {
     int number = 0;
     uint64_t opening = 0;  // tells a port reopened inside its callback from the old one
-    std::unique_ptr<SerialDevice> device;
+    std::unique_ptr<PortDevice> device;
     LineSettings line;
     double timeout = kDefaultTimeout;
     size_t inCap = kDefaultInQueue;
@@ -383,7 +383,7 @@ bool SerialPorts::lost(int port) const {
     const Port* p = find(port);
     return p && p->lost;
 }
-SerialDevice* SerialPorts::device(int port) {
+PortDevice* SerialPorts::device(int port) {
     Port* p = find(port);
     return p ? p->device.get() : nullptr;
 }

@@ -37,9 +37,9 @@ enum class Fetch {
 };
 
 // One open device. Bytes only: the model keeps every queue and rule.
-class SerialDevice {
+class PortDevice {
 public:
-    virtual ~SerialDevice() = default;
+    virtual ~PortDevice() = default;
     // 0, or kComErrInvalidParameter when the device refuses the settings.
     virtual int setLine(const LineSettings& line) = 0;
     virtual void setCts(bool on) { (void)on; }
@@ -63,8 +63,8 @@ public:
     virtual ~SerialBackend() = default;
     struct Opened {
         SerialOpenCause cause = SerialOpenCause::Other;
-        std::unique_ptr<SerialDevice> device;  // set when opened
-        std::string osText;                    // the system's words for Other
+        std::unique_ptr<PortDevice> device;  // set when opened
+        std::string osText;                  // the system's words for Other
         // A back end that is told the code and words (a test's script) sets both.
         int code = 0;
         std::string detail;
@@ -157,7 +157,7 @@ public:
     int eventMask(int port) const;
     int eventChar(int port) const;
     bool lost(int port) const;
-    SerialDevice* device(int port);
+    PortDevice* device(int port);
 
     struct Port;
 

@@ -96,7 +96,7 @@ bool Executable(const std::string& path) {
 }  // namespace
 
 // A device of this back end: a terminal or the simulated pair.
-class ConsoleDevice : public SerialDevice {
+class ConsoleDevice : public PortDevice {
 public:
     ConsoleDevice(ConsoleProvider::Impl& d, int port, long baud);
     ~ConsoleDevice() override;

@@ -47,7 +47,7 @@ struct PeerPorts::Line {
 };
 
 // An open port's device: the line's bytes as they arrive, writes to its peer.
-class PeerPorts::Device : public SerialDevice {
+class PeerPorts::Device : public PortDevice {
 public:
     Device(PeerPorts& owner, Line& line) : owner_(owner), line_(line) { line_.open = this; }
     ~Device() override { line_.open = nullptr; }

@@ -82,7 +82,7 @@ std::string CanonicalPath(const QString& path) {
 
 // A device on QSerialPort. Qt reads the driver when the event loop serves the port's
 // read notifier; a read or a count asks the driver itself first.
-class QtSerialDevice : public SerialDevice {
+class QtSerialDevice : public PortDevice {
 public:
     QtSerialDevice(QtProvider& provider, int port, std::unique_ptr<QSerialPort> serial)
         : provider_(provider), port_(port), serial_(serial.release()) {
@@ -220,7 +220,7 @@ private:
 };
 
 // The simulated pair, paced in real time; a short tick hands its bytes over as they come.
-class QtPairDevice : public SerialDevice {
+class QtPairDevice : public PortDevice {
 public:
     QtPairDevice(QtProvider& provider, int port) : provider_(provider), port_(port) {
         // The request crosses the line at its rate too, or the demo would beat a real line.
