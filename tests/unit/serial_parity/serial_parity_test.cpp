@@ -483,3 +483,66 @@ TYPED_TEST(SerialParity, AWriteToALostPortFailsAndTheCallbackHearsOnce) {
 }
 
 }  // namespace
+
+// ---- roles -----------------------------------------------------------------------------------
+
+namespace {
+
+// The command-line tool's provider serves the loop, serial and system roles only; a call
+// to any other role fails as a call before installation does, and names the role.
+TEST(PlatformRoles, TheConsoleProviderInstallsLoopSerialAndSystemOnly) {
+    ConsoleProvider console;
+    InstallPlatformProvider(&console);
+    const PlatformServices& s = InstalledPlatformServices();
+    EXPECT_EQ(s.panels, nullptr);
+    EXPECT_EQ(s.dialogs, nullptr);
+    EXPECT_NE(s.loop, nullptr);
+    EXPECT_NE(s.serial, nullptr);
+    EXPECT_NE(s.system, nullptr);
+
+    EXPECT_EQ(MissingPlatformRole(), "");
+    EXPECT_GE(Timer(), 0.0);
+    EXPECT_EQ(GetInQLen(kPort), kComErrPortNotOpen);  // served: the port is just not open
+    EXPECT_EQ(MissingPlatformRole(), "");
+
+    EXPECT_EQ(LoadPanel(0, "layout.json", 1), -1);
+    EXPECT_EQ(MissingPlatformRole(), "panels");
+    std::string chosen;
+    EXPECT_EQ(FileSelectPopup(".", "a.ini", "*.ini", "Load", VAL_LOAD_BUTTON, &chosen),
+              VAL_NO_FILE_SELECTED);
+    EXPECT_EQ(MissingPlatformRole(), "dialogs");
+
+    InstallPlatformProvider(static_cast<ConsoleProvider*>(nullptr));
+    EXPECT_EQ(Timer(), 0.0);
+    EXPECT_EQ(MissingPlatformRole(), "loop");
+    EXPECT_EQ(ComWrt(kPort, "x", 1), kComErrPortNotOpen);
+    EXPECT_EQ(MissingPlatformRole(), "serial");
+}
+
+// The console loop runs until it is told to quit, as the other providers' loops do.
+TEST(PlatformRoles, TheConsoleLoopRunsUntilQuit) {
+    ConsoleProvider console;
+    InstallPlatformProvider(&console);
+    int passes = 0;
+    Pty pty;
+    ASSERT_EQ(console.OpenComConfig(kPort, pty.slave, 19200, 0, 8, 1, 512, 512), 0);
+    struct Ctx {
+        int* passes;
+    } ctx{&passes};
+    // The receive callback quits the loop once bytes come.
+    ASSERT_EQ(console.InstallComCallback(
+                  kPort, LWRS_RECEIVE, 1, 0,
+                  [](int, int, void* d) {
+                      ++*static_cast<Ctx*>(d)->passes;
+                      QuitUserInterface(7);
+                  },
+                  &ctx),
+              0);
+    ASSERT_EQ(::write(pty.master, "a", 1), 1);
+    EXPECT_EQ(RunUserInterface(), 7);
+    EXPECT_EQ(passes, 1);
+    console.closeAll();
+    InstallPlatformProvider(static_cast<ConsoleProvider*>(nullptr));
+}
+
+}  // namespace
