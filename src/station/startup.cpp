@@ -16,6 +16,7 @@
 #include "panels/logo.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "platform/platform_roles.h"
 #include "station/app_settings.h"
 #include "station/callbacks.h"
 #include "station/connect_popup.h"
@@ -157,7 +158,7 @@ int WinMainWithResource(const std::string& resourceFile) {
 }
 
 int StartStation(const std::string& resourceFile, int* connectResult) {
-    if (!CurrentPlatformProvider()) return -1;
+    if (!InstalledPlatformServices().panels) return -1;
 
     // Nothing is shown and nothing discarded when a panel is missing.
     for (const PanelEntry& p : kPanels) {

@@ -232,7 +232,8 @@ void QtProvider::Impl::watch(QWidget* w, int panel, int control) {
 
 // ---- construction ------------------------------------------------------------------------
 
-QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
+QtProvider::QtProvider()
+    : SerialPorts(static_cast<SerialBackend&>(*this)), d_(std::make_unique<Impl>()) {
     d_->self = this;
     d_->clock.start();
     d_->filter = std::make_unique<QtEventFilter>(d_.get());
@@ -252,10 +253,9 @@ QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
     }
 }
 
+PlatformServices QtProvider::services() { return PlatformServices{this, this, this, this, this}; }
+
 void QtProvider::setPortMap(std::map<int, std::string> map) { d_->portMap = std::move(map); }
-void QtProvider::setPortResolver(std::function<std::string(int)> resolver) {
-    d_->portResolver = std::move(resolver);
-}
 
 void QtProvider::setSerialByIdDir(std::function<std::string()> dir) {
     d_->serialByIdDir = std::move(dir);
