@@ -40,6 +40,10 @@ QString toQ(const std::string& s);
 std::string fromQ(const QString& s);
 QColor toColor(int rgb);
 
+struct QtCtrl;
+// Puts a control's caption above it (beside an LED) and follows its visibility.
+void PlaceCaption(QtCtrl& c);
+
 // Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
 constexpr int kWakeMs = 5;
 // Longest sleep a caller of ProcessSystemEventsFor may ask for, in seconds (the wake-up
