@@ -3,8 +3,9 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
-#include "display/thresholds.h"
-#include "display/units.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "display/bar_bands.h"
+#include "measure/bar_bands.h"
 
 namespace kvex {
 

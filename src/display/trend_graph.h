@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "display/trend_export.h"
+#include "measure/trend_export.h"
 
 namespace kvex {
 

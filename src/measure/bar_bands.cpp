@@ -1,7 +1,7 @@
-#include "display/bar_bands.h"
+#include "measure/bar_bands.h"
 
-#include "display/thresholds.h"
-#include "display/units.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 
 namespace kvex {
 
