@@ -12,8 +12,10 @@
 // --sim-per-byte (the sensor program writes each reply byte on its own, for
 // comparison), --json (one JSON object a line per measure on stdout: name, value, unit,
 // ratio, goal, met; the readable table goes to stderr).
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -544,6 +546,10 @@ void PacedRun(SimProcess& sim, double seconds) {
                 baud == 19200 ? "<= 0.025" : "", baud == 19200 ? cpu <= 0.025 : -1);
         AddRow("    median of the half-second windows",
                Fmt("%.2f %% of a core", 100 * r.cpuMedianWindow));
+        // Per sample, which a busy host moves less than the share.
+        const double cpuPerSample = r.replies > 0 ? r.cpu / r.replies : kNoRatio;
+        AddRow("    per sample", Fmt("%.0f us", 1e6 * cpuPerSample));
+        Measure("run_" + b + "_cpu_us_per_sample", 1e6 * cpuPerSample, "us", kNoRatio);
         if (bare.rate > 0) {
             const double bmed = Percentile(bareTurn, 0.5);
             AddRow("  bare QSerialPort client, same line", Fmt("%.1f /s", bare.rate),
@@ -569,8 +575,14 @@ void PacedRun(SimProcess& sim, double seconds) {
             AddRow("  bare C client (write, poll, read)", Fmt("%.1f /s", bareC.rate),
                    Fmt("%.1f %% of the cycle", 100 * bareC.rate / cycle));
             Measure("bare_c_client_" + b + "_samples_per_s", bareC.rate, "1/s", bareC.rate / cycle);
-            AddRow("    its CPU", Fmt("%.2f %% of a core", 100 * bareC.cpu));
+            AddRow("    its CPU", Fmt("%.2f %% of a core", 100 * bareC.cpu),
+                   Fmt("%.0f us a sample", 1e6 * bareC.cpu / bareC.rate));
             Measure("bare_c_client_" + b + "_cpu_share", bareC.cpu, "of a core", kNoRatio);
+            Measure("bare_c_client_" + b + "_cpu_us_per_sample", 1e6 * bareC.cpu / bareC.rate, "us",
+                    kNoRatio);
+            const double perSample = cpuPerSample / (bareC.cpu / bareC.rate);
+            AddRow("  station CPU a sample / C client's", Fmt("%.2f", perSample));
+            Measure("run_" + b + "_cpu_per_sample_vs_c_client", perSample, "ratio", perSample);
             AddRow("  station rate / C client's", Fmt("%.3f", rate / bareC.rate));
             Measure("run_" + b + "_rate_vs_c_client", rate / bareC.rate, "ratio",
                     rate / bareC.rate);
@@ -885,6 +897,29 @@ void Video(SimProcess& sim, double seconds) {
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
 }
 
+// The policy of every thread of this process: a bench run under `chrt` keeps the
+// sensor programs and the bare clients at its real-time priority, while the station
+// is confined as an ordinary process (a cpu quota applies to ordinary ones only).
+struct Policy {
+    int policy = SCHED_OTHER;
+    sched_param param{};
+};
+Policy OwnPolicy() {
+    Policy p;
+    p.policy = sched_getscheduler(0);
+    sched_getparam(0, &p.param);
+    return p;
+}
+void SetPolicyOfAllThreads(const Policy& p) {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid > 0) sched_setscheduler(tid, p.policy, &p.param);
+    }
+    closedir(dir);
+}
+
 // The station confined to `fraction` of one core by a cgroup of the bench's own (the
 // sensor programs and the bare clients stay outside it): RUN at 115200 Bd against a
 // bare C client's unconfined rate, the window's answer to an event posted every 5 ms
@@ -922,7 +957,12 @@ void QuotaRun(SimProcess& sim, double seconds, double fraction) {
     long periods0 = 0, periods1 = 0;
     double held0 = 0, held1 = 0;
     group.throttled(periods0, held0);
+    const Policy policy = OwnPolicy();
+    const bool realTime = policy.policy != SCHED_OTHER;
+    if (realTime) AddRow("  the bench's real-time priority", "dropped for the confined loops");
+    SetPolicyOfAllThreads(Policy{});
     if (!group.enter()) {
+        SetPolicyOfAllThreads(policy);
         AddRow("confined RUN", "could not move the station into " + group.dir());
         return;
     }
@@ -930,6 +970,7 @@ void QuotaRun(SimProcess& sim, double seconds, double fraction) {
     probe.start();
     const LoopResult r = RunLoop(&PushRUN, seconds, [&probe] { probe.stop(); });
     group.leave();
+    SetPolicyOfAllThreads(policy);
     group.throttled(periods1, held1);
     sim.stop();
     CloseCom(rs232port);
@@ -969,9 +1010,11 @@ void QuotaRun(SimProcess& sim, double seconds, double fraction) {
     g_provider->script.clear();
     g_provider->recording = true;
     group.throttled(periods0, held0);
+    SetPolicyOfAllThreads(Policy{});
     group.enter();
     const LoopResult v = RunLoop(&PushVIDEO, seconds);
     group.leave();
+    SetPolicyOfAllThreads(policy);
     group.throttled(periods1, held1);
     g_provider->recording = false;
     sim.stop();
@@ -1160,11 +1203,14 @@ void DrawCost() {
 // ---- start-up, in a child process that does what the program's entry does ----------------
 
 // As the program does; KVEX_BENCH_NO_PACER=1 measures without the pacer,
-// KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply.
+// KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply, KVEX_BENCH_NO_HELD=1 with
+// every figure laid out as it is set.
 void SetUpPacer(FramePacer& pacer, BenchProvider& provider) {
     if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
         pacer.setHoldOff([&provider] { return provider.answerDue(); });
     if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+    if (!std::getenv("KVEX_BENCH_NO_PACER") && !std::getenv("KVEX_BENCH_NO_HELD"))
+        provider.setFramePacer(&pacer);
 }
 
 int StartupChild(const std::string& device, double forkedAt) {

@@ -21,11 +21,13 @@ public:
     int value = 0;
     int painted = -1;
     int paints = 0;
+    int paintUs = 0;  // what a repaint costs, as a slow or short processor makes it
 
 protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
         painted = value;
+        if (paintUs > 0) QThread::usleep(paintUs);
     }
 };
 
@@ -162,6 +164,41 @@ TEST_F(FramePacerTest, AHoldOffThatNeverEndsDelaysARepaintOnlyBriefly) {
         Pump(30);  // the frame is over and the hold-off bound too
         EXPECT_EQ(probe().painted, value);
     }
+}
+
+TEST_F(FramePacerTest, DearRepaintsAreSpacedSoThatTheyTakeAnEighthOfTheClock) {
+    // 5 ms a repaint: with 10 ms frames the window would take half the processor.
+    FramePacer pacer(10.0);
+    pacer.install();
+    probe().paintUs = 5000;
+    const Burst b = RunBurst(probe(), 300);
+    EXPECT_GE(pacer.windowFrameMs(&probe()), 8 * 5.0);
+    // At least 40 ms apart once the first repaints have shown their cost.
+    EXPECT_LE(b.paints, b.elapsedMs / 40 + 4) << "in " << b.elapsedMs << " ms";
+    EXPECT_GE(b.paints, 2);
+    // Cheap again: the screen's frame comes back.
+    probe().paintUs = 0;
+    RunBurst(probe(), 300);
+    EXPECT_LT(pacer.windowFrameMs(&probe()), 30.0);
+    Pump(60);
+    EXPECT_EQ(probe().painted, 300);
+}
+
+TEST_F(FramePacerTest, EvenTheDearestRepaintsComeFourTimesASecond) {
+    FramePacer pacer(10.0);
+    pacer.install();
+    probe().paintUs = 100000;
+    for (int i = 1; i <= 3; ++i) {
+        probe().value = i;
+        probe().update();
+        Pump(300);
+    }
+    EXPECT_LE(pacer.windowFrameMs(&probe()), 250.0);
+    EXPECT_GE(pacer.windowFrameMs(&probe()), 200.0);
+    probe().value = 4;
+    probe().update();
+    Pump(400);
+    EXPECT_EQ(probe().painted, 4);
 }
 
 }  // namespace
