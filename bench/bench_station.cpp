@@ -928,7 +928,12 @@ void QuotaRun(SimProcess& sim, double seconds, double fraction) {
     Section(("Confined to " + Fmt("%.3g", fraction) + " of a core, 115200 Bd").c_str());
     benchcg::CpuQuotaGroup group;
     std::string why;
-    if (!group.create(fraction, why)) {
+    // The group is tried with this process in it, as an ordinary one.
+    const Policy policy = OwnPolicy();
+    SetPolicyOfAllThreads(Policy{});
+    const bool made = group.create(fraction, why);
+    SetPolicyOfAllThreads(policy);
+    if (!made) {
         AddRow("cpu quota", "not allowed on this machine");
         std::fprintf(g_table, "    %s\n", why.c_str());
         Measure("quota_allowed", 0, "", kNoRatio, "a cgroup with a cpu quota", 0);
@@ -957,7 +962,6 @@ void QuotaRun(SimProcess& sim, double seconds, double fraction) {
     long periods0 = 0, periods1 = 0;
     double held0 = 0, held1 = 0;
     group.throttled(periods0, held0);
-    const Policy policy = OwnPolicy();
     const bool realTime = policy.policy != SCHED_OTHER;
     if (realTime) AddRow("  the bench's real-time priority", "dropped for the confined loops");
     SetPolicyOfAllThreads(Policy{});

@@ -9,6 +9,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kvex {
 
@@ -19,7 +25,30 @@ constexpr int kHoldOffLookMs = 1;
 constexpr qint64 kCostShare = 8;
 // However dear its repaints, a window shows what is new four times a second.
 constexpr qint64 kMaxFrameNs = 250'000'000;
+// Waiting for a processor more than this share of the time between two repaints means
+// the processor is short (a quota, a slow machine, busy neighbours): the frame doubles;
+// otherwise it halves back towards the screen's at each repaint.
+constexpr double kShortShare = 0.05;
+
 }  // namespace
+
+// How long this thread has been ready to run and waited for a processor.
+qint64 FramePacer::ThreadWaitedNs() {
+#ifdef __linux__
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[96];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buf[n] = 0;
+    unsigned long long ran = 0, waited = 0;
+    if (std::sscanf(buf, "%llu %llu", &ran, &waited) != 2) return -1;
+    return static_cast<qint64>(waited);
+#else
+    return -1;
+#endif
+}
 
 double FramePacer::windowFrameMs(QObject* window) const {
     const auto it = windows_.constFind(window);
@@ -106,6 +135,13 @@ void FramePacer::serve(QObject* obj) {
 
 void FramePacer::paint(QObject* obj, Window& w) {
     const qint64 from = clock_.nsecsElapsed();
+    const qint64 waited = waited_ ? waited_() : -1;
+    if (waited >= 0 && w.waitedAt >= 0 && w.last >= 0 && from > w.last) {
+        const bool shortOfProcessor = (waited - w.waitedAt) > kShortShare * (from - w.last);
+        w.stretch = shortOfProcessor ? std::min(w.stretch * 2, double(kMaxFrameNs) / frameNs_)
+                                     : std::max(1.0, w.stretch / 2);
+    }
+    w.waitedAt = waited;
     w.last = from;
     w.replaying = true;
     if (beforePaint_) beforePaint_(obj);
@@ -117,7 +153,8 @@ void FramePacer::paint(QObject* obj, Window& w) {
     it->replaying = false;
     const qint64 took = clock_.nsecsElapsed() - from;
     it->cost = it->cost == 0 ? took : it->cost + (took - it->cost) / 4;
-    it->frame = std::clamp(it->cost * kCostShare, frameNs_, std::max(frameNs_, kMaxFrameNs));
+    const qint64 wanted = std::max(it->cost * kCostShare, qint64(it->stretch * frameNs_));
+    it->frame = std::clamp(wanted, frameNs_, std::max(frameNs_, kMaxFrameNs));
 }
 
 }  // namespace kvex

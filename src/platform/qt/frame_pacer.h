@@ -16,8 +16,9 @@ namespace kvex {
 //
 // The frame adapts to the processor: a window's repaints take at most a set share of
 // the clock (their time as the clock sees it, so a processor that is shared, throttled
-// or slow makes them dearer), and the frame grows when they cost more than that share,
-// up to a quarter of a second.
+// or slow makes them dearer), and while the thread waits for a processor more than a
+// little between two repaints the frame doubles, up to a quarter of a second; it comes
+// back to the screen's once the processor is there again.
 class FramePacer : public QObject {
 public:
     // frameMs <= 0: the primary screen's refresh interval (60 Hz when unknown).
@@ -45,6 +46,11 @@ public:
     // frame ago.
     bool frameOpen(QObject* window) const;
 
+    // Where the thread's time spent waiting for a processor comes from (ns, -1 when
+    // unknown); by default the system's account of the calling thread.
+    void setWaitSource(std::function<qint64()> waited) { waited_ = std::move(waited); }
+    static qint64 ThreadWaitedNs();
+
     double frameMs() const { return frameNs_ * 1e-6; }
     long heldBack() const { return held_; }
     // The frame now in force for a window: the screen's, or longer while its repaints
@@ -55,9 +61,11 @@ public:
 
 private:
     struct Window {
-        qint64 last = -1;  // clock time of the last repaint served, ns
-        qint64 cost = 0;   // a repaint's clock time, smoothed, ns
-        qint64 frame = 0;  // the frame in force, ns
+        qint64 last = -1;      // clock time of the last repaint served, ns
+        qint64 cost = 0;       // a repaint's clock time, smoothed, ns
+        qint64 frame = 0;      // the frame in force, ns
+        double stretch = 1;    // the screen's frames a frame takes while the processor is short
+        qint64 waitedAt = -1;  // the thread's wait for a processor at the last repaint, ns
         bool pending = false;
         bool replaying = false;
         qint64 heldOffFrom = -1;  // clock time the pending repaint was first held off, ns
@@ -73,6 +81,7 @@ private:
     long held_ = 0;
     std::function<bool()> holdOff_;
     std::function<void(QObject*)> beforePaint_;
+    std::function<qint64()> waited_ = &FramePacer::ThreadWaitedNs;
     qint64 maxHoldOffNs_ = 0;
 };
 
