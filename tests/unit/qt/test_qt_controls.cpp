@@ -599,8 +599,15 @@ TEST_F(QtProviderTest, WithAPacerAFigureIsLaidOutOncePerFrame) {
     Pump(0.1);  // the window's first repaint goes at once and opens a frame
     ASSERT_EQ(edit->text(), "1.0");
 
-    int layouts = 0;
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [&layouts] { ++layouts; });
+    // What the figure shows each time it is painted.
+    struct Shown : QObject {
+        std::vector<QString> texts;
+        bool eventFilter(QObject* obj, QEvent* ev) override {
+            if (ev->type() == QEvent::Paint) texts.push_back(static_cast<QLineEdit*>(obj)->text());
+            return false;
+        }
+    } shown;
+    edit->installEventFilter(&shown);
     for (int i = 1; i <= 30; ++i) {
         SetCtrlVal(panel, kDisplay, 10.0 + i);
         double v = 0;
@@ -609,11 +616,13 @@ TEST_F(QtProviderTest, WithAPacerAFigureIsLaidOutOncePerFrame) {
         QApplication::processEvents();
         QThread::usleep(1000);
     }
-    EXPECT_EQ(layouts, 0);
+    EXPECT_TRUE(shown.texts.empty());
     EXPECT_EQ(edit->text(), "1.0");
     Pump(1.1);
-    EXPECT_EQ(edit->text(), "40.0");  // the last value, once its frame came
-    EXPECT_EQ(layouts, 1);
+    edit->removeEventFilter(&shown);
+    // Laid out and painted once, with the last value, when its frame came.
+    EXPECT_EQ(edit->text(), "40.0");
+    EXPECT_EQ(shown.texts, std::vector<QString>{"40.0"});
 
     // Set again to what it shows: nothing to lay out or paint.
     PaintCounter paints(edit);
