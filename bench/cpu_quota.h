@@ -6,11 +6,14 @@
 // from a bench fault.
 #pragma once
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -141,7 +144,22 @@ public:
 private:
     std::string name() const { return "kvex-bench-" + std::to_string(getpid()); }
 
+    // A bench that was killed inside its loop leaves its group behind: empty once its
+    // process is gone, and removed by the next run.
+    static void RemoveStale(const std::string& parent) {
+        DIR* d = opendir(parent.c_str());
+        if (!d) return;
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.rfind("kvex-bench-", 0) != 0) continue;
+            const pid_t pid = std::atoi(n.c_str() + 11);
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) rmdir((parent + "/" + n).c_str());
+        }
+        closedir(d);
+    }
+
     bool makeDir(const std::string& parent, std::string& why) {
+        RemoveStale(parent);
         dir_ = parent + "/" + name();
         if (mkdir(dir_.c_str(), 0755) != 0 && errno != EEXIST) {
             why = dir_ + ": " + std::strerror(errno);
