@@ -5,13 +5,17 @@
 //
 // A measuring program, run by hand (never a test): every figure is a ratio taken in
 // this one run, printed with its goal. Options: --seconds S (length of each measured
-// loop, default 3), --only a,b (sections: startup, paced, stress, unpaced, video, stop,
-// flash, draw), --bauds 19200,115200 (the RUN rates measured; default all five),
+// loop, default 3), --only a,b (sections: startup, paced, stress, unpaced, video, quota,
+// stop, flash, draw), --bauds 19200,115200 (the RUN rates measured; default all five),
+// --cpu-quota FRACTION (also RUN and VIDEO with the station confined to that share of
+// one core by a cgroup of its own; says so when the machine allows none),
 // --sim-per-byte (the sensor program writes each reply byte on its own, for
 // comparison), --json (one JSON object a line per measure on stdout: name, value, unit,
 // ratio, goal, met; the readable table goes to stderr).
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -44,6 +48,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "cpu_quota.h"
 #include "display/bar_graph.h"
 #include "display/run_control.h"
 #include "display/trend_graph.h"
@@ -399,6 +404,7 @@ void Section(const char* title) { std::fprintf(g_table, "\n%s\n", title); }
 struct BareResult {
     double rate = 0, cpu = 0;  // round trips a second; processor share of a core
 };
+BareResult BareCRoundTrips(const std::string& path, double seconds);
 bool OpenBare(QSerialPort& port, const std::string& path) {
     port.setPortName(QString::fromStdString(path));
     if (!port.open(QIODevice::ReadWrite)) return false;
@@ -495,6 +501,11 @@ void PacedRun(SimProcess& sim, double seconds) {
         sim.stop();
         const std::vector<double> bareTurn = ReadTurnarounds(turnFile, 0);
         std::remove(turnFile.c_str());
+        // A C client (write, poll, read) on a sensor program of its own: the processor
+        // share that the line's exchanges cost at the least.
+        g_device = sim.start({"--baud-index", std::to_string(idx)});
+        const BareResult bareC = BareCRoundTrips(g_device, seconds);
+        sim.stop();
         const long writesAtStart = g_provider->writes;
         if (!Reconnect(sim, {"--baud-index", std::to_string(idx), "--turnaround-file", turnFile},
                        idx)) {
@@ -535,6 +546,10 @@ void PacedRun(SimProcess& sim, double seconds) {
                 baud == 19200 ? "<= 0.025" : "", baud == 19200 ? cpu <= 0.025 : -1);
         AddRow("    median of the half-second windows",
                Fmt("%.2f %% of a core", 100 * r.cpuMedianWindow));
+        // Per sample, which a busy host moves less than the share.
+        const double cpuPerSample = r.replies > 0 ? r.cpu / r.replies : kNoRatio;
+        AddRow("    per sample", Fmt("%.0f us", 1e6 * cpuPerSample));
+        Measure("run_" + b + "_cpu_us_per_sample", 1e6 * cpuPerSample, "us", kNoRatio);
         if (bare.rate > 0) {
             const double bmed = Percentile(bareTurn, 0.5);
             AddRow("  bare QSerialPort client, same line", Fmt("%.1f /s", bare.rate),
@@ -554,8 +569,33 @@ void PacedRun(SimProcess& sim, double seconds) {
                         ratio <= 2.5);
             }
         }
+        if (bareC.rate > 0 && bareC.cpu > 0) {
+            const bool goal = baud == 19200 || baud == 115200;
+            const double ratio = cpu / bareC.cpu;
+            AddRow("  bare C client (write, poll, read)", Fmt("%.1f /s", bareC.rate),
+                   Fmt("%.1f %% of the cycle", 100 * bareC.rate / cycle));
+            Measure("bare_c_client_" + b + "_samples_per_s", bareC.rate, "1/s", bareC.rate / cycle);
+            AddRow("    its CPU", Fmt("%.2f %% of a core", 100 * bareC.cpu),
+                   Fmt("%.0f us a sample", 1e6 * bareC.cpu / bareC.rate));
+            Measure("bare_c_client_" + b + "_cpu_share", bareC.cpu, "of a core", kNoRatio);
+            Measure("bare_c_client_" + b + "_cpu_us_per_sample", 1e6 * bareC.cpu / bareC.rate, "us",
+                    kNoRatio);
+            const double perSample = cpuPerSample / (bareC.cpu / bareC.rate);
+            AddRow("  station CPU a sample / C client's", Fmt("%.2f", perSample));
+            Measure("run_" + b + "_cpu_per_sample_vs_c_client", perSample, "ratio", perSample);
+            AddRow("  station rate / C client's", Fmt("%.3f", rate / bareC.rate));
+            Measure("run_" + b + "_rate_vs_c_client", rate / bareC.rate, "ratio",
+                    rate / bareC.rate);
+            AddRow("  station CPU / C client CPU", Fmt("%.2f", ratio), "", goal ? "<= 5" : "",
+                   goal ? ratio <= 5 : -1);
+            Measure("run_" + b + "_cpu_vs_c_client", ratio, "ratio", ratio, goal ? "<= 5" : "",
+                    goal ? ratio <= 5 : -1);
+        }
         AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
+        AddRow("  strip-chart paints /s", Fmt("%.1f", r.paints / r.wall));
         AddRow("  event passes per sample", Fmt("%.1f", double(r.polls) / std::max(1L, r.replies)));
+        Measure("run_" + b + "_passes_per_sample", double(r.polls) / std::max(1L, r.replies), "",
+                kNoRatio);
         if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
     }
 }
@@ -718,10 +758,12 @@ void StressRun(double seconds) {
     responder.stop();
 }
 
-// A plain loop on the same terminal: 36-byte request, 36-byte reply, POSIX read/write.
-double BareRoundTrips(const std::string& path, double seconds) {
+// A plain loop on the same terminal: 36-byte request, then poll and read until the
+// 36-byte reply is in, POSIX calls only. Round trips a second and this process's
+// processor share, which does nothing else meanwhile.
+BareResult BareCRoundTrips(const std::string& path, double seconds) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return 0;
+    if (fd < 0) return {};
     termios tio{};
     if (tcgetattr(fd, &tio) == 0) {
         cfmakeraw(&tio);
@@ -731,7 +773,7 @@ double BareRoundTrips(const std::string& path, double seconds) {
     uint8_t req[kFrameBytes] = {0x00, 0x55, 0x00, 0x08};
     uint8_t reply[256];
     long n = 0;
-    const double t0 = Mono();
+    const double c0 = ProcessCpuSeconds(), t0 = Mono();
     double t = t0;
     while (t - t0 < seconds) {
         if (::write(fd, req, sizeof req) != kFrameBytes) break;
@@ -747,8 +789,14 @@ double BareRoundTrips(const std::string& path, double seconds) {
         ++n;
         t = Mono();
     }
+    BareResult r;
+    r.rate = n / (t - t0);
+    r.cpu = (ProcessCpuSeconds() - c0) / (t - t0);
     ::close(fd);
-    return n / (t - t0);
+    return r;
+}
+double BareRoundTrips(const std::string& path, double seconds) {
+    return BareCRoundTrips(path, seconds).rate;
 }
 
 void UnpacedRun(SimProcess& sim, double seconds) {
@@ -847,6 +895,155 @@ void Video(SimProcess& sim, double seconds) {
            Fmt("%.2f ms a cycle", (Sum(r.afterBlock) + Sum(r.inside)) * perCycle));
     AddRow("  station CPU (user+sys / wall)", Fmt("%.1f %% of a core", 100 * r.cpu / r.wall));
     if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
+}
+
+// The policy of every thread of this process: a bench run under `chrt` keeps the
+// sensor programs and the bare clients at its real-time priority, while the station
+// is confined as an ordinary process (a cpu quota applies to ordinary ones only).
+struct Policy {
+    int policy = SCHED_OTHER;
+    sched_param param{};
+};
+Policy OwnPolicy() {
+    Policy p;
+    p.policy = sched_getscheduler(0);
+    sched_getparam(0, &p.param);
+    return p;
+}
+void SetPolicyOfAllThreads(const Policy& p) {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid > 0) sched_setscheduler(tid, p.policy, &p.param);
+    }
+    closedir(dir);
+}
+
+// The station confined to `fraction` of one core by a cgroup of the bench's own (the
+// sensor programs and the bare clients stay outside it): RUN at 115200 Bd against a
+// bare C client's unconfined rate, the window's answer to an event posted every 5 ms
+// meanwhile, and VIDEO against a bare client replaying the same exchanges.
+void QuotaRun(SimProcess& sim, double seconds, double fraction) {
+    Section(("Confined to " + Fmt("%.3g", fraction) + " of a core, 115200 Bd").c_str());
+    benchcg::CpuQuotaGroup group;
+    std::string why;
+    // The group is tried with this process in it, as an ordinary one.
+    const Policy policy = OwnPolicy();
+    SetPolicyOfAllThreads(Policy{});
+    const bool made = group.create(fraction, why);
+    SetPolicyOfAllThreads(policy);
+    if (!made) {
+        AddRow("cpu quota", "not allowed on this machine");
+        std::fprintf(g_table, "    %s\n", why.c_str());
+        Measure("quota_allowed", 0, "", kNoRatio, "a cgroup with a cpu quota", 0);
+        return;
+    }
+    AddRow("cpu quota", group.kind());
+    Measure("quota_allowed", 1, "", kNoRatio, "a cgroup with a cpu quota", 1);
+    Measure("quota_fraction", fraction, "of a core", kNoRatio);
+
+    // The bare client half before and half after the station, each on a sensor program
+    // of its own: a host whose load moves during the run moves both alike.
+    auto bareHalf = [&sim, seconds] {
+        const std::string device = sim.start({"--baud-index", "4"});
+        const BareResult r = device.empty() ? BareResult{} : BareCRoundTrips(device, seconds / 2);
+        sim.stop();
+        return r;
+    };
+    CloseCom(rs232port);
+    const BareResult bare1 = bareHalf();
+
+    // The sensor program is started before the station enters the group, so it stays out.
+    if (!Reconnect(sim, {"--baud-index", "4"}, 4)) {
+        AddRow("confined RUN", "no line to the sensor program");
+        return;
+    }
+    long periods0 = 0, periods1 = 0;
+    double held0 = 0, held1 = 0;
+    group.throttled(periods0, held0);
+    const bool realTime = policy.policy != SCHED_OTHER;
+    if (realTime) AddRow("  the bench's real-time priority", "dropped for the confined loops");
+    SetPolicyOfAllThreads(Policy{});
+    if (!group.enter()) {
+        SetPolicyOfAllThreads(policy);
+        AddRow("confined RUN", "could not move the station into " + group.dir());
+        return;
+    }
+    ResponsivenessProbe probe;
+    probe.start();
+    const LoopResult r = RunLoop(&PushRUN, seconds, [&probe] { probe.stop(); });
+    group.leave();
+    SetPolicyOfAllThreads(policy);
+    group.throttled(periods1, held1);
+    sim.stop();
+    CloseCom(rs232port);
+    const BareResult bare2 = bareHalf();
+    const double bareRate = (bare1.rate + bare2.rate) / 2;
+    const double cycle = 1.0 / SimRunCycle(115200);
+    const double rate = r.sampleRate();
+    const double ofBare = bareRate > 0 ? rate / bareRate : kNoRatio;
+    AddRow("bare C client, unconfined, before / after",
+           Fmt("%.1f", bare1.rate) + Fmt(" / %.1f /s", bare2.rate),
+           Fmt("%.1f %% of the cycle", 100 * bareRate / cycle));
+    Measure("quota_bare_c_client_115200_samples_per_s", bareRate, "1/s", bareRate / cycle);
+    AddRow("confined RUN 115200 Bd samples/s", Fmt("%.1f", rate),
+           Fmt("%.1f %% of the bare client", 100 * ofBare), ">= 97 %", ofBare >= 0.97);
+    Measure("quota_run_115200_samples_per_s", rate, "1/s", ofBare, ">= 0.97 of the bare client",
+            ofBare >= 0.97);
+    const double p50 = Percentile(probe.latencies, 0.5), p99 = Percentile(probe.latencies, 0.99);
+    AddRow("  posted event handled, median / 99th pct",
+           Fmt("%.2f", 1000 * p50) + Fmt(" / %.2f ms", 1000 * p99),
+           Fmt("%.0f events", double(probe.latencies.size())), "p99 <= 100 ms", p99 <= 0.1);
+    Measure("quota_posted_event_p99_ms", 1000 * p99, "ms", p99 / 0.1, "<= 100 ms", p99 <= 0.1);
+    AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * r.cpu / r.wall));
+    Measure("quota_run_115200_cpu_share", r.cpu / r.wall, "of a core", r.cpu / r.wall / fraction);
+    AddRow("  periods held back by the quota", Fmt("%.0f", double(periods1 - periods0)),
+           Fmt("%.3f s in all", held1 - held0));
+    AddRow("  repaints of the main panel /s", Fmt("%.1f", r.updates / r.wall));
+    AddRow("  strip-chart paints /s", Fmt("%.1f", r.paints / r.wall));
+    AddRow("  event passes per sample", Fmt("%.2f", double(r.polls) / std::max(1L, r.replies)));
+    AddRow("  turnaround, reply taken to request written", MedianP99Ms(r.inside));
+    if (!r.stoppedByUs) AddRow("  loop ended on its own", szStatus);
+
+    // VIDEO, confined; its exchanges replayed by a bare client, unconfined.
+    if (!Reconnect(sim, {"--baud-index", "4"}, 4)) {
+        AddRow("confined VIDEO", "no line to the sensor program");
+        return;
+    }
+    g_provider->script.clear();
+    g_provider->recording = true;
+    group.throttled(periods0, held0);
+    SetPolicyOfAllThreads(Policy{});
+    group.enter();
+    const LoopResult v = RunLoop(&PushVIDEO, seconds);
+    group.leave();
+    SetPolicyOfAllThreads(policy);
+    group.throttled(periods1, held1);
+    g_provider->recording = false;
+    sim.stop();
+    const double cycles = v.toLastCycle > 0 ? (v.blocks / 4) / v.toLastCycle : 0.0;
+    std::vector<BenchProvider::Written> whole;
+    long blocks = 0;
+    for (const auto& w : g_provider->script) {
+        if (blocks >= v.blocks / 4 * 4) break;
+        whole.push_back(w);
+        if (w.replyBytes == kBlockBytes) ++blocks;
+    }
+    const double bare = blocks >= 4 ? BareReplayOnNewLine(sim, whole) : -1;
+    const double bareCycles = bare > 0 ? (blocks / 4) / bare : 0.0;
+    const double vOfBare = bareCycles > 0 ? cycles / bareCycles : kNoRatio;
+    AddRow("confined VIDEO 115200 Bd cycles/s", Fmt("%.2f", cycles),
+           Fmt("%.1f %% of the bare replay", 100 * vOfBare), ">= 95 %", vOfBare >= 0.95);
+    Measure("quota_video_115200_cycles_per_s", cycles, "1/s", vOfBare, ">= 0.95 of the bare replay",
+            vOfBare >= 0.95);
+    AddRow("  bare client replaying the same exchanges", Fmt("%.2f /s", bareCycles));
+    Measure("quota_video_bare_replay_cycles_per_s", bareCycles, "1/s", kNoRatio);
+    AddRow("  station CPU (user+sys / wall)", Fmt("%.2f %% of a core", 100 * v.cpu / v.wall));
+    AddRow("  periods held back by the quota", Fmt("%.0f", double(periods1 - periods0)),
+           Fmt("%.3f s in all", held1 - held0));
+    if (!v.stoppedByUs) AddRow("  loop ended on its own", szStatus);
+    group.remove();
 }
 
 // STOP as its callback does it: stop_flag set inside a dispatch, at varying phases of
@@ -1010,11 +1207,14 @@ void DrawCost() {
 // ---- start-up, in a child process that does what the program's entry does ----------------
 
 // As the program does; KVEX_BENCH_NO_PACER=1 measures without the pacer,
-// KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply.
+// KVEX_BENCH_NO_HOLDOFF=1 without its hold-off after a reply, KVEX_BENCH_NO_HELD=1 with
+// every figure laid out as it is set.
 void SetUpPacer(FramePacer& pacer, BenchProvider& provider) {
     if (!std::getenv("KVEX_BENCH_NO_HOLDOFF"))
         pacer.setHoldOff([&provider] { return provider.answerDue(); });
     if (!std::getenv("KVEX_BENCH_NO_PACER")) pacer.install();
+    if (!std::getenv("KVEX_BENCH_NO_PACER") && !std::getenv("KVEX_BENCH_NO_HELD"))
+        provider.setFramePacer(&pacer);
 }
 
 int StartupChild(const std::string& device, double forkedAt) {
@@ -1152,6 +1352,7 @@ int main(int argc, char** argv) {
         return StartupChild(argv[2], std::atof(argv[3]));
     double seconds = 3.0;
     std::string only;  // comma-separated section names; empty: all
+    double quota = 0;  // of one core; 0: no confined section
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
@@ -1159,6 +1360,8 @@ int main(int argc, char** argv) {
             only = std::string(",") + argv[++i] + ",";
         } else if (std::strcmp(argv[i], "--bauds") == 0 && i + 1 < argc) {
             g_bauds = std::string(",") + argv[++i] + ",";
+        } else if (std::strcmp(argv[i], "--cpu-quota") == 0 && i + 1 < argc) {
+            quota = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--sim-per-byte") == 0) {
             g_simPerByte = true;
         } else if (std::strcmp(argv[i], "--json") == 0) {
@@ -1167,8 +1370,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_station [--seconds S] [--only startup,paced,stress,"
-                         "unpaced,video,stop,flash,draw] [--bauds B,B] [--sim-per-byte] "
-                         "[--json]\n");
+                         "unpaced,video,quota,stop,flash,draw] [--bauds B,B] [--sim-per-byte] "
+                         "[--cpu-quota FRACTION] [--json]\n");
             return 2;
         }
     }
@@ -1218,6 +1421,7 @@ int main(int argc, char** argv) {
     if (want("stress")) StressRun(seconds);
     if (want("unpaced")) UnpacedRun(sim, seconds);
     if (want("video")) Video(sim, seconds);
+    if (quota > 0 && want("quota")) QuotaRun(sim, seconds, quota);
     if (want("stop")) StopLatency(sim);
     if (want("flash")) Flash(sim);
     if (want("draw")) DrawCost();

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     kvex::FramePacer pacer;
     pacer.setHoldOff([&provider] { return provider.answerDue(); });
     pacer.install();
+    provider.setFramePacer(&pacer);
 
     // Port numbers map to devices through the settings file's [PORTS] section,
     // which start-up reads before it opens the port.

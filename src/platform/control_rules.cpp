@@ -1,6 +1,7 @@
 #include "platform/control_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -113,14 +114,14 @@ int ItemIndexOfLabel(const std::vector<RingItem>& items, const std::string& labe
 }
 
 std::string NumberText(double v, int precision) {
-    // The classic locale: the toolkit sets the process's locale from the environment,
-    // and a decimal comma would not read back.
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.precision(std::clamp(precision, 0, kMaxPrecision));
-    os << v;
-    return os.str();
+    // Never the process's locale (the toolkit sets it from the environment, and a
+    // decimal comma would not read back), and no stream: the loops format each value
+    // field on every sample.
+    char buf[400];  // the largest double in fixed notation with 15 decimals fits
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                                 std::clamp(precision, 0, kMaxPrecision));
+    if (r.ec != std::errc()) return std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
+    return std::string(buf, r.ptr);
 }
 
 bool ParseNumber(const std::string& text, double* value) {

@@ -9,12 +9,51 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kvex {
 
 namespace {
 constexpr int kHoldOffLookMs = 1;
+// A window's repaints take at most an eighth of the clock: more often than that, and
+// a processor that is short would be spent on the screen instead of the line.
+constexpr qint64 kCostShare = 8;
+// However dear its repaints, a window shows what is new four times a second.
+constexpr qint64 kMaxFrameNs = 250'000'000;
+// Waiting for a processor more than this share of the time between two repaints means
+// the processor is short (a quota, a slow machine, busy neighbours): the frame doubles;
+// otherwise it halves back towards the screen's at each repaint.
+constexpr double kShortShare = 0.05;
+
 }  // namespace
+
+// How long this thread has been ready to run and waited for a processor.
+qint64 FramePacer::ThreadWaitedNs() {
+#ifdef __linux__
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[96];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buf[n] = 0;
+    unsigned long long ran = 0, waited = 0;
+    if (std::sscanf(buf, "%llu %llu", &ran, &waited) != 2) return -1;
+    return static_cast<qint64>(waited);
+#else
+    return -1;
+#endif
+}
+
+double FramePacer::windowFrameMs(QObject* window) const {
+    const auto it = windows_.constFind(window);
+    return (it == windows_.cend() ? frameNs_ : std::max(frameNs_, it->frame)) * 1e-6;
+}
 
 FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     if (!(frameMs > 0)) {
@@ -25,6 +64,12 @@ FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     }
     frameNs_ = static_cast<qint64>(frameMs * 1e6);
     clock_.start();
+}
+
+bool FramePacer::frameOpen(QObject* window) const {
+    const auto it = windows_.constFind(window);
+    if (it == windows_.cend() || it->last < 0) return false;
+    return it->pending || clock_.nsecsElapsed() - it->last < std::max(frameNs_, it->frame);
 }
 
 FramePacer::~FramePacer() {
@@ -47,18 +92,19 @@ bool FramePacer::eventFilter(QObject* obj, QEvent* ev) {
     Window& w = *it;
     if (w.replaying) return false;
     const qint64 now = clock_.nsecsElapsed();
-    const bool frameOver = w.last < 0 || now - w.last >= frameNs_;
+    const qint64 frame = std::max(frameNs_, w.frame);
+    const bool frameOver = w.last < 0 || now - w.last >= frame;
     const bool heldOffNow = heldOff();
     if (frameOver && !heldOffNow) {
-        w.last = now;
-        return false;
+        paint(obj, w);
+        return true;  // served in its place
     }
     if (!w.pending) {
         w.pending = true;
         w.heldOffFrom = heldOffNow ? now : -1;
         ++held_;
         const int toFrameEnd =
-            frameOver ? 0 : static_cast<int>(std::ceil((w.last + frameNs_ - now) * 1e-6));
+            frameOver ? 0 : static_cast<int>(std::ceil((w.last + frame - now) * 1e-6));
         holdFor(obj, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
     }
     return true;
@@ -84,15 +130,31 @@ void FramePacer::serve(QObject* obj) {
     }
     it->pending = false;
     it->heldOffFrom = -1;
-    it->replaying = true;
+    paint(obj, *it);
+}
+
+void FramePacer::paint(QObject* obj, Window& w) {
+    const qint64 from = clock_.nsecsElapsed();
+    const qint64 waited = waited_ ? waited_() : -1;
+    if (waited >= 0 && w.waitedAt >= 0 && w.last >= 0 && from > w.last) {
+        const bool shortOfProcessor = (waited - w.waitedAt) > kShortShare * (from - w.last);
+        w.stretch = shortOfProcessor ? std::min(w.stretch * 2, double(kMaxFrameNs) / frameNs_)
+                                     : std::max(1.0, w.stretch / 2);
+    }
+    w.waitedAt = waited;
+    w.last = from;
+    w.replaying = true;
+    if (beforePaint_) beforePaint_(obj);
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(obj, &request);
-    // The window may be gone after its repaint.
-    it = windows_.find(obj);
-    if (it != windows_.end()) {
-        it->replaying = false;
-        it->last = clock_.nsecsElapsed();
-    }
+    // The window may be gone after its repaint, and the table rearranged.
+    auto it = windows_.find(obj);
+    if (it == windows_.end()) return;
+    it->replaying = false;
+    const qint64 took = clock_.nsecsElapsed() - from;
+    it->cost = it->cost == 0 ? took : it->cost + (took - it->cost) / 4;
+    const qint64 wanted = std::max(it->cost * kCostShare, qint64(it->stretch * frameNs_));
+    it->frame = std::clamp(wanted, frameNs_, std::max(frameNs_, kMaxFrameNs));
 }
 
 }  // namespace kvex

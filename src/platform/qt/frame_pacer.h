@@ -13,6 +13,12 @@ namespace kvex {
 // this holds back a request that comes sooner than one frame after the last repaint and
 // serves it at the frame's end. Qt keeps collecting the dirty areas meanwhile (it posts
 // no second request while one is outstanding), so the held repaint shows the latest state.
+//
+// The frame adapts to the processor: a window's repaints take at most a set share of
+// the clock (their time as the clock sees it, so a processor that is shared, throttled
+// or slow makes them dearer), and while the thread waits for a processor more than a
+// little between two repaints the frame doubles, up to a quarter of a second; it comes
+// back to the screen's once the processor is there again.
 class FramePacer : public QObject {
 public:
     // frameMs <= 0: the primary screen's refresh interval (60 Hz when unknown).
@@ -30,20 +36,43 @@ public:
         maxHoldOffNs_ = qint64(maxMs) * 1000000;
     }
 
+    // Called with a window just before each repaint of it is served: what was held for
+    // it is shown now.
+    void setBeforePaint(std::function<void(QObject* window)> beforePaint) {
+        beforePaint_ = std::move(beforePaint);
+    }
+    // A change of the window's picture made now shows at its next repaint at the
+    // earliest, which is not yet due: one is held back, or the last was less than a
+    // frame ago.
+    bool frameOpen(QObject* window) const;
+
+    // Where the thread's time spent waiting for a processor comes from (ns, -1 when
+    // unknown); by default the system's account of the calling thread.
+    void setWaitSource(std::function<qint64()> waited) { waited_ = std::move(waited); }
+    static qint64 ThreadWaitedNs();
+
     double frameMs() const { return frameNs_ * 1e-6; }
     long heldBack() const { return held_; }
+    // The frame now in force for a window: the screen's, or longer while its repaints
+    // cost more than their share of the clock. Milliseconds.
+    double windowFrameMs(QObject* window) const;
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
     struct Window {
-        qint64 last = -1;  // clock time of the last repaint served, ns
+        qint64 last = -1;      // clock time of the last repaint served, ns
+        qint64 cost = 0;       // a repaint's clock time, smoothed, ns
+        qint64 frame = 0;      // the frame in force, ns
+        double stretch = 1;    // the screen's frames a frame takes while the processor is short
+        qint64 waitedAt = -1;  // the thread's wait for a processor at the last repaint, ns
         bool pending = false;
         bool replaying = false;
         qint64 heldOffFrom = -1;  // clock time the pending repaint was first held off, ns
     };
     void serve(QObject* obj);
-    void holdFor(QObject* obj, int ms);  // serves the window's repaint in ms
+    void paint(QObject* obj, Window& w);  // the repaint, timed
+    void holdFor(QObject* obj, int ms);   // serves the window's repaint in ms
     bool heldOff() const { return holdOff_ && holdOff_(); }
 
     QElapsedTimer clock_;
@@ -51,6 +80,8 @@ private:
     QHash<QObject*, Window> windows_;
     long held_ = 0;
     std::function<bool()> holdOff_;
+    std::function<void(QObject*)> beforePaint_;
+    std::function<qint64()> waited_ = &FramePacer::ThreadWaitedNs;
     qint64 maxHoldOffNs_ = 0;
 };
 

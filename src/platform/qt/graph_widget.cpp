@@ -249,27 +249,56 @@ AxisTicks GraphWidget::yTicks() const {
     return TicksFor(lo, hi, std::min(9, plotArea().height() / 20 + 1));
 }
 
+bool GraphWidget::legendShown() const {
+    if (!strip_) return false;
+    for (size_t i = 0; i < traces_.size() && i < traceNames_.size(); ++i)
+        if (traces_[i].visible && !traceNames_[i].empty()) return true;
+    return false;
+}
+
+bool GraphWidget::AreaKey::operator==(const AreaKey& o) const {
+    return size == o.size && font == o.font && ly0 == o.ly0 && ly1 == o.ly1 && ry0 == o.ry0 &&
+           ry1 == o.ry1 && yprecision == o.yprecision && title == o.title && yname == o.yname &&
+           nameRow == o.nameRow && rightAxis == o.rightAxis;
+}
+
 QRect GraphWidget::plotArea() const {
     // Small graphs (the bar graphs) carry no scale: the plot takes what the title leaves.
     if (height() < 80 || width() < 120)
         return rect().adjusted(1, title_.isEmpty() ? 1 : 15, -2, -2);
-    // The scales take the room their widest number needs, so that no label runs into
-    // the axis name or the plot.
-    const QFontMetrics fm(scaleFont());
     double ly0, ly1, ry0, ry1;
     axisRange(VAL_LEFT_YAXIS, &ly0, &ly1);
     axisRange(VAL_RIGHT_YAXIS, &ry0, &ry1);
+    // The axis name and the legend share a row under the numbers.
+    const AreaKey key{size(),
+                      font(),
+                      ly0,
+                      ly1,
+                      ry0,
+                      ry1,
+                      yprecision_,
+                      !title_.isEmpty(),
+                      !yname_.empty(),
+                      !xname_.empty() || legendShown(),
+                      rightAxisShown_ && !strip_};
+    // Measuring the scale numbers is most of a repaint's text work; the area changes
+    // only with what it is measured from.
+    if (areaKnown_ && key == areaKey_) return area_;
+    // The scales take the room their widest number needs, so that no label runs into
+    // the axis name or the plot.
+    const QFontMetrics fm(scaleFont());
     auto widest = [&](double lo, double hi) {
         return std::max(fm.horizontalAdvance(QString::number(lo, 'f', yprecision_)),
                         fm.horizontalAdvance(QString::number(hi, 'f', yprecision_)));
     };
-    int top = title_.isEmpty() ? 8 : QFontMetrics(font()).height() + 6;
-    int left = widest(ly0, ly1) + 8 + (yname_.empty() ? 0 : fm.height() + 4);
-    int right = rightAxisShown_ && !strip_ ? widest(ry0, ry1) + 10 : 12;
-    // The axis name and the legend share a row under the numbers.
-    const bool nameRow = !xname_.empty() || !legend().empty();
-    int bottom = fm.height() + 6 + (nameRow ? fm.height() + 2 : 0);
-    return rect().adjusted(left, top, -right, -bottom);
+    int top = key.title ? QFontMetrics(font()).height() + 6 : 8;
+    int left = widest(ly0, ly1) + 8 + (key.yname ? fm.height() + 4 : 0);
+    int right = key.rightAxis ? widest(ry0, ry1) + 10 : 12;
+    int bottom = fm.height() + 6 + (key.nameRow ? fm.height() + 2 : 0);
+    area_ = rect().adjusted(left, top, -right, -bottom);
+    areaKey_ = key;
+    areaKnown_ = true;
+    return area_;
 }
 
 QFont GraphWidget::scaleFont() const {

@@ -120,6 +120,16 @@ private:
     void paintFrame(QPainter& p, const FrameKey& k) const;
 
     QRect plotArea() const;
+    bool legendShown() const;  // a legend entry would be drawn
+    // What the plot area is measured from.
+    struct AreaKey {
+        QSize size;
+        QFont font;
+        double ly0, ly1, ry0, ry1;
+        int yprecision;
+        bool title, yname, nameRow, rightAxis;
+        bool operator==(const AreaKey& o) const;
+    };
     static AxisTicks TicksFor(double lo, double hi, int room);
     static QString LegendKey(const std::vector<LegendEntry>& entries);
     // Where a widget point lies in the held view's units.
@@ -143,6 +153,9 @@ private:
     // The frame changes seldom and its text is the costly part of a repaint.
     QPixmap frame_;
     FrameKey frameKey_{};
+    mutable AreaKey areaKey_{};
+    mutable QRect area_;
+    mutable bool areaKnown_ = false;
     // A zoom box or a pan under way, in widget coordinates.
     enum class Drag { None, Box, Pan } drag_ = Drag::None;
     QPoint dragFrom_, dragTo_;

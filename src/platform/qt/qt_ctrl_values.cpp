@@ -1,5 +1,6 @@
 // Control values and attributes of the Qt provider.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace kvex {
 int QtProvider::SetCtrlVal(int panel, int control, double value) {
     QtCtrl* c = d_->ctrl(panel, control);
     if (!c || !c->m.setNumber(value)) return -1;
-    d_->showValue(*c);
+    d_->showValue(*c, control);
     return 0;
 }
 
@@ -30,9 +31,56 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
     return 0;
 }
 
-void QtProvider::Impl::showValue(QtCtrl& c) {
+void QtProvider::Impl::showValue(QtCtrl& c, int control) {
+    if (control != 0 && holdValue(c, control)) return;
     const QSignalBlocker block(c.w.data());  // a value set from code runs no callback
     c.view->showValue(c);
+}
+
+// The loops set every figure on every sample, faster than a screen shows them, and each
+// new text is laid out again: a figure whose window will not be repainted before its
+// next frame keeps only its value until then.
+bool QtProvider::Impl::holdValue(QtCtrl& c, int control) {
+    if (!pacer || c.m.def().kind != CtrlKind::NumericDisplay || !c.w->isVisible()) return false;
+    if (!pacer->frameOpen(c.w->window())) return false;
+    // A figure that already shows this value needs no repaint (and one still held shows
+    // the model's value when its window is repainted).
+    const QString text = FormatNumber(c.m.value(), c.m.def().precision);
+    if (static_cast<QLineEdit*>(c.w.data())->text() == text) return true;
+    if (!c.held) {
+        c.held = true;
+        held.emplace_back(c.panel, control);
+        c.w->update();  // the window's next repaint is asked for, and shows it
+    }
+    return true;
+}
+
+void QtProvider::Impl::showHeld(QObject* window) {
+    size_t kept = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        QtCtrl* c = ctrl(held[i].first, held[i].second);
+        if (!c || !c->held) continue;  // discarded, or shown meanwhile
+        if (c->w->window() != window) {
+            held[kept++] = held[i];
+            continue;
+        }
+        c->held = false;
+        showValue(*c);
+    }
+    held.resize(kept);
+}
+
+void QtProvider::setFramePacer(FramePacer* pacer) {
+    if (d_->pacer) d_->pacer->setBeforePaint({});
+    d_->pacer = pacer;
+    if (pacer) pacer->setBeforePaint([this](QObject* window) { d_->showHeld(window); });
+    // Nothing stays held without a pacer to show it.
+    for (const auto& [panel, control] : std::vector<std::pair<int, int>>(d_->held))
+        if (QtCtrl* c = d_->ctrl(panel, control); c && c->held && !pacer) {
+            c->held = false;
+            d_->showValue(*c);
+        }
+    if (!pacer) d_->held.clear();
 }
 
 int QtProvider::GetCtrlVal(int panel, int control, double* value) {

@@ -22,6 +22,7 @@
 #include "platform/event_delivery.h"
 #include "platform/input_hold.h"
 #include "platform/layout.h"
+#include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_provider.h"
 #include "sensor/sensor_pair.h"
@@ -60,6 +61,7 @@ struct QtCtrl {
     QPointer<QShortcut> shortcut;       // its keys (ATTR_SHORTCUT_KEY), on its window
     std::unique_ptr<CtrlAdapter> view;  // draws the model and reports the widget's input
     bool sizeToText = false;            // run-time labels follow their text's size
+    bool held = false;                  // its value waits for its window's next repaint
 };
 
 struct QtPanel {
@@ -93,6 +95,11 @@ struct QtProvider::Impl {
     int nextProcess = 1;
     std::string projectDir;  // overrides the program's directory when set
 
+    QPointer<FramePacer> pacer;
+    std::vector<std::pair<int, int>> held;  // panel and control of each held value
+    bool holdValue(QtCtrl& c, int control);
+    void showHeld(QObject* window);  // the held values of the window's controls
+
     QtPanel* panel(int h) {
         auto it = panels.find(h);
         return it == panels.end() ? nullptr : it->second.get();
@@ -122,10 +129,10 @@ struct QtProvider::Impl {
 
     // controls
     QWidget* buildControl(QtCtrl& c, QWidget* parent);
-    void restyle(QtCtrl& c);             // font and caption, then the kind's colours
-    void showValue(QtCtrl& c);           // the model's value into the widget
-    void showAttr(QtCtrl& c, int attr);  // the model's attribute into the widgets
-    void showShortcut(QtCtrl& c);        // the model's shortcut keys onto its window
+    void restyle(QtCtrl& c);                     // font and caption, then the kind's colours
+    void showValue(QtCtrl& c, int control = 0);  // the model's value into the widget
+    void showAttr(QtCtrl& c, int attr);          // the model's attribute into the widgets
+    void showShortcut(QtCtrl& c);                // the model's shortcut keys onto its window
     void watch(QWidget* w, int panel, int control);
 
     // One event pass sleeping at most sleepMs when nothing is pending (none at 0).

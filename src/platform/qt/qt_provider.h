@@ -18,6 +18,7 @@ class QWidget;
 
 namespace kvex {
 
+class FramePacer;
 class GraphWidget;
 
 class QtProvider : private SerialBackend,
@@ -50,6 +51,12 @@ public:
     // that never answers does not hold anything back for long.
     bool answerDue();
     static constexpr double kAnswerDueSeconds = 0.002;
+
+    // With a pacer, a read-only figure set again before its window's next repaint is due
+    // is laid out and drawn once, at that repaint, with the last value set; its value
+    // (GetCtrlVal) is the new one at once. Without one (nullptr), every setting is
+    // shown at once.
+    void setFramePacer(FramePacer* pacer);
 
     // Widgets behind the handles, for screenshots and tests.
     QWidget* panelWidget(int panel) const;

@@ -24,6 +24,7 @@
 namespace kvex {
 
 QtProvider::~QtProvider() {
+    setFramePacer(nullptr);  // a pacer that outlives the provider calls it no more
     for (auto& [h, proc] : d_->processes) {
         proc->terminate();
         if (!proc->waitForFinished(500)) proc->kill();

@@ -10,10 +10,12 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <string>
 
+#include "platform/qt/frame_pacer.h"
 #include "qt_fixture.h"
 
 using namespace qtfix;
@@ -581,4 +583,64 @@ TEST_F(QtProviderTest, ASampleRepaintsOnlyTheControlsItChanged) {
         EXPECT_TRUE(changed.contains(r))
             << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
+}
+
+// With the frame pacer, a figure set on every sample is laid out once per frame with
+// the last value, while its value reads back new at once; a hidden figure, and any
+// figure without a pacer, shows each value as it is set.
+TEST_F(QtProviderTest, WithAPacerAFigureIsLaidOutOncePerFrame) {
+    auto* edit = static_cast<QLineEdit*>(W(kDisplay));
+    SetCtrlAttribute(panel, kDisplay, ATTR_PRECISION, 1);
+    // A long frame, so that the burst below falls within one however busy the machine.
+    FramePacer pacer(1000.0);
+    pacer.install();
+    provider->setFramePacer(&pacer);
+    SetCtrlVal(panel, kDisplay, 1.0);
+    Pump(0.1);  // the window's first repaint goes at once and opens a frame
+    ASSERT_EQ(edit->text(), "1.0");
+
+    // What the figure shows each time it is painted.
+    struct Shown : QObject {
+        std::vector<QString> texts;
+        bool eventFilter(QObject* obj, QEvent* ev) override {
+            if (ev->type() == QEvent::Paint) texts.push_back(static_cast<QLineEdit*>(obj)->text());
+            return false;
+        }
+    } shown;
+    edit->installEventFilter(&shown);
+    for (int i = 1; i <= 30; ++i) {
+        SetCtrlVal(panel, kDisplay, 10.0 + i);
+        double v = 0;
+        GetCtrlVal(panel, kDisplay, &v);
+        EXPECT_EQ(v, 10.0 + i);
+        QApplication::processEvents();
+        QThread::usleep(1000);
+    }
+    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_EQ(edit->text(), "1.0");
+    Pump(1.1);
+    edit->removeEventFilter(&shown);
+    // Laid out and painted once, with the last value, when its frame came.
+    EXPECT_EQ(edit->text(), "40.0");
+    EXPECT_EQ(shown.texts, std::vector<QString>{"40.0"});
+
+    // Set again to what it shows: nothing to lay out or paint.
+    PaintCounter paints(edit);
+    SetCtrlVal(panel, kDisplay, 40.0);
+    Pump(0.1);
+    EXPECT_EQ(paints.paints, 0);
+
+    // Hidden, it takes each value at once: no repaint would show a held one.
+    SetCtrlAttribute(panel, kDisplay, ATTR_VISIBLE, 0);
+    SetCtrlVal(panel, kDisplay, 5.0);
+    EXPECT_EQ(edit->text(), "5.0");
+
+    // Shown again within the frame: held, and shown at once when the pacer goes.
+    SetCtrlAttribute(panel, kDisplay, ATTR_VISIBLE, 1);
+    SetCtrlVal(panel, kDisplay, 6.0);
+    EXPECT_EQ(edit->text(), "5.0");
+    provider->setFramePacer(nullptr);
+    EXPECT_EQ(edit->text(), "6.0");
+    SetCtrlVal(panel, kDisplay, 7.0);
+    EXPECT_EQ(edit->text(), "7.0");
 }

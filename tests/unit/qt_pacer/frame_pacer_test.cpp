@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace kvex;
 
@@ -21,11 +23,13 @@ public:
     int value = 0;
     int painted = -1;
     int paints = 0;
+    int paintUs = 0;  // what a repaint costs, as a slow or short processor makes it
 
 protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
         painted = value;
+        if (paintUs > 0) QThread::usleep(paintUs);
     }
 };
 
@@ -49,6 +53,10 @@ void Pump(int ms) {
         QThread::usleep(500);
     }
 }
+
+// The processor always there when the thread wants it: the frames follow the repaints'
+// own cost only, whatever the machine running the test is doing.
+qint64 NeverWaited() { return 0; }
 
 struct Burst {
     int paints;
@@ -91,6 +99,7 @@ TEST_F(FramePacerTest, WithoutPacerEveryPassRepaints) {
 
 TEST_F(FramePacerTest, BurstIsPaintedAtMostOncePerFrame) {
     FramePacer pacer(20.0);
+    pacer.setWaitSource(NeverWaited);
     pacer.install();
     const Burst b = RunBurst(probe(), 60);
     // One frame may already be under way when the burst starts, one ends it.
@@ -101,6 +110,7 @@ TEST_F(FramePacerTest, BurstIsPaintedAtMostOncePerFrame) {
 
 TEST_F(FramePacerTest, LastStateIsPaintedAfterTheBurst) {
     FramePacer pacer(20.0);
+    pacer.setWaitSource(NeverWaited);
     pacer.install();
     RunBurst(probe(), 30);
     Pump(60);
@@ -109,6 +119,7 @@ TEST_F(FramePacerTest, LastStateIsPaintedAfterTheBurst) {
 
 TEST_F(FramePacerTest, WindowClosedWhileHeldIsSafe) {
     FramePacer pacer(20.0);
+    pacer.setWaitSource(NeverWaited);
     pacer.install();
     auto* other = new Probe;
     other->resize(100, 50);
@@ -133,6 +144,7 @@ TEST_F(FramePacerTest, ARepaintWaitsWhileHeldOffAndFollowsOnceReleased) {
     // The station has taken a reply and not yet sent its next request: no repaint now,
     // however long ago the last one was, and the latest state once it may.
     FramePacer pacer(20.0);
+    pacer.setWaitSource(NeverWaited);
     bool holdOff = false;
     pacer.setHoldOff([&holdOff] { return holdOff; }, 1000);
     pacer.install();
@@ -153,6 +165,7 @@ TEST_F(FramePacerTest, AHoldOffThatNeverEndsDelaysARepaintOnlyBriefly) {
     // Replies back to back keep the station about to answer at almost every look; the
     // screen must still be repainted, a little late, and not a frame at a time later.
     FramePacer pacer(20.0);
+    pacer.setWaitSource(NeverWaited);
     pacer.setHoldOff([] { return true; }, 2);
     pacer.install();
     Pump(40);
@@ -162,6 +175,81 @@ TEST_F(FramePacerTest, AHoldOffThatNeverEndsDelaysARepaintOnlyBriefly) {
         Pump(30);  // the frame is over and the hold-off bound too
         EXPECT_EQ(probe().painted, value);
     }
+}
+
+TEST_F(FramePacerTest, DearRepaintsAreSpacedSoThatTheyTakeAnEighthOfTheClock) {
+    // 5 ms a repaint: with 10 ms frames the window would take half the processor.
+    FramePacer pacer(10.0);
+    pacer.setWaitSource(NeverWaited);
+    pacer.install();
+    probe().paintUs = 5000;
+    const Burst b = RunBurst(probe(), 300);
+    EXPECT_GE(pacer.windowFrameMs(&probe()), 8 * 5.0);
+    // At least 40 ms apart once the first repaints have shown their cost.
+    EXPECT_LE(b.paints, b.elapsedMs / 40 + 4) << "in " << b.elapsedMs << " ms";
+    EXPECT_GE(b.paints, 2);
+    // Cheap again: the screen's frame comes back.
+    probe().paintUs = 0;
+    RunBurst(probe(), 300);
+    EXPECT_LT(pacer.windowFrameMs(&probe()), 30.0);
+    Pump(60);
+    EXPECT_EQ(probe().painted, 300);
+}
+
+TEST_F(FramePacerTest, EvenTheDearestRepaintsComeFourTimesASecond) {
+    FramePacer pacer(10.0);
+    pacer.setWaitSource(NeverWaited);
+    pacer.install();
+    probe().paintUs = 100000;
+    for (int i = 1; i <= 3; ++i) {
+        probe().value = i;
+        probe().update();
+        Pump(300);
+    }
+    EXPECT_LE(pacer.windowFrameMs(&probe()), 250.0);
+    EXPECT_GE(pacer.windowFrameMs(&probe()), 200.0);
+    probe().value = 4;
+    probe().update();
+    Pump(400);
+    EXPECT_EQ(probe().painted, 4);
+}
+
+TEST_F(FramePacerTest, AShortProcessorStretchesTheFrameAndItComesBack) {
+    // Cheap repaints, but the thread waits for a processor a third of the time, as on a
+    // slow machine, under a quota or beside busy neighbours.
+    FramePacer pacer(10.0);
+    QElapsedTimer clock;
+    clock.start();
+    double share = 1.0 / 3;
+    qint64 waited = 0, at = 0;
+    pacer.setWaitSource([&] {
+        const qint64 now = clock.nsecsElapsed();
+        waited += static_cast<qint64>(share * (now - at));
+        at = now;
+        return waited;
+    });
+    pacer.install();
+    const Burst shortOne = RunBurst(probe(), 300);
+    EXPECT_GE(pacer.windowFrameMs(&probe()), 80.0);  // doubled at each repaint
+    EXPECT_LE(pacer.windowFrameMs(&probe()), 250.0);
+    EXPECT_LE(shortOne.paints, 12) << "in " << shortOne.elapsedMs << " ms";
+    // The processor back: the screen's frame too, halved back at each repaint.
+    share = 0;
+    RunBurst(probe(), 900);
+    EXPECT_LT(pacer.windowFrameMs(&probe()), 20.0);
+    Pump(60);
+    EXPECT_EQ(probe().painted, 900);
+}
+
+TEST(FramePacerWait, TheSystemTellsHowLongTheThreadWaited) {
+#ifdef __linux__
+    const qint64 before = FramePacer::ThreadWaitedNs();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(FramePacer::ThreadWaitedNs(), before);
+#else
+    EXPECT_EQ(FramePacer::ThreadWaitedNs(), -1);
+#endif
 }
 
 }  // namespace
