@@ -49,7 +49,9 @@ void LinkEventsFanOut::DeviceIdentified(const DeviceIdentity& identity) {
 void LinkEventsFanOut::DeviceInfoLine(int line, const std::string& text) {
     KVEX_FAN_OUT(DeviceInfoLine(line, text));
 }
-void LinkEventsFanOut::SampleReceived(int command) { KVEX_FAN_OUT(SampleReceived(command)); }
+void LinkEventsFanOut::SampleReceived(const Sample& sample) {
+    KVEX_FAN_OUT(SampleReceived(sample));
+}
 void LinkEventsFanOut::MeasurementTimedOut() { KVEX_FAN_OUT(MeasurementTimedOut()); }
 void LinkEventsFanOut::VideoCycleReceived() { KVEX_FAN_OUT(VideoCycleReceived()); }
 void LinkEventsFanOut::TransferProgress(int set, unsigned address) {

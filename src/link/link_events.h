@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link_values.h"
 #include "link/link_counters.h"
 
 namespace kvex {
@@ -56,8 +57,8 @@ public:
     virtual void DeviceIdentified(const DeviceIdentity& /*identity*/) {}
     // One line of the calibration information changed outside an identification.
     virtual void DeviceInfoLine(int /*line*/, const std::string& /*text*/) {}
-    // A measurement reply (8, 18 or 19) was taken into the records.
-    virtual void SampleReceived(int /*command*/) {}
+    // A measurement reply (8, 18 or 19) was taken: `sample` holds its values.
+    virtual void SampleReceived(const Sample& /*sample*/) {}
     // A measurement request went unanswered: the line or the sensor pair is gone.
     virtual void MeasurementTimedOut() {}
     // The four video blocks of a cycle arrived.
@@ -83,7 +84,7 @@ public:
     void ParameterSetsSent() override;
     void DeviceIdentified(const DeviceIdentity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
-    void SampleReceived(int command) override;
+    void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
     void VideoCycleReceived() override;
     void TransferProgress(int set, unsigned address) override;

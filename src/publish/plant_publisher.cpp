@@ -207,22 +207,24 @@ void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
     DeliverState();
 }
 
-void PlantPublisher::SampleReceived(int) {
+void PlantPublisher::SampleReceived(const Sample& sample) {
     const uint16_t mode = parameter.PARA0.EvalMode;
     // The same rules the displays colour by, computed without touching a panel.
-    const ThresholdResult t = ComputeThresholds(CurrentThresholdInput(mode));
+    ThresholdInput in = CurrentThresholdInput(mode);
+    in.poti = sample.poti;
+    const ThresholdResult t = ComputeThresholds(in);
     SampleValues s;
     s.timeMs = NowMsUtc();
     s.evalMode = mode;
-    s.umValue = umValue;
+    s.umValue = sample.umValue;
     s.umSetpoint = t.umTeach;
     s.umLower = t.umloTHD;
     s.umUpper = t.umupTHD;
     s.referenceSource = ReferenceSourceName(t.reference);
     s.thresholdSource = ToleranceSourceName(t.tolFieldsEnabled);
-    s.umMaster = umValA;
-    s.umSlave = umValB;
-    s.inTolerance = !IsOutOfTolerance(umValue, t.umupTHD, t.umloTHD);
+    s.umMaster = sample.master.um;
+    s.umSlave = sample.slave.um;
+    s.inTolerance = !IsOutOfTolerance(sample.umValue, t.umupTHD, t.umloTHD);
     PublishSample(s);
     DeliverState();
 }

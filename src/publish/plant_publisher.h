@@ -83,7 +83,7 @@ public:
     void ParameterSetRead(int set) override;
     void ParameterSetsSent() override;
     void DeviceIdentified(const DeviceIdentity& identity) override;
-    void SampleReceived(int command) override;
+    void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
     void LinkCountersChanged(const LinkCounters& counters) override;
 

@@ -33,7 +33,7 @@ public:
     void TransferControlsDimmed(bool dimmed) override { dims.push_back(dimmed); }
     void ParameterSetRead(int set) override { setsRead.push_back(set); }
     void DeviceIdentified(const DeviceIdentity& id) override { identities.push_back(id); }
-    void SampleReceived(int command) override { samples.push_back(command); }
+    void SampleReceived(const Sample& sample) override { samples.push_back(sample.command); }
     void VideoCycleReceived() override { ++videoCycles; }
     void TransferProgress(int set, unsigned address) override {
         progress.push_back({set, address});
