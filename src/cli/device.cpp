@@ -28,10 +28,6 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
-std::string AfterPrefix(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
-}
-
 bool SameCalib(const CalibSet& a, const CalibSet& b) {
     return a.hwInfo == b.hwInfo && a.calWord1 == b.calWord1 && a.calWord2 == b.calWord2 &&
            a.linLength == b.linLength && a.range == b.range && a.offset == b.offset;
@@ -47,22 +43,14 @@ int CmdIdentify(Session& session, const std::string& format, std::ostream& out) 
     if (GetVERSIONInfo(session.port()) < 72)
         throw KvexFailure(kExitNoReply, session.device() + ": Error reading firmware-info!");
     const std::string firmware = TrimRight(szStatus);
-    const DeviceIdentity& identity = session.identity();
+    const Identity& identity = session.identity();
     if (format == "json") {
         // The publisher's identity payload, so that both name each field alike.
-        IdentityValues id;
+        IdentityValues id = IdentityValuesOf(identity);
         id.station = "kvex";
         id.version = KVEX_VERSION;
         id.port = session.port();
         id.baud = BaudRateOf(rs232baudrate);
-        id.masterModel = AfterPrefix(TrimRight(identity.infoLines[2]), "MASTER: ");
-        id.slaveModel = AfterPrefix(TrimRight(identity.infoLines[3]), "SLAVE: ");
-        id.masterHardware = hwtypeA;
-        id.slaveHardware = hwtypeB;
-        id.ccdType = ccdtype;
-        id.pcbType = pcbtype;
-        id.firmware = softversion;
-        id.virtualPixels = ccdvirtpixel;
         nlohmann::ordered_json j = nlohmann::ordered_json::parse(IdentityJson(id));
         j["device"] = session.device();
         j["firmware_text"] = firmware;

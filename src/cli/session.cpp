@@ -76,7 +76,7 @@ void Session::StatusText(StatusScope, const std::string& text) {
     if (options_.verbose) err_ << "kvex: " << text << '\n';
 }
 
-void Session::DeviceIdentified(const DeviceIdentity& identity) { identity_ = identity; }
+void Session::DeviceIdentified(const Identity& identity) { identity_ = identity; }
 
 void Session::DeviceInfoLine(int line, const std::string& text) {
     if (line >= 0 && line < 4) identity_.infoLines[line] = text;

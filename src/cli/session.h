@@ -62,13 +62,13 @@ public:
     // The settings file in use, once Open() has read it.
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& device() const { return device_; }
-    const DeviceIdentity& identity() const { return identity_; }
+    const Identity& identity() const { return identity_; }
     std::ostream& err() { return err_; }
     // Flash progress as the link reports it (set, address).
     std::function<void(int, unsigned)> onProgress;
 
     void StatusText(StatusScope scope, const std::string& text) override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
     void TransferProgress(int set, unsigned address) override;
 
@@ -81,7 +81,7 @@ private:
     int port_ = 1;
     std::string device_;
     bool open_ = false;
-    DeviceIdentity identity_;
+    Identity identity_;
 };
 
 // Baud-rate index of "9600".."115200" or "0".."4"; -1 for anything else.

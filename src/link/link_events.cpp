@@ -43,7 +43,7 @@ void LinkEventsFanOut::TransferControlsDimmed(bool dimmed) {
 }
 void LinkEventsFanOut::ParameterSetRead(int set) { KVEX_FAN_OUT(ParameterSetRead(set)); }
 void LinkEventsFanOut::ParameterSetsSent() { KVEX_FAN_OUT(ParameterSetsSent()); }
-void LinkEventsFanOut::DeviceIdentified(const DeviceIdentity& identity) {
+void LinkEventsFanOut::DeviceIdentified(const Identity& identity) {
     KVEX_FAN_OUT(DeviceIdentified(identity));
 }
 void LinkEventsFanOut::DeviceInfoLine(int line, const std::string& text) {

@@ -30,11 +30,18 @@ enum class LinkState {
     Reconnected,      // it did: the connection sequence ran again and the loop goes on
 };
 
-// What a hardware identification brought besides the records it set.
-struct DeviceIdentity {
-    int videoPixels = 0;               // x-axis span of the video graphs, as reported
-    std::string infoLines[4];          // calibration panel's information lines 0..3
-    const char* ccdModeLow = nullptr;  // CCD-mode item labels; nullptr leaves them alone
+// What a hardware identification found: the pair's codes as reported, and what the
+// faces make of them.
+struct Identity {
+    int16_t ccdType = 0;
+    uint16_t pcbType = 0;
+    uint16_t masterModel = 0, slaveModel = 0;  // model codes (hardware types)
+    uint16_t firmware = 0;                     // firmware version word
+    uint16_t virtualPixels = 0;                // virtual pixels in use (after any fall-back)
+    std::string firmwareText;                  // the last firmware text read; may be empty
+    int videoPixels = 0;                       // x-axis span of the video graphs, as reported
+    std::string infoLines[4];                  // calibration panel's information lines 0..3
+    const char* ccdModeLow = nullptr;          // CCD-mode item labels; nullptr leaves them alone
     const char* ccdModeHigh = nullptr;
     double toleranceStep = 0;  // mm step of the tolerance entries; 0 leaves it alone
     bool twoDecimals = false;  // millimetre values shown with two decimals
@@ -54,7 +61,7 @@ public:
     virtual void ParameterSetRead(int /*set*/) {}
     // The three sets were sent to the sensors' RAM or EEPROM.
     virtual void ParameterSetsSent() {}
-    virtual void DeviceIdentified(const DeviceIdentity& /*identity*/) {}
+    virtual void DeviceIdentified(const Identity& /*identity*/) {}
     // One line of the calibration information changed outside an identification.
     virtual void DeviceInfoLine(int /*line*/, const std::string& /*text*/) {}
     // A measurement reply (8, 18 or 19) was taken: `sample` holds its values.
@@ -82,7 +89,7 @@ public:
     void TransferControlsDimmed(bool dimmed) override;
     void ParameterSetRead(int set) override;
     void ParameterSetsSent() override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
     void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;

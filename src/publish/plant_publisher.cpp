@@ -34,10 +34,6 @@ constexpr int kNotAuthorised = 5;
 
 void LogLine(const std::string& text) { std::fprintf(stderr, "kvex mqtt: %s\n", text.c_str()); }
 
-std::string AfterPrefix(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
-}
-
 }  // namespace
 
 PlantPublisher::PlantPublisher(MqttSettings settings, Options options)
@@ -188,21 +184,13 @@ void PlantPublisher::ParameterSetsSent() {
     DeliverState();
 }
 
-void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
-    IdentityValues id;
+void PlantPublisher::DeviceIdentified(const Identity& identity) {
+    IdentityValues id = IdentityValuesOf(identity);
     id.station = options_.station;
     id.host = hostName_;
     id.version = options_.version;
     id.port = rs232port;
     id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? BaudRateOf(rs232baudrate) : 0;
-    id.masterModel = AfterPrefix(identity.infoLines[2], "MASTER: ");
-    id.slaveModel = AfterPrefix(identity.infoLines[3], "SLAVE: ");
-    id.masterHardware = hwtypeA;
-    id.slaveHardware = hwtypeB;
-    id.ccdType = ccdtype;
-    id.pcbType = pcbtype;
-    id.firmware = softversion;
-    id.virtualPixels = ccdvirtpixel;
     PublishIdentity(id);
     DeliverState();
 }

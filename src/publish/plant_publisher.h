@@ -82,7 +82,7 @@ public:
     void ConnectionState(LinkState state, int port) override;
     void ParameterSetRead(int set) override;
     void ParameterSetsSent() override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceIdentified(const Identity& identity) override;
     void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
     void LinkCountersChanged(const LinkCounters& counters) override;

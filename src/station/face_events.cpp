@@ -116,7 +116,7 @@ public:
         if (set == 2) SetPanelValues(ActiveFace().panels());
     }
 
-    void DeviceIdentified(const DeviceIdentity& id) override {
+    void DeviceIdentified(const Identity& id) override {
         for (const PanelControl& g : kVideoGraphs)
             SetAxisScalingMode(*g.panel, g.control, VAL_XAXIS, VAL_MANUAL, 1, id.videoPixels);
         for (int line = 0; line < 4; ++line) DeviceInfoLine(line, id.infoLines[line]);

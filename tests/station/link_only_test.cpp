@@ -32,7 +32,7 @@ public:
     void ConnectionState(LinkState state, int port) override { states.push_back({state, port}); }
     void TransferControlsDimmed(bool dimmed) override { dims.push_back(dimmed); }
     void ParameterSetRead(int set) override { setsRead.push_back(set); }
-    void DeviceIdentified(const DeviceIdentity& id) override { identities.push_back(id); }
+    void DeviceIdentified(const Identity& id) override { identities.push_back(id); }
     void SampleReceived(const Sample& sample) override { samples.push_back(sample.command); }
     void VideoCycleReceived() override { ++videoCycles; }
     void TransferProgress(int set, unsigned address) override {
@@ -61,7 +61,7 @@ public:
     std::vector<std::pair<LinkState, int>> states;
     std::vector<bool> dims;
     std::vector<int> setsRead;
-    std::vector<DeviceIdentity> identities;
+    std::vector<Identity> identities;
     std::vector<int> samples;
     int videoCycles = 0;
     std::vector<std::pair<int, unsigned>> progress;
