@@ -89,10 +89,9 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
 int CmdTeach(Session& session, std::ostream& out) {
     session.Open();
     session.ReadSets(1);  // teaching sends set 0 as it stands: the sensor's own
-    const std::string result = TeachSetpoint();
-    if (result != "New setpoint value teached!")
-        throw KvexFailure(kExitNoReply, session.device() + ": " + result);
-    session.err() << "kvex: " << result << '\n';
+    const Outcome taught = TeachSetpoint();
+    if (!taught.ok()) throw KvexFailure(kExitNoReply, session.device() + ": " + taught.text);
+    session.err() << "kvex: " << taught.text << '\n';
     char mm[32];
     std::snprintf(mm, sizeof mm, "%.3f", StoredUmToMm(parameter.PARA0.umSetpoint));
     out << "setpoint_mm " << mm << '\n' << std::flush;
@@ -102,9 +101,9 @@ int CmdTeach(Session& session, std::ostream& out) {
 int CmdReset(Session& session, std::ostream&) {
     session.Open();
     stop_flag = 1;  // no loop runs that would want its turn back
-    ResetMaxMin();
-    if (timeout_flag) throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
-    session.err() << "kvex: " << szStatus << '\n';
+    const Outcome reset = ResetMaxMin();
+    if (!reset.ok()) throw KvexFailure(kExitNoReply, session.device() + ": " + reset.text);
+    session.err() << "kvex: " << reset.text << '\n';
     return kExitOk;
 }
 

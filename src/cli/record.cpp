@@ -31,9 +31,6 @@ namespace kvex {
 
 namespace {
 
-// The recorder's request: values and pixels at once.
-constexpr uint16_t kRecordRequest = Code(Command::RecorderValues);
-constexpr uint16_t kRawRequest = Code(Command::RawMeasurement);
 // How often the housing potentiometer is read again while it sets the window.
 constexpr double kPotiInterval = 1.0;
 
@@ -142,11 +139,9 @@ void PauseUntil(double until) {
 
 // Only the raw reply carries the housing potentiometer, which sets the tolerance window
 // in the hardware modes that take it from there; without it the window would be empty.
-bool ReadPotentiometer() {
+Outcome ReadPotentiometer() {
     CopyVarsToPP(0);
-    if (!Transact(kRawRequest, 0, pp, kRawRequest)) return false;
-    CopyPPtoRAWVars(kRawRequest);
-    return true;
+    return RefreshRawValues(pp);
 }
 
 // The report of a recording, written at its end: the line is asked again (firmware text,
@@ -245,9 +240,10 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         isPending = false;
         if (!ok) ThrowWriteFailed(toFile, writeFailed);
     };
-    auto noReply = [&] {
+    // The link has told its observers of a time-out (a publisher raises its link-lost
+    // alarm); here the recording ends.
+    auto noReply = [&](const Outcome& outcome) {
         writePending();
-        Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         file.Close();
         const std::string lost = lostText();
         if (report) {
@@ -259,7 +255,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
                 session.err() << "kvex: " << f.what() << '\n';
             }
         }
-        return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
+        return KvexFailure(kExitNoReply, session.device() + ": " + outcome.text + " after " +
                                              std::to_string(count) + " samples (" +
                                              (lost.empty() ? "all of them written" : lost) + ")");
     };
@@ -274,14 +270,16 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         }
         if (windowFromPoti && Timer() >= potiDue) {
             writePending();
-            if (!ReadPotentiometer()) throw noReply();
+            const Outcome poti = ReadPotentiometer();
+            if (!poti.ok()) throw noReply(poti);
             potiDue = Timer() + kPotiInterval;
         }
         CopyVarsToPP(0);
-        StartTransact(kRecordRequest, 0, pp);
+        SendRecorderRequest(pp);
         writePending();
-        if (!FinishTransact(kRecordRequest)) throw noReply();
-        const Sample taken = TakeSampleReply(kRecordRequest);
+        Sample taken;
+        const Outcome replied = AwaitRecorderValues(&taken);
+        if (!replied.ok()) throw noReply(replied);
         ThresholdInput in = CurrentThresholdInput(mode);
         in.poti = taken.poti;
         const ThresholdResult r = ComputeThresholds(in);

@@ -242,6 +242,59 @@ int TakeBlock(int firstSample, int selector) {
 
 bool StopFlagFromSampleTimeout() { return stopFromTimeout; }
 
+namespace {
+double recorderSentAt = 0;
+int straysBeforeRecorderRequest = 0;
+const char* const kRecorderTimeoutText = "Timeout-RS-232...";
+}  // namespace
+
+void SendRecorderRequest(const uint16_t words[16]) {
+    FlushBoth(rs232port);
+    FillTxBuf(Command::RecorderValues, 0, words);
+    rx_flag = graph_flag = 0;
+    straysBeforeRecorderRequest = StrayFrames();
+    SendFrame(rs232port, szWriteBuf);
+    recorderSentAt = Timer();
+}
+
+Outcome AwaitRecorderValues(Sample* sample) {
+    // The receive path takes the reply: frames that answer no request and junk behind
+    // a reply are dropped and counted there, as for every other exchange.
+    ReplyWait wait;
+    wait.kind = Code(Command::RecorderValues);
+    wait.since = recorderSentAt;
+    const bool replied = AwaitReply(wait) != 0;
+    // Something came but no reply to us (a torn reply, another command's frame): the line
+    // is alive, so this is a bad reply, not silence.
+    const bool heardOther =
+        StrayFrames() != straysBeforeRecorderRequest || GetInQLen(rs232port) > 0;
+    rx_flag = graph_flag = 0;
+    FlushBoth(rs232port);
+    if (replied) {
+        const Sample taken = TakeSampleReply(Code(Command::RecorderValues));
+        if (sample) *sample = taken;
+        return {OutcomeKind::Ok, {}};
+    }
+    if (heardOther) return {OutcomeKind::WrongReply, kRecorderTimeoutText};
+    Events().MeasurementTimedOut();
+    return {OutcomeKind::TimedOut, kRecorderTimeoutText};
+}
+
+Outcome RequestRecorderValues(const uint16_t words[16], Sample* sample) {
+    SendRecorderRequest(words);
+    return AwaitRecorderValues(sample);
+}
+
+Outcome RefreshRawValues(const uint16_t words[16]) {
+    const int raw = Code(Command::RawMeasurement);
+    if (!Transact(static_cast<uint16_t>(raw), 0, words, raw)) {
+        Events().MeasurementTimedOut();
+        return {OutcomeKind::TimedOut, szStatus};
+    }
+    CopyPPtoRAWVars(raw);
+    return {OutcomeKind::Ok, {}};
+}
+
 int PushGETRAW(int command) {
     SendGETRAW(command);
     return AwaitGETRAW();

@@ -5,6 +5,7 @@
 
 #include "core/link_values.h"
 #include "link/command.h"
+#include "link/outcome.h"
 
 namespace kvex {
 
@@ -49,6 +50,22 @@ Sample TakeSampleReply(int command);
 // observes the link (SampleReceived). A reply that arrived but was not taken (the answer
 // to the last request of a stopped loop) is no sample.
 void NoteSampleTaken(const Sample& sample);
+
+// The recorder-values exchange (command 19 with `words` as payload), for every recorder
+// and tool: the request goes, then the wait counted from it for the reply of kind 19,
+// which is taken as a sample (TakeSampleReply, into *sample when given). The outcome:
+// Ok; WrongReply when bytes came but no reply to it (the line is alive); TimedOut on
+// silence, reported to the link's observers (MeasurementTimedOut). Both queues are
+// flushed afterwards. In two halves for a caller with work to do while the reply is on
+// its way.
+Outcome RequestRecorderValues(const uint16_t words[16], Sample* sample = nullptr);
+void SendRecorderRequest(const uint16_t words[16]);
+Outcome AwaitRecorderValues(Sample* sample = nullptr);
+
+// The raw measurement (command 8 with `words`) for its housing potentiometer and teach
+// positions: taken into the records but not reported as a sample. A time-out is
+// reported (MeasurementTimedOut); the outcome's text is the status text set.
+Outcome RefreshRawValues(const uint16_t words[16]);
 
 // Requests one block of 64 video samples (first sample 0 or 64; selector 0 master,
 // 1 slave) and stores it into adcbufA/adcbufB. Returns 1 when exactly 128 bytes came.

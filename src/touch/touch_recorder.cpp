@@ -141,33 +141,16 @@ void RecordSampleFromRunLoop(const Sample& sample) {
 }
 
 int GetRecorderData(Sample* sample) {
-    FlushBoth(rs232port);
     const uint16_t zero[16] = {};
-    FillTxBuf(Command::RecorderValues, 0, zero);
-    rx_flag = graph_flag = 0;
-    const int strays = StrayFrames();
-    SendFrame(rs232port, szWriteBuf);
-
-    // The receive path takes the reply: frames that answer no request and junk behind
-    // a reply are dropped and counted there, as for every other exchange.
-    ReplyWait wait;
-    wait.kind = Code(Command::RecorderValues);
-    wait.since = Timer();
-    const bool replied = AwaitReply(wait) != 0;
-    // Something came but no reply to us (a torn reply, another command's frame): the line
-    // is alive, so this is a bad reply, not silence.
-    const bool heardOther = StrayFrames() != strays || GetInQLen(rs232port) > 0;
-    rx_flag = graph_flag = 0;
-    FlushBoth(rs232port);
-
-    if (replied) {
-        *sample = TakeSampleReply(Code(Command::RecorderValues));
-        return 1;
+    switch (RequestRecorderValues(zero, sample).kind) {
+        case OutcomeKind::Ok:
+            return 1;
+        case OutcomeKind::TimedOut:
+            timeout_flag = 1;
+            return -1;
+        default:
+            return 0;
     }
-    if (heardOther) return 0;
-    timeout_flag = 1;
-    Events().MeasurementTimedOut();
-    return -1;
 }
 
 namespace {

@@ -131,7 +131,9 @@ TEST_F(LinkOnly, GetSendAndTeachRunAgainstTheRecordsAlone) {
     EXPECT_EQ(parameter.PARA0.umSetpoint, setpoint);
 
     const size_t teach = hp.written(1).size();
-    EXPECT_EQ(TeachSetpoint(), "New setpoint value teached!");
+    const Outcome taught = TeachSetpoint();
+    EXPECT_EQ(taught.kind, OutcomeKind::Ok);
+    EXPECT_EQ(taught.text, "New setpoint value teached!");
     EXPECT_EQ(CommandsSince(teach), (std::vector<int>{6, 2, 2, 2}));
 }
 
