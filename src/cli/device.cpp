@@ -110,19 +110,11 @@ int CmdReset(Session& session, std::ostream&) {
 int CmdBaud(Session& session, int index, std::ostream&) {
     session.Open();
     const int port = session.port();
-    FlushBoth(port);
-    rx_flag = 0;
-    parameter.command = 190;
-    std::fill(pp, pp + 16, 0);
-    FillTxBuf(190, static_cast<uint16_t>(index), pp);
-    ComWrt(port, szWriteBuf, kFrameLen);  // still at the old rate
-    if (!WaitForReply(1))
-        throw KvexFailure(kExitNoReply,
-                          session.device() + ": Timeout: changing RS-232-baudrate...");
-    FlushBoth(port);
-    CloseCom(port);
-    if (OpenAndConfigurePort(port, index) < 0)
-        throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + szStatus);
+    const Outcome changed = ChangeBaudRate(port, index);
+    if (changed.kind == OutcomeKind::TimedOut)
+        throw KvexFailure(kExitNoReply, session.device() + ": " + changed.text);
+    if (!changed.ok())
+        throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + changed.text);
     // The sensor switched: prove it answers at the new rate.
     if (CheckComLine(port) != 1)
         throw KvexFailure(kExitNoReply, session.device() + ": no reply at " +

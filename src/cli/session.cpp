@@ -131,17 +131,16 @@ void Session::Open() {
     rs232port = port_;
     rs232baudrate = baud;
 
-    const int opened = OpenAndConfigurePort(port_, baud);
-    if (opened < 0) {
+    const ConnectOutcome connected = Connect(port_, baud, options_.timeout);
+    if (connected.kind == OutcomeKind::Refused) {
         const std::string reason = provider_.lastOpenError();
         throw KvexFailure(
             kExitPort,
-            "cannot open " + (reason.empty() ? device_ + ": " + ComErrorText(opened) : reason));
+            "cannot open " +
+                (reason.empty() ? device_ + ": " + ComErrorText(connected.code) : reason));
     }
     open_ = true;
-    if (options_.timeout > 0) SetComTime(port_, options_.timeout);
-
-    if (CheckComLine(port_) != 1) throw KvexFailure(kExitNoReply, device_ + ": " + szStatus);
+    if (!connected.ok()) throw KvexFailure(kExitNoReply, device_ + ": " + connected.text);
 }
 
 void Session::Identify() {
