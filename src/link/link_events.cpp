@@ -41,7 +41,9 @@ void LinkEventsFanOut::ConnectionState(LinkState state, int port) {
 void LinkEventsFanOut::TransferControlsDimmed(bool dimmed) {
     KVEX_FAN_OUT(TransferControlsDimmed(dimmed));
 }
-void LinkEventsFanOut::ParameterSetRead(int set) { KVEX_FAN_OUT(ParameterSetRead(set)); }
+void LinkEventsFanOut::ParameterSetRead(int set, const ParameterSets& sets) {
+    KVEX_FAN_OUT(ParameterSetRead(set, sets));
+}
 void LinkEventsFanOut::ParameterSetsSent() { KVEX_FAN_OUT(ParameterSetsSent()); }
 void LinkEventsFanOut::DeviceIdentified(const Identity& identity) {
     KVEX_FAN_OUT(DeviceIdentified(identity));

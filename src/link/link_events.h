@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/link_values.h"
+#include "core/records.h"
 #include "link/link_counters.h"
 
 namespace kvex {
@@ -47,6 +48,12 @@ struct Identity {
     bool twoDecimals = false;  // millimetre values shown with two decimals
 };
 
+// The three parameter sets as the link holds them after a read.
+struct ParameterSets {
+    ParaGeneral general;       // PARA0
+    ParaSensor master, slave;  // PARA1, PARA2
+};
+
 class LinkEvents {
 public:
     virtual ~LinkEvents() = default;
@@ -57,8 +64,9 @@ public:
     virtual void ConnectionState(LinkState /*state*/, int /*port*/) {}
     // The transfer controls (SEND, GET, VIDEO, RUN, TEACH) dimmed or enabled.
     virtual void TransferControlsDimmed(bool /*dimmed*/) {}
-    // Set 0, 1 or 2 of `parameter` was read (or its read was tried).
-    virtual void ParameterSetRead(int /*set*/) {}
+    // Set 0, 1 or 2 was read (or its read was tried); `sets` holds all three as they
+    // stand now.
+    virtual void ParameterSetRead(int /*set*/, const ParameterSets& /*sets*/) {}
     // The three sets were sent to the sensors' RAM or EEPROM.
     virtual void ParameterSetsSent() {}
     virtual void DeviceIdentified(const Identity& /*identity*/) {}
@@ -87,7 +95,7 @@ public:
     void StatusAlarm() override;
     void ConnectionState(LinkState state, int port) override;
     void TransferControlsDimmed(bool dimmed) override;
-    void ParameterSetRead(int set) override;
+    void ParameterSetRead(int set, const ParameterSets& sets) override;
     void ParameterSetsSent() override;
     void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;

@@ -110,7 +110,7 @@ void PushGET(int target, int set) {
         }
         ShowStatusActive();
     }
-    Events().ParameterSetRead(set);
+    Events().ParameterSetRead(set, {parameter.PARA0, parameter.PARA1, parameter.PARA2});
 }
 
 bool ReadTargetSets(int target, ParameterRecord* held) {

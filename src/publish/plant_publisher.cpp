@@ -173,9 +173,15 @@ void PlantPublisher::StatusAlarm() {
 
 void PlantPublisher::ConnectionState(LinkState, int) { DeliverState(); }
 
-void PlantPublisher::ParameterSetRead(int set) {
+void PlantPublisher::ParameterSetRead(int set, const ParameterSets& sets) {
     // The three sets are read in a row; publish once the last is in.
-    if (set == 2) PublishParams(parameter);
+    if (set == 2) {
+        ParameterRecord read;
+        read.PARA0 = sets.general;
+        read.PARA1 = sets.master;
+        read.PARA2 = sets.slave;
+        PublishParams(read);
+    }
     DeliverState();
 }
 

@@ -80,7 +80,7 @@ public:
     void StatusText(StatusScope scope, const std::string& text) override;
     void StatusAlarm() override;
     void ConnectionState(LinkState state, int port) override;
-    void ParameterSetRead(int set) override;
+    void ParameterSetRead(int set, const ParameterSets& sets) override;
     void ParameterSetsSent() override;
     void DeviceIdentified(const Identity& identity) override;
     void SampleReceived(const Sample& sample) override;

@@ -111,7 +111,7 @@ public:
 
     void TransferControlsDimmed(bool dimmed) override { DimmButtons(dimmed ? 1 : 0); }
 
-    void ParameterSetRead(int set) override {
+    void ParameterSetRead(int set, const ParameterSets&) override {
         // The panels are filled once the last of the three sets is in.
         if (set == 2) SetPanelValues(ActiveFace().panels());
     }
