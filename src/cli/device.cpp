@@ -70,17 +70,19 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
     InstallRxCallback();  // the cycle reads its blocks without it
     if (ok != 1)
         throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " (video cycle)");
+    const VideoCycle& v = session.videoCycle();
+    const int n = VideoCycle::kSamples;
     if (format == "json") {
         nlohmann::ordered_json j;
-        j["adc_full_scale"] = ADCMAX;
-        j["pixel"] = std::vector<double>(xArray8, xArray8 + MAXPOINT);
-        j["master"] = std::vector<uint16_t>(adcbufA, adcbufA + MAXPOINT);
-        j["slave"] = std::vector<uint16_t>(adcbufB, adcbufB + MAXPOINT);
+        j["adc_full_scale"] = v.fullScale;
+        j["pixel"] = std::vector<double>(v.pixel, v.pixel + n);
+        j["master"] = std::vector<uint16_t>(v.master, v.master + n);
+        j["slave"] = std::vector<uint16_t>(v.slave, v.slave + n);
         out << j.dump() << '\n';
     } else {
         out << "sample,pixel,master,slave\n";
-        for (int i = 0; i < MAXPOINT; ++i)
-            out << i << ',' << xArray8[i] << ',' << adcbufA[i] << ',' << adcbufB[i] << '\n';
+        for (int i = 0; i < n; ++i)
+            out << i << ',' << v.pixel[i] << ',' << v.master[i] << ',' << v.slave[i] << '\n';
     }
     out.flush();
     return kExitOk;

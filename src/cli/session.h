@@ -63,6 +63,8 @@ public:
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& device() const { return device_; }
     const Identity& identity() const { return identity_; }
+    // The last video cycle the link reported.
+    const VideoCycle& videoCycle() const { return videoCycle_; }
     std::ostream& err() { return err_; }
     // Flash progress as the link reports it (set, address).
     std::function<void(int, unsigned)> onProgress;
@@ -71,6 +73,7 @@ public:
     void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
     void TransferProgress(int set, unsigned address) override;
+    void VideoCycleReceived(const VideoCycle& cycle) override { videoCycle_ = cycle; }
 
 private:
     GlobalOptions options_;
@@ -82,6 +85,7 @@ private:
     std::string device_;
     bool open_ = false;
     Identity identity_;
+    VideoCycle videoCycle_;
 };
 
 // Baud-rate index of "9600".."115200" or "0".."4"; -1 for anything else.

@@ -31,4 +31,14 @@ struct Sample {
     double takenAt = 0;            // Timer() when the reply was taken
 };
 
+// One video cycle: both sensors' 128 video samples, the virtual-pixel position of each
+// sample and the video full scale in use.
+struct VideoCycle {
+    static constexpr int kSamples = 128;
+    uint16_t master[kSamples] = {};
+    uint16_t slave[kSamples] = {};
+    double pixel[kSamples] = {};
+    uint16_t fullScale = 0;
+};
+
 }  // namespace kvex

@@ -55,7 +55,9 @@ void LinkEventsFanOut::SampleReceived(const Sample& sample) {
     KVEX_FAN_OUT(SampleReceived(sample));
 }
 void LinkEventsFanOut::MeasurementTimedOut() { KVEX_FAN_OUT(MeasurementTimedOut()); }
-void LinkEventsFanOut::VideoCycleReceived() { KVEX_FAN_OUT(VideoCycleReceived()); }
+void LinkEventsFanOut::VideoCycleReceived(const VideoCycle& cycle) {
+    KVEX_FAN_OUT(VideoCycleReceived(cycle));
+}
 void LinkEventsFanOut::TransferProgress(int set, unsigned address) {
     KVEX_FAN_OUT(TransferProgress(set, address));
 }

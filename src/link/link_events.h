@@ -77,7 +77,7 @@ public:
     // A measurement request went unanswered: the line or the sensor pair is gone.
     virtual void MeasurementTimedOut() {}
     // The four video blocks of a cycle arrived.
-    virtual void VideoCycleReceived() {}
+    virtual void VideoCycleReceived(const VideoCycle& /*cycle*/) {}
     // A flash page of calibration set 1 (master) or 2 (slave) was written up to `address`.
     virtual void TransferProgress(int /*set*/, unsigned /*address*/) {}
     // The line's health figures, at most twice a second while the line is busy.
@@ -101,7 +101,7 @@ public:
     void DeviceInfoLine(int line, const std::string& text) override;
     void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
-    void VideoCycleReceived() override;
+    void VideoCycleReceived(const VideoCycle& cycle) override;
     void TransferProgress(int set, unsigned address) override;
     void LinkCountersChanged(const LinkCounters& counters) override;
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kBlockBytes = 128;
 constexpr int kBlockSamples = 64;
+static_assert(VideoCycle::kSamples == MAXPOINT, "a video cycle holds the video buffers");
 
 }  // namespace
 
@@ -333,7 +334,12 @@ int FinishVideoCycle(int command) {
         if (next) ShowBlockAwaited(blocks[i + 1].firstSample);
     }
     InstallRxCallback();
-    Events().VideoCycleReceived();
+    VideoCycle cycle;
+    std::copy(adcbufA, adcbufA + MAXPOINT, cycle.master);
+    std::copy(adcbufB, adcbufB + MAXPOINT, cycle.slave);
+    std::copy(xArray8, xArray8 + MAXPOINT, cycle.pixel);
+    cycle.fullScale = ADCMAX;
+    Events().VideoCycleReceived(cycle);
     return 1;
 }
 

@@ -37,7 +37,7 @@ public:
     }
     void DeviceIdentified(const Identity& id) override { identities.push_back(id); }
     void SampleReceived(const Sample& sample) override { samples.push_back(sample.command); }
-    void VideoCycleReceived() override { ++videoCycles; }
+    void VideoCycleReceived(const VideoCycle&) override { ++videoCycles; }
     void TransferProgress(int set, unsigned address) override {
         progress.push_back({set, address});
         lastWrittenAtProgress.push_back(LastWrittenIndexWord());
