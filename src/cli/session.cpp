@@ -11,13 +11,14 @@
 
 #include "cli/kvex.h"
 #include "core/records.h"
-#include "display/thresholds.h"
 #include "files/ini.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
+#include "link/evaluation.h"
 #include "link/flash_transfer.h"
 #include "link/identification.h"
 #include "link/parameter_transfer.h"
+#include "measure/thresholds.h"
 #include "platform/console/console_provider.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_serial.h"
@@ -88,7 +89,7 @@ void Session::TransferProgress(int set, unsigned address) {
 
 void Session::Open() {
     InitRecordDefaults();
-    ResetEvaluationState();
+    ResetEvaluationRanges();
     observers_.Add(this);
     SetLinkEvents(&observers_);
 

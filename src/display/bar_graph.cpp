@@ -3,8 +3,9 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/panel_mapping.h"
-#include "display/thresholds.h"
-#include "display/units.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {
@@ -127,6 +128,13 @@ void PlotVIDEOBarGraph() {
     SetCtrlAttribute(pPA, PA_NUMMVALUE, ATTR_TEXT_BGCOLOR, colour);
 
     PlotBarGraphPair(pPA, PA_GRAPH_A, PA_GRAPH_B);
+}
+
+Sample ShownSample(const Sample& sample, uint16_t analogOutMode, uint16_t evalMode, uint16_t n) {
+    Sample shown = sample;
+    shown.umValue = DisplayedValue(analogOutMode, sample.umValue, sample.umMax, sample.umMin);
+    shown.evaluatedPixel = LimitedEvaluatedPixel(evalMode, sample.evaluatedPixel, n);
+    return shown;
 }
 
 }  // namespace kvex

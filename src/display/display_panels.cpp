@@ -4,7 +4,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/thresholds.h"
+#include "measure/thresholds.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {

@@ -10,10 +10,11 @@
 #include "core/uir.h"
 #include "display/bar_graph.h"
 #include "display/display_panels.h"
-#include "display/thresholds.h"
+#include "display/evaluation.h"
 #include "display/trend_graph.h"
-#include "display/units.h"
 #include "display/video_graph.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {

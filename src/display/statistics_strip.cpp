@@ -5,7 +5,8 @@
 #include "core/records.h"
 #include "core/twins.h"
 #include "core/uir.h"
-#include "display/thresholds.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_system.h"
 

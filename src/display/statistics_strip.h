@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "display/process_statistics.h"
+#include "measure/process_statistics.h"
 
 namespace kvex {
 

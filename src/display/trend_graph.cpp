@@ -7,9 +7,10 @@
 #include "core/twins.h"
 #include "core/ui_helpers.h"
 #include "core/uir.h"
+#include "display/evaluation.h"
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
 #include "display/trend_history.h"
+#include "measure/thresholds.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_panels.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/link_values.h"
-#include "display/trend_export.h"
+#include "measure/trend_export.h"
 
 namespace kvex {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "display/units.h"
-#include "display/zoom_band.h"
+#include "measure/units.h"
+#include "measure/zoom_band.h"
 #include "platform/platform_system.h"
 
 namespace kvex {

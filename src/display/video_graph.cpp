@@ -3,7 +3,7 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/display_panels.h"
-#include "display/units.h"
+#include "measure/units.h"
 #include "platform/platform_panels.h"
 
 namespace kvex {

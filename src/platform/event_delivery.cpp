@@ -45,11 +45,4 @@ void EventDelivery::tick(int panel, int control) {
     this->control(panel, control, EVENT_TIMER_TICK, 0, 0);
 }
 
-bool EventDelivery::portCallback(int port, ComCallbackPtr cb, int event, void* data) {
-    if (!cb || inPortCallback(port)) return false;
-    const Running running(portsBusy_, port);
-    cb(port, event, data);
-    return true;
-}
-
 }  // namespace kvex

@@ -1,9 +1,9 @@
 // Events reach the station's callbacks the same way from either provider: a control's
 // callback is looked up by name when its event comes (registration may follow the load,
 // and a control discarded meanwhile gets nothing), a panel's installed callback wins over
-// the name in its resource, and a timer's or a serial port's callback never runs inside
-// itself. Each provider turns its own events into calls of this and says where its
-// controls and panels are.
+// the name in its resource, and a timer's callback never runs inside itself (a port's
+// callback is the serial-port model's). Each provider turns its own events into calls of
+// this and says where its controls and panels are.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "platform/platform_panels.h"
-#include "platform/platform_serial.h"
 
 namespace kvex {
 
@@ -51,16 +50,10 @@ public:
     // on the loop) is dropped, not kept for later: a slow tick must not bunch up ticks.
     void tick(int panel, int control);
 
-    // A port's callback for `event`, never inside itself: while it runs, nothing is
-    // called and the answer is false.
-    bool portCallback(int port, ComCallbackPtr cb, int event, void* data);
-    bool inPortCallback(int port) const { return portsBusy_.count(port) > 0; }
-
 private:
     CtrlCallbackName ctrlCallback_;
     PanelCallback panelCallback_;
     std::set<std::pair<int, int>> ticking_;
-    std::set<int> portsBusy_;
 };
 
 }  // namespace kvex

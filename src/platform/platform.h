@@ -1,9 +1,10 @@
 // Platform services the station logic is written against, by role: each role has its
-// header, and this one brings them all with the provider that serves them.
+// header, and this one brings them all with a provider that serves every role.
 //
-// Every function of them forwards to the one installed PlatformProvider (Qt for the
-// real program, headless for tests and benchmarks). The station never talks to a
-// toolkit directly, so its logic runs unchanged over either provider.
+// Every function of them forwards to the service installed for its role
+// (platform_roles.h): Qt for the real program, headless for tests and benchmarks, the
+// console provider's loop, serial and system roles for the command-line tool. The
+// station never talks to a toolkit directly, so its logic runs unchanged over each.
 #pragma once
 
 #include "platform/platform_dialogs.h"
@@ -14,14 +15,14 @@
 
 namespace kvex {
 
-// ---- the provider every operation forwards to ------------------------------------
+// ---- one object serving every role (small test fakes) ------------------------------
 class PlatformProvider : public PanelServices,
                          public DialogServices,
                          public LoopServices,
                          public SerialServices,
                          public SystemServices {};
 
-// Installs the provider every operation forwards to (not owned). nullptr uninstalls.
+// Installs it for every role (not owned). nullptr uninstalls every role.
 void InstallPlatformProvider(PlatformProvider* provider);
 PlatformProvider* CurrentPlatformProvider();
 

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "core/records.h"
-#include "display/thresholds.h"
-#include "display/units.h"
 #include "link/com232.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 #include "platform/platform_loop.h"
 
 namespace kvex {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/process_statistics.h"
 #include "files/parameter_file.h"
+#include "measure/process_statistics.h"
 #include "platform/platform_system.h"
 
 namespace kvex {

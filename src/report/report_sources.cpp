@@ -8,13 +8,14 @@
 
 #include "core/records.h"
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
+#include "link/evaluation.h"
 #include "link/identification.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/parameter_transfer.h"
+#include "measure/thresholds.h"
 #include "platform/platform_serial.h"
 #include "platform/platform_system.h"
 

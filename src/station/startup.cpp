@@ -5,17 +5,19 @@
 #include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/evaluation.h"
 #include "display/panel_mapping.h"
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/flash_transfer.h"
+#include "measure/thresholds.h"
 #include "panels/calibration_panel.h"
 #include "panels/logo.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
+#include "platform/platform_roles.h"
 #include "station/app_settings.h"
 #include "station/callbacks.h"
 #include "station/connect_popup.h"
@@ -157,7 +159,7 @@ int WinMainWithResource(const std::string& resourceFile) {
 }
 
 int StartStation(const std::string& resourceFile, int* connectResult) {
-    if (!CurrentPlatformProvider()) return -1;
+    if (!InstalledPlatformServices().panels) return -1;
 
     // Nothing is shown and nothing discarded when a panel is missing.
     for (const PanelEntry& p : kPanels) {

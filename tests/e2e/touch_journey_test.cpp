@@ -5,8 +5,9 @@
 #include <deque>
 #include <set>
 
-#include "display/thresholds.h"
 #include "e2e_fixture.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
 
 using namespace kvex;
 

@@ -2,12 +2,12 @@
 // identifies the pair, reads and sends parameters, measures, and loses the broker.
 #include <nlohmann/json.hpp>
 
-#include "display/thresholds.h"
 #include "link/identification.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
+#include "measure/thresholds.h"
 #include "publish/broker_fixture.h"
 #include "publish/plant_publisher.h"
 #include "station/link_station_fixture.h"

@@ -6,11 +6,12 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/evaluation.h"
 #include "display/run_control.h"
-#include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "link/link_counters.h"
 #include "link_station_fixture.h"
+#include "measure/thresholds.h"
 
 using namespace kvex;
 

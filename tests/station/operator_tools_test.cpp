@@ -13,13 +13,14 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "display/evaluation.h"
 #include "display/run_control.h"
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "files/parameter_file.h"
 #include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
+#include "measure/thresholds.h"
 #include "station/face.h"
 
 using namespace kvex;

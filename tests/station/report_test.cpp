@@ -9,7 +9,8 @@
 #include <string>
 
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
 #include "platform/document.h"
 #include "platform/platform_system.h"
 #include "report/report_model.h"

@@ -1,9 +1,10 @@
 // What the touch pages show for one reply, drawn straight from the records.
 #include <gtest/gtest.h>
 
-#include "display/thresholds.h"
+#include "display/evaluation.h"
 #include "display/trend_history.h"
 #include "link/measurement.h"
+#include "measure/thresholds.h"
 #include "touch_fixture.h"
 
 using namespace kvex;

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "display/statistics_strip.h"
-#include "display/thresholds.h"
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
+#include "link/evaluation.h"
+#include "measure/thresholds.h"
 #include "platform/graph_model.h"
 #include "station/app_settings.h"
 #include "touch_fixture.h"

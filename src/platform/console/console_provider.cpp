@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -22,33 +26,11 @@
 
 #include "sensor/sensor_pair.h"
 
+extern char** environ;
+
 namespace kvex {
 
 namespace {
-
-struct Port {
-    int fd = -1;
-    kvexsim::SensorPair* sim = nullptr;  // owned by the provider, kept over a reopen
-    std::vector<uint8_t> inq;
-    double timeout = 2.0;
-    ComCallbackPtr cb = nullptr;
-    void* cbData = nullptr;
-    int mask = 0;
-    int notify = 0;
-    bool inCallback = false;
-    bool writtenSinceFlush = false;
-    bool cts = false;
-    double byteSeconds = 0;  // on the wire, 10 bits a byte
-    // When the driver was last found holding no input (a read that got less than it
-    // asked for, a wait that ended without input, a flush); below 0: ask it again.
-    double emptyAt = -1;
-    // When what was written so far has left at the line's rate.
-    double outputGoneAt = 0;
-};
-
-// Written bytes may sit this long past their time on the wire (a driver's or adapter's
-// hand-over) before an output flush is taken to have nothing left to drop.
-constexpr double kOutputLeaveSlack = 0.002;
 
 bool SpeedOf(long baud, speed_t* speed) {
     static const std::pair<long, speed_t> kSpeeds[] = {
@@ -64,105 +46,99 @@ bool SpeedOf(long baud, speed_t* speed) {
     return false;
 }
 
-// The operating system's reason with what the user can do about it.
-std::string OpenErrorText(const std::string& device, int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
+// The tool's own words for a refused device, with what the user can do about it.
+std::string OpenErrorText(const std::string& device, SerialOpenCause cause,
+                          const std::string& osText) {
+    switch (cause) {
+        case SerialOpenCause::Permission:
             return device + ": permission denied: add the user to the dialout group";
-        case EBUSY:
-        case EWOULDBLOCK:
+        case SerialOpenCause::Busy:
             return device + ": device or resource busy: another program has the port open";
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
+        case SerialOpenCause::Missing:
             return device + ": no such device: is the adapter plugged in?";
-        case ENOTTY:
+        case SerialOpenCause::NotSerial:
             return device + ": not a serial device";
+        case SerialOpenCause::BadSettings:
+            return "unsupported line settings";
         default:
-            return device + ": " + std::strerror(err);
+            return device + ": " + osText;
     }
 }
 
-int OpenErrorCode(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            return kComErrNoSerialPortFound;
-        case EACCES:
-        case EPERM:
-        case EBUSY:
-        case EWOULDBLOCK:
-        case ENOTTY:
-            return kComErrCannotOpenPort;
-        default:
-            return kComErrUnknownSystemError;
+// Words of a command line: blanks split them, double quotes group.
+std::vector<std::string> SplitCommand(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
     }
+    if (any) words.push_back(word);
+    return words;
+}
+
+bool Executable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
 
+// A device of this back end: a terminal or the simulated pair.
+class ConsoleDevice : public PortDevice {
+public:
+    ConsoleDevice(ConsoleProvider::Impl& d, int port, long baud);
+    ~ConsoleDevice() override;
+    virtual int fd() const { return -1; }
+    virtual kvexsim::SensorPair* sim() const { return nullptr; }
+    void wait(double until) override;
+
+    ConsoleProvider::Impl& d;
+    const int port;
+    double byteSeconds;
+    // When the driver was last found holding no input (a read that got less than it
+    // asked for, a wait that ended without input, a flush); below 0: ask it again.
+    double emptyAt = -1;
+    bool hungUp = false;
+};
+
 struct ConsoleProvider::Impl {
+    ConsoleProvider& self;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::map<int, Port> ports;
+    std::map<int, ConsoleDevice*> open;
     // The simulated pair stays plugged to its port number: a rate change closes and
     // reopens the port and must find the same pair, at the rate it switched to.
     std::map<int, std::unique_ptr<kvexsim::SensorPair>> pairs;
-    std::function<std::string(int)> resolver;
     std::function<void(kvexsim::SensorPair&)> simHook;
     std::string projectDir;
     std::string openError;
     // Kept between calls: the serial calls sit between a reply and the next request.
     std::vector<pollfd> pollFds;
-    std::vector<Port*> pollPorts;
-    std::vector<int> numbers;
+    std::vector<ConsoleDevice*> pollDevices;
     long driverCalls = 0;
+    bool quit = false;
+    int quitCode = 0;
+    std::map<int, pid_t> children;
+    int nextChild = 1;
+
+    explicit Impl(ConsoleProvider& s) : self(s) {}
 
     double now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    Port* port(int n) {
-        auto it = ports.find(n);
-        return it == ports.end() ? nullptr : &it->second;
-    }
-
-    // Moves whatever has arrived into the port's queue. A terminal that went away
-    // (the adapter pulled, the far end of a pty closed) simply delivers nothing more.
-    void pull(Port& p) {
-        if (p.sim) {
-            const double t = now();
-            p.sim->advance(t);
-            p.sim->read(t, &p.inq);
-            return;
-        }
-        // Within a byte time of finding the driver empty not one more byte can have
-        // come in whole: asking now would be a call that finds nothing, and answering
-        // from the queue is answering as of that moment. A wait that saw input ends it.
-        if (nothingNewSince(p)) return;
-        uint8_t buf[4096];
-        for (;;) {
-            const double asked = now();
-            ++driverCalls;
-            const ssize_t n = ::read(p.fd, buf, sizeof buf);
-            if (n > 0) {
-                p.inq.insert(p.inq.end(), buf, buf + n);
-                // Less than asked for is all the driver had: asking again would only
-                // cost a call that finds nothing.
-                if (static_cast<size_t>(n) < sizeof buf) {
-                    p.emptyAt = asked;
-                    break;
-                }
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0 || errno == EAGAIN) p.emptyAt = asked;
-            break;
-        }
-    }
-
-    bool nothingNewSince(const Port& p) const {
+    bool nothingNewSince(const ConsoleDevice& p) const {
         return p.emptyAt >= 0 && now() - p.emptyAt < p.byteSeconds;
     }
 
@@ -171,20 +147,20 @@ struct ConsoleProvider::Impl {
         if (seconds <= 0) return;
         std::vector<pollfd>& fds = pollFds;
         fds.clear();
-        pollPorts.clear();
+        pollDevices.clear();
         double next = now() + seconds;
-        for (auto& [n, p] : ports) {
+        for (auto& [n, p] : open) {
             if (only && n != only) continue;
-            if (p.fd >= 0) {
-                fds.push_back({p.fd, POLLIN, 0});
-                pollPorts.push_back(&p);
+            if (p->fd() >= 0 && !p->hungUp) {
+                fds.push_back({p->fd(), POLLIN, 0});
+                pollDevices.push_back(p);
             }
-            if (p.sim) {
+            if (p->sim()) {
                 // Wake when the bytes the receive callback waits for are all in, not
                 // at every byte on the way.
-                const int missing = std::max(1, p.notify) - static_cast<int>(p.inq.size());
-                double due = p.sim->nextArrival();
-                if (p.cb && missing > 1) due += (missing - 1) * p.byteSeconds;
+                const int missing = self.bytesShortOfNotify(n);
+                double due = p->sim()->nextArrival();
+                if (missing > 1) due += (missing - 1) * p->byteSeconds;
                 next = std::min(next, due);
             }
         }
@@ -202,28 +178,180 @@ struct ConsoleProvider::Impl {
         const double timeoutAt = now() + left;
         const int ready = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
         // A wait that ran out found no input at its end; one that saw some must read.
+        // A hung-up terminal (the adapter pulled, the far end of a pty closed) is gone.
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents & POLLIN)
-                pollPorts[i]->emptyAt = -1;
+                pollDevices[i]->emptyAt = -1;
             else if (ready == 0)
-                pollPorts[i]->emptyAt = timeoutAt;
+                pollDevices[i]->emptyAt = timeoutAt;
+            if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) pollDevices[i]->hungUp = true;
         }
-        // A hung-up terminal reports POLLHUP at once; do not spin on it.
-        for (const pollfd& f : fds) {
-            if (f.revents & (POLLHUP | POLLERR)) {
-                ::nanosleep(&ts, nullptr);
-                break;
-            }
-        }
-    }
-
-    bool ready(const Port& p) const {
-        return p.cb && !p.inCallback && (p.mask & LWRS_RECEIVE) &&
-               static_cast<int>(p.inq.size()) >= std::max(1, p.notify);
     }
 };
 
-ConsoleProvider::ConsoleProvider() : d_(std::make_unique<Impl>()) {
+ConsoleDevice::ConsoleDevice(ConsoleProvider::Impl& impl, int number, long baud)
+    : d(impl), port(number), byteSeconds(10.0 / static_cast<double>(baud)) {
+    d.open[port] = this;
+}
+ConsoleDevice::~ConsoleDevice() {
+    auto it = d.open.find(port);
+    if (it != d.open.end() && it->second == this) d.open.erase(it);
+}
+void ConsoleDevice::wait(double until) {
+    const double left = until - d.now();
+    d.wait(std::min(left, 0.01), port);
+}
+
+namespace {
+
+class TerminalDevice : public ConsoleDevice {
+public:
+    TerminalDevice(ConsoleProvider::Impl& impl, int number, long baud, int fd)
+        : ConsoleDevice(impl, number, baud), fd_(fd) {}
+    ~TerminalDevice() override {
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
+    int fd() const override { return fd_; }
+
+    int setLine(const LineSettings& line) override {
+        speed_t speed{};
+        if (!SpeedOf(line.baud, &speed) || line.parity > 2) return kComErrInvalidParameter;
+        termios tio{};
+        if (::tcgetattr(fd_, &tio) != 0) return kComErrInvalidParameter;
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+        static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+        tio.c_cflag |= kSizes[line.dataBits - 5];
+        if (line.parity == 1) tio.c_cflag |= PARENB | PARODD;
+        if (line.parity == 2) tio.c_cflag |= PARENB;
+        if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
+        if (cts_) tio.c_cflag |= CRTSCTS;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return kComErrInvalidParameter;
+        byteSeconds = 10.0 / static_cast<double>(line.baud);
+        return 0;
+    }
+
+    void setCts(bool on) override {
+        cts_ = on;
+        termios tio{};
+        if (::tcgetattr(fd_, &tio) != 0) return;
+        if (on)
+            tio.c_cflag |= CRTSCTS;
+        else
+            tio.c_cflag &= ~CRTSCTS;
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+
+    bool fetch(Fetch, std::vector<uint8_t>* into) override {
+        // Within a byte time of finding the driver empty not one more byte can have
+        // come in whole: asking now would be a call that finds nothing, and answering
+        // from the queue is answering as of that moment. A wait that saw input ends it.
+        if (!hungUp && d.nothingNewSince(*this)) return true;
+        uint8_t buf[4096];
+        for (;;) {
+            const double asked = d.now();
+            ++d.driverCalls;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                into->insert(into->end(), buf, buf + n);
+                // Less than asked for is all the driver had: asking again would only
+                // cost a call that finds nothing.
+                if (static_cast<size_t>(n) < sizeof buf) {
+                    emptyAt = asked;
+                    break;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF))
+                return false;
+            // A terminal that hung up reads as empty: nothing more will come.
+            if (hungUp) return false;
+            if (n == 0 || errno == EAGAIN) emptyAt = asked;
+            break;
+        }
+        return true;
+    }
+
+    int write(const uint8_t* data, int count, double deadline) override {
+        int done = 0;
+        while (done < count) {
+            ++d.driverCalls;
+            const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(count - done));
+            if (n > 0) {
+                done += static_cast<int>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV))
+                return done > 0 ? done : kComErrPortLost;
+            if (n < 0 && errno != EAGAIN) break;
+            const double left = deadline - d.now();
+            if (left <= 0) break;
+            pollfd f{fd_, POLLOUT, 0};
+            ::poll(&f, 1, static_cast<int>(std::ceil(std::min(left, 0.05) * 1000)));
+        }
+        return done;
+    }
+
+    void flushInput() override {
+        // The driver's flush drops what a read would have fetched first, unless the
+        // driver was found empty too short a while ago to hold anything.
+        if (d.nothingNewSince(*this)) return;
+        const double asked = d.now();
+        ++d.driverCalls;
+        if (::tcflush(fd_, TCIFLUSH) == 0) emptyAt = asked;
+    }
+
+    void flushOutput() override {
+        ++d.driverCalls;
+        ::tcflush(fd_, TCOFLUSH);
+    }
+
+private:
+    int fd_;
+    bool cts_ = false;
+};
+
+// The simulated pair, paced in real time; it has no driver to ask or flush.
+class PairDevice : public ConsoleDevice {
+public:
+    PairDevice(ConsoleProvider::Impl& impl, int number, long baud, kvexsim::SensorPair* pair)
+        : ConsoleDevice(impl, number, baud), pair_(pair) {}
+    kvexsim::SensorPair* sim() const override { return pair_; }
+
+    int setLine(const LineSettings& line) override {
+        pair_->setLineBaud(line.baud);
+        byteSeconds = 10.0 / static_cast<double>(line.baud);
+        return 0;
+    }
+    bool fetch(Fetch, std::vector<uint8_t>* into) override {
+        const double t = d.now();
+        pair_->advance(t);
+        pair_->read(t, into);
+        return true;
+    }
+    int write(const uint8_t* data, int count, double) override {
+        if (count > 0) pair_->write(data, static_cast<size_t>(count), d.now());
+        return count;
+    }
+    void flushInput() override {}
+    void flushOutput() override {}
+
+private:
+    kvexsim::SensorPair* pair_;
+};
+
+}  // namespace
+
+ConsoleProvider::ConsoleProvider()
+    : SerialPorts(static_cast<SerialBackend&>(*this)), d_(std::make_unique<Impl>(*this)) {
 #ifdef __linux__
     // The waits are timed to the microsecond (a reply's last byte, a request's pace); the
     // kernel's default slack would let each of them run 50 us late, a share of every sample.
@@ -232,14 +360,21 @@ ConsoleProvider::ConsoleProvider() : d_(std::make_unique<Impl>()) {
 }
 
 ConsoleProvider::~ConsoleProvider() {
-    std::vector<int> open;
-    for (auto& [n, p] : d_->ports) open.push_back(n);
-    for (int n : open) CloseCom(n);
+    closeAll();  // the devices go before what they report to
+    for (auto& [h, pid] : d_->children) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
-void ConsoleProvider::setPortResolver(std::function<std::string(int)> resolver) {
-    d_->resolver = std::move(resolver);
+PlatformServices ConsoleProvider::services() {
+    PlatformServices s;
+    s.loop = this;
+    s.serial = this;
+    s.system = this;
+    return s;
 }
+
 void ConsoleProvider::setSimulatorHook(std::function<void(kvexsim::SensorPair&)> hook) {
     d_->simHook = std::move(hook);
 }
@@ -247,56 +382,63 @@ void ConsoleProvider::setProjectDir(std::string dir) { d_->projectDir = std::mov
 const std::string& ConsoleProvider::lastOpenError() const { return d_->openError; }
 long ConsoleProvider::driverCalls() const { return d_->driverCalls; }
 
+// ---- event loop and time -----------------------------------------------------------------
+
 int ConsoleProvider::ProcessSystemEvents() {
-    bool any = false;
-    for (auto& [n, p] : d_->ports) {
-        d_->pull(p);
-        any = any || d_->ready(p);
-    }
-    if (!any) {
+    pullAll(Fetch::Fresh);
+    if (!callbackDue()) {
         d_->wait(0.002);
-        for (auto& [n, p] : d_->ports) d_->pull(p);
+        pullAll(Fetch::Fresh);
     }
-    std::vector<int>& numbers = d_->numbers;
-    numbers.clear();
-    for (auto& [n, p] : d_->ports) numbers.push_back(n);
-    for (int n : numbers) {
-        Port* p = d_->port(n);
-        if (!p || !d_->ready(*p)) continue;
-        p->inCallback = true;
-        p->cb(n, LWRS_RECEIVE, p->cbData);
-        if ((p = d_->port(n))) p->inCallback = false;  // the callback may close the port
-    }
+    deliverAll();
+    return 0;
+}
+
+int ConsoleProvider::RunUserInterface() {
+    d_->quit = false;
+    while (!d_->quit) ProcessSystemEvents();
+    d_->quit = false;
+    return d_->quitCode;
+}
+
+int ConsoleProvider::QuitUserInterface(int code) {
+    d_->quit = true;
+    d_->quitCode = code;
     return 0;
 }
 
 double ConsoleProvider::Timer() { return d_->now(); }
+double ConsoleProvider::timeNow() { return d_->now(); }
 
 void ConsoleProvider::Delay(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-std::string ConsoleProvider::ComDeviceName(int port) {
-    if (d_->resolver) {
-        std::string dev = d_->resolver(port);
-        if (!dev.empty()) return dev;
-    }
+// ---- serial ------------------------------------------------------------------------------
+
+std::string ConsoleProvider::defaultDevice(int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
 int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long baud, int parity,
-                                   int dataBits, int stopBits, int, int) {
+                                   int dataBits, int stopBits, int inQueue, int outQueue) {
     d_->openError.clear();
-    if (port < 1 || port > 255) return kComErrInvalidPortNumber;
+    const int r = SerialPorts::OpenComConfig(port, deviceName, baud, parity, dataBits, stopBits,
+                                             inQueue, outQueue);
+    // Refused before any device was asked: the settings themselves.
+    if (r < 0 && d_->openError.empty()) d_->openError = ComErrorDetail(port);
+    return r;
+}
+
+SerialBackend::Opened ConsoleProvider::open(int port, const std::string& dev,
+                                            const LineSettings& line, int) {
+    Opened o;
     speed_t speed{};
-    if (!SpeedOf(baud, &speed) || parity < 0 || parity > 2 || dataBits < 5 || dataBits > 8 ||
-        stopBits < 1 || stopBits > 2) {
-        d_->openError = "unsupported line settings";
-        return kComErrInvalidParameter;
+    if (!SpeedOf(line.baud, &speed) || line.parity > 2) {
+        o.cause = SerialOpenCause::BadSettings;
+        d_->openError = OpenErrorText(dev, o.cause, {});
+        return o;
     }
-    if (d_->port(port)) CloseCom(port);
-    const std::string dev = deviceName.empty() ? ComDeviceName(port) : deviceName;
-    Port p;
     if (dev == kConsoleSimulatorDevice) {
         auto& pair = d_->pairs[port];
         if (!pair) {
@@ -307,189 +449,46 @@ int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long
             // here are the rates a real pair gives.
             options.pacedRequests = true;
             const auto& rates = kvexsim::BaudTable();
-            const auto at = std::find(rates.begin(), rates.end(), baud);
+            const auto at = std::find(rates.begin(), rates.end(), line.baud);
             if (at != rates.end()) options.baudIndex = static_cast<int>(at - rates.begin());
             pair = std::make_unique<kvexsim::SensorPair>(options);
             if (d_->simHook) d_->simHook(*pair);
         }
-        p.sim = pair.get();
-        p.sim->setLineBaud(baud);
-        p.byteSeconds = 10.0 / static_cast<double>(baud);
-        d_->ports[port] = std::move(p);
-        return 0;
+        auto device = std::make_unique<PairDevice>(*d_, port, line.baud, pair.get());
+        device->setLine(line);
+        o.cause = SerialOpenCause::Opened;
+        o.device = std::move(device);
+        return o;
     }
 
-    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    auto fail = [&](int err, int keepFd) {
-        d_->openError = OpenErrorText(dev, err);
-        if (keepFd >= 0) ::close(keepFd);
-        return OpenErrorCode(err);
+    auto fail = [&](int err, int fd) {
+        o.cause = OpenCauseOfErrno(err);
+        o.osText = std::strerror(err);
+        d_->openError = OpenErrorText(dev, o.cause, o.osText);
+        if (fd >= 0) ::close(fd);
+        return std::move(o);
     };
+    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(errno, -1);
     // One program per line: a second one would steal half of every reply.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno, fd);
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(errno, fd);
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag |= kSizes[dataBits - 5];
-    if (parity == 1) tio.c_cflag |= PARENB | PARODD;
-    if (parity == 2) tio.c_cflag |= PARENB;
-    if (stopBits == 2) tio.c_cflag |= CSTOPB;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno, fd);
+    if (!::isatty(fd)) return fail(ENOTTY, fd);
+    auto device = std::make_unique<TerminalDevice>(*d_, port, line.baud, fd);
+    if (device->setLine(line) != 0) {
+        const int err = errno;
+        device.reset();  // closes the terminal
+        o.cause = OpenCauseOfErrno(err);
+        o.osText = std::strerror(err);
+        d_->openError = OpenErrorText(dev, o.cause, o.osText);
+        return o;
+    }
     ::ioctl(fd, TIOCEXCL);
-    p.fd = fd;
-    p.byteSeconds = 10.0 / static_cast<double>(baud);
-    d_->ports[port] = std::move(p);
-    return 0;
+    o.cause = SerialOpenCause::Opened;
+    o.device = std::move(device);
+    return o;
 }
 
-int ConsoleProvider::CloseCom(int port) {
-    auto it = d_->ports.find(port);
-    if (it == d_->ports.end()) return kComErrPortNotOpen;
-    if (it->second.fd >= 0) {
-        ::ioctl(it->second.fd, TIOCNXCL);
-        ::close(it->second.fd);
-    }
-    d_->ports.erase(it);
-    return 0;
-}
-
-int ConsoleProvider::SetComTime(int port, double seconds) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (!(seconds >= 0)) return kComErrInvalidParameter;
-    p->timeout = seconds;
-    return 0;
-}
-
-int ConsoleProvider::SetCTSMode(int port, int mode) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    p->cts = mode != 0;
-    if (p->fd >= 0) {
-        termios tio{};
-        if (::tcgetattr(p->fd, &tio) == 0) {
-            if (mode)
-                tio.c_cflag |= CRTSCTS;
-            else
-                tio.c_cflag &= ~CRTSCTS;
-            ::tcsetattr(p->fd, TCSANOW, &tio);
-        }
-    }
-    return 0;
-}
-
-int ConsoleProvider::ComWrt(int port, const uint8_t* data, int count) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (count <= 0) return 0;
-    if (!data) return kComErrInvalidParameter;
-    if (p->sim) {
-        p->sim->write(data, static_cast<size_t>(count), d_->now());
-        return count;
-    }
-    const double deadline = d_->now() + p->timeout;
-    p->writtenSinceFlush = true;
-    int done = 0;
-    while (done < count) {
-        ++d_->driverCalls;
-        const ssize_t n = ::write(p->fd, data + done, static_cast<size_t>(count - done));
-        if (n > 0) {
-            done += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) break;
-        const double left = deadline - d_->now();
-        if (left <= 0) break;
-        pollfd f{p->fd, POLLOUT, 0};
-        ::poll(&f, 1, static_cast<int>(std::ceil(std::min(left, 0.05) * 1000)));
-    }
-    if (done > 0) p->outputGoneAt = std::max(d_->now(), p->outputGoneAt) + done * p->byteSeconds;
-    if (done == 0) return kComErrTimeout;
-    return done;
-}
-
-int ConsoleProvider::ComRd(int port, uint8_t* data, int count) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (count <= 0) return 0;
-    if (!data) return kComErrInvalidParameter;
-    const double deadline = d_->now() + p->timeout;
-    // What is queued already is the oldest input: no need to ask the driver for more.
-    for (;;) {
-        if (static_cast<int>(p->inq.size()) < count) d_->pull(*p);
-        if (static_cast<int>(p->inq.size()) >= count) break;
-        const double left = deadline - d_->now();
-        if (left <= 0) break;
-        d_->wait(std::min(left, 0.01), port);
-    }
-    const int n = std::min(count, static_cast<int>(p->inq.size()));
-    std::copy(p->inq.begin(), p->inq.begin() + n, data);
-    p->inq.erase(p->inq.begin(), p->inq.begin() + n);
-    return n;
-}
-
-int ConsoleProvider::FlushInQ(int port) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    // The driver's flush drops what a read would have fetched first, unless the driver
-    // was found empty too short a while ago to hold anything; the simulated pair has no
-    // driver, so what it delivered by now is fetched to be dropped.
-    if (p->fd >= 0) {
-        if (!d_->nothingNewSince(*p)) {
-            const double asked = d_->now();
-            ++d_->driverCalls;
-            if (::tcflush(p->fd, TCIFLUSH) == 0) p->emptyAt = asked;
-        }
-    } else {
-        d_->pull(*p);
-    }
-    p->inq.clear();
-    return 0;
-}
-
-int ConsoleProvider::FlushOutQ(int port) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    // Nothing written since the last flush leaves nothing to drop (the loops flush before
-    // every request), nor does output that has had its time on the wire when nothing
-    // (CTS) can hold it back.
-    const bool mayBeQueued =
-        p->writtenSinceFlush && (p->cts || d_->now() < p->outputGoneAt + kOutputLeaveSlack);
-    if (p->fd >= 0 && mayBeQueued) {
-        ++d_->driverCalls;
-        if (::tcflush(p->fd, TCOFLUSH) == 0) p->outputGoneAt = d_->now();
-    }
-    p->writtenSinceFlush = false;
-    return 0;
-}
-
-int ConsoleProvider::GetInQLen(int port) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    d_->pull(*p);
-    return static_cast<int>(p->inq.size());
-}
-
-int ConsoleProvider::InstallComCallback(int port, int eventMask, int notifyCount, int,
-                                        ComCallbackPtr cb, void* data) {
-    Port* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (notifyCount < 0) return kComErrInvalidParameter;
-    p->cb = cb;
-    p->cbData = data;
-    p->mask = eventMask;
-    p->notify = notifyCount;
-    return 0;
-}
+// ---- system ----------------------------------------------------------------------------
 
 std::string ConsoleProvider::GetProjectDir() {
     if (!d_->projectDir.empty()) return d_->projectDir;
@@ -511,6 +510,54 @@ std::string ConsoleProvider::GetProjectDir() {
         return ".";
     }
     return conf + "/kvex-zr-ms-scope";
+}
+
+int ConsoleProvider::LaunchExecutableEx(const std::string& program, int, int* handle) {
+    std::vector<std::string> args = SplitCommand(program);
+    if (args.empty()) return -1;
+    std::string exe;
+    if (args[0].front() == '/') {
+        if (Executable(args[0])) exe = args[0];
+    } else if (args[0].find('/') == std::string::npos) {
+        // Only the search path's absolute folders, never the working folder.
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        size_t from = 0;
+        while (exe.empty() && from <= dirs.size()) {
+            size_t to = dirs.find(':', from);
+            if (to == std::string::npos) to = dirs.size();
+            const std::string dir = dirs.substr(from, to - from);
+            if (!dir.empty() && dir.front() == '/' && Executable(dir + "/" + args[0]))
+                exe = dir + "/" + args[0];
+            from = to + 1;
+        }
+    }
+    if (exe.empty()) return -1;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int h = d_->nextChild++;
+    d_->children[h] = pid;
+    if (handle) *handle = h;
+    return 0;
+}
+
+int ConsoleProvider::TerminateExecutable(int handle) {
+    auto it = d_->children.find(handle);
+    if (it == d_->children.end()) return -1;
+    const pid_t pid = it->second;
+    d_->children.erase(it);
+    ::kill(pid, SIGTERM);
+    // Given a second to end, then stopped for good.
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 0;
 }
 
 }  // namespace kvex

@@ -1,6 +1,7 @@
-// Platform services for a program without a window: serial ports on POSIX terminals
-// or the simulated sensor pair, a real-time clock, delays, and event dispatch that
-// serves the receive callback. Panel, control, graph and pop-up calls all fail.
+// Platform services for a program without a window: the event loop and clock, serial
+// ports on POSIX terminals or the simulated sensor pair, and the system's folders and
+// programs. It serves those three roles only: the command-line tool has no panels,
+// controls, graphs or pop-ups.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_roles.h"
+#include "platform/platform_system.h"
+#include "platform/serial_model.h"
 
 namespace kvexsim {
 class SensorPair;
@@ -19,13 +23,17 @@ namespace kvex {
 // The device name that selects the in-process simulated pair.
 constexpr const char* kConsoleSimulatorDevice = "simulator";
 
-class ConsoleProvider : public PlatformProvider {
+class ConsoleProvider : private SerialBackend,
+                        public SerialPorts,
+                        public LoopServices,
+                        public SystemServices {
 public:
     ConsoleProvider();
     ~ConsoleProvider() override;
 
-    // Asked at every open; an empty answer maps port n to /dev/ttyS<n-1>.
-    void setPortResolver(std::function<std::string(int)> resolver);
+    // The loop, serial and system roles; none else.
+    PlatformServices services();
+
     // Called with the simulated pair as a simulator port opens (tests inject faults).
     void setSimulatorHook(std::function<void(kvexsim::SensorPair&)> hook);
     // The program directory GetProjectDir reports; empty restores the usual answer.
@@ -38,87 +46,34 @@ public:
     // counted): what the tool costs the system between a reply and the next request.
     long driverCalls() const;
 
-    // ---- panels, controls, graphs and pop-ups: none here; every call returns -1 ----
-    int LoadPanel(int, const std::string&, int) override { return -1; }
-    int DisplayPanel(int) override { return -1; }
-    int HidePanel(int) override { return -1; }
-    int DiscardPanel(int) override { return -1; }
-    int SetPanelPos(int, int, int) override { return -1; }
-    int SetPanelSize(int, int, int) override { return -1; }
-    int SetPanelAttribute(int, int, double) override { return -1; }
-    int SetPanelAttribute(int, int, const std::string&) override { return -1; }
-    int GetPanelAttribute(int, int, double*) override { return -1; }
-    int GetPanelAttribute(int, int, std::string*) override { return -1; }
-    int SetActivePanel(int) override { return -1; }
-    int GetActivePanel() override { return -1; }
-    int SetActiveCtrl(int, int) override { return -1; }
-    int InstallPanelCallback(int, PanelCallbackPtr, void*) override { return -1; }
-    int SetCtrlVal(int, int, double) override { return -1; }
-    int SetCtrlVal(int, int, const std::string&) override { return -1; }
-    int GetCtrlVal(int, int, double*) override { return -1; }
-    int GetCtrlVal(int, int, std::string*) override { return -1; }
-    int SetCtrlAttribute(int, int, int, double) override { return -1; }
-    int SetCtrlAttribute(int, int, int, const std::string&) override { return -1; }
-    int GetCtrlAttribute(int, int, int, double*) override { return -1; }
-    int GetCtrlAttribute(int, int, int, std::string*) override { return -1; }
-    int GetCtrlBoundingRect(int, int, Rect*) override { return -1; }
-    int ResetTextBox(int, int, const std::string&) override { return -1; }
-    int ReplaceTextBoxLine(int, int, int, const std::string&) override { return -1; }
-    int ReplaceListItem(int, int, int, const std::string&, double) override { return -1; }
-    int InsertListItem(int, int, int, const std::string&, double) override { return -1; }
-    int GetValueFromIndex(int, int, int, double*) override { return -1; }
-    int NewCtrl(int, int, const std::string&, int, int) override { return -1; }
-    int DisplayImageFile(int, int, const std::string&) override { return -1; }
-    int SetCtrlToolTipAttribute(int, int, const std::string&) override { return -1; }
-    int PlotXY(int, int, const double*, const double*, int, int, int, int, int) override {
-        return -1;
-    }
-    int PlotRectangle(int, int, double, double, double, double, int, int) override { return -1; }
-    int PlotStripChart(int, int, const double*, int) override { return -1; }
-    int ClearStripChart(int, int) override { return -1; }
-    int DeleteGraphPlot(int, int, int) override { return -1; }
-    int SetAxisScalingMode(int, int, int, int, double, double) override { return -1; }
-    int SetGraphCursor(int, int, int, double, double) override { return -1; }
-    int GetGraphCursor(int, int, int, double*, double*) override { return -1; }
-    int SetCursorAttribute(int, int, int, int, double) override { return -1; }
-    int SetTraceAttribute(int, int, int, int, double) override { return -1; }
-    int FileSelectPopup(const std::string&, const std::string&, const std::string&,
-                        const std::string&, int, std::string*) override {
-        return VAL_NO_FILE_SELECTED;
-    }
-    int ConfirmPopup(const std::string&, const std::string&) override { return 0; }
-    int RunUserInterface() override { return -1; }
-    int QuitUserInterface(int) override { return -1; }
-    int LaunchExecutableEx(const std::string&, int, int*) override { return -1; }
-    int TerminateExecutable(int) override { return -1; }
+    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
+                      int stopBits, int inQueue, int outQueue) override;
 
-    // ---- event dispatch and time ----
+    // ---- event loop and time ----
+    int RunUserInterface() override;
+    int QuitUserInterface(int code) override;
     // Takes in what the ports have received and calls their receive callbacks; waits
     // a moment for input when there is none, so that waiting loops cost no processor.
     int ProcessSystemEvents() override;
     double Timer() override;
     void Delay(double seconds) override;
 
-    // ---- serial port ----
-    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
-                      int stopBits, int inQueue, int outQueue) override;
-    int CloseCom(int port) override;
-    int SetComTime(int port, double seconds) override;
-    int SetCTSMode(int port, int mode) override;
-    int ComWrt(int port, const uint8_t* data, int count) override;
-    int ComRd(int port, uint8_t* data, int count) override;
-    int FlushInQ(int port) override;
-    int FlushOutQ(int port) override;
-    int GetInQLen(int port) override;
-    int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
-                           ComCallbackPtr cb, void* data) override;
-    std::string ComDeviceName(int port) override;
-
+    // ---- system ----
     std::string GetProjectDir() override;
+    // The program from the search path's absolute folders (never the working folder),
+    // its arguments split at blanks, double quotes grouping.
+    int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
+    int TerminateExecutable(int handle) override;
 
     struct Impl;
 
 private:
+    // SerialBackend: terminals and the simulated pair.
+    Opened open(int port, const std::string& device, const LineSettings& line,
+                int inQueue) override;
+    std::string defaultDevice(int port) override;
+    double timeNow() override;
+
     std::unique_ptr<Impl> d_;
 };
 

@@ -32,34 +32,24 @@
 
 #include "platform/event_delivery.h"
 #include "platform/graph_model.h"
+#include "platform/headless/peer_ports.h"
+#include "platform/headless/virtual_clock.h"
 #include "platform/input_hold.h"
 #include "platform/layout.h"
-#include "platform/platform.h"
-
-namespace kvexsim {
-class SensorPair;
-}
+#include "platform/platform_dialogs.h"
+#include "platform/platform_loop.h"
+#include "platform/platform_panels.h"
+#include "platform/platform_roles.h"
+#include "platform/platform_system.h"
 
 namespace kvex {
 
-struct VirtualTimeLimit : std::runtime_error {
-    explicit VirtualTimeLimit(double t);
-};
-
-// What sits at the far end of a serial port. Times are on the virtual clock.
-class SerialPeer {
-public:
-    virtual ~SerialPeer() = default;
-    virtual void setLineBaud(long /*baud*/) {}
-    virtual void write(const uint8_t* data, size_t count, double now) = 0;
-    // Time the next byte reaches the port; +infinity when none is due.
-    virtual double nextArrival() const = 0;
-    // Appends every byte that has arrived by `now`; returns how many.
-    virtual size_t read(double now, std::vector<uint8_t>* out) = 0;
-    virtual void advance(double /*now*/) {}
-};
-
-class HeadlessProvider : public PlatformProvider {
+class HeadlessProvider : public VirtualClock,
+                         public PeerPorts,
+                         public PanelServices,
+                         public DialogServices,
+                         public LoopServices,
+                         public SystemServices {
 public:
     HeadlessProvider();
     ~HeadlessProvider() override;
@@ -67,9 +57,9 @@ public:
     HeadlessProvider& operator=(const HeadlessProvider&) = delete;
 
     // ---- test API: set-up --------------------------------------------------------------
-    void install();  // InstallPlatformProvider(this); the destructor uninstalls it
-    void setQuantum(double seconds);
-    void setTimeLimit(double virtualSeconds);  // default 3600 s
+    // Installs every role (serial through the peer ports); the destructor uninstalls them.
+    void install();
+    PlatformServices services();
     void setProjectDir(const std::string& dir);
     // The program's own folder, when it is not the project directory (read-only install).
     void setProgramDir(const std::string& dir) { programDir_ = dir; }
@@ -77,11 +67,6 @@ public:
     std::string lastError() const { return lastError_; }
 
     // ---- test API: clock and scheduling -------------------------------------------------
-    double now() const { return now_; }
-    // Runs `action` from the first dispatch at or after virtual time t (or now + dt).
-    void at(double t, std::function<void()> action);
-    void after(double dt, std::function<void()> action);
-    size_t pendingActions() const { return actions_.size(); }
     // Dispatches events until `seconds` of virtual time have passed.
     void runFor(double seconds);
     // Dispatches events until `done()` holds or `maxSeconds` passed; returns done().
@@ -193,49 +178,6 @@ public:
     };
     const std::vector<PopupCall>& popups() const { return popups_; }
 
-    // ---- test API: serial ports -----------------------------------------------------------
-    // Without any of these a port does not exist (kComErrNoSerialPortFound).
-    void attachSensorPair(int port, kvexsim::SensorPair* pair);  // not owned
-    // `onWrite` sees each ComWrt's bytes at the time they are written; it answers with
-    // queueIncoming.
-    using WriteHandler = std::function<void(const std::vector<uint8_t>& bytes, double now)>;
-    void attachScriptedPeer(int port, WriteHandler onWrite);
-    void attachPeer(int port, SerialPeer* peer);  // not owned
-    void attachSilentLine(int port);              // the port exists, nobody answers
-    // e.g. kComErrCannotOpenPort with "in use by another program" for a busy port
-    void setPortOpenError(int port, int code, const std::string& detail = std::string());
-    // The open port's device goes away: the receive callback hears LWRS_PORTLOST at the
-    // next dispatch, writes fail with kComErrPortLost, nothing arrives. A new open of
-    // the port starts afresh.
-    void losePort(int port);
-    void setDeviceName(int port, const std::string& device);
-    // What ListComDevices reports; the next ComPortsPopup answers with a choice once,
-    // and without one it is closed without a choice.
-    void setComDevices(std::vector<ComDeviceInfo> devices) { comDevices_ = std::move(devices); }
-    void answerPortsPopup(int port, const std::string& device) {
-        portsAnswer_ = {true, port, device};
-    }
-    int portsPopupCalls() const { return portsPopupCalls_; }
-    // How often the devices were listed (a real listing is slow).
-    int listComDevicesCalls() const { return listComDevicesCalls_; }
-    // Bytes that reach `port` at virtual time t (any peer).
-    void queueIncoming(int port, double t, const std::vector<uint8_t>& bytes);
-
-    struct Written {
-        double time;
-        std::vector<uint8_t> bytes;
-    };
-    const std::vector<Written>& written(int port) const;  // one entry per ComWrt
-    void clearWritten(int port);
-    bool portOpen(int port) const;
-    long portBaud(int port) const;
-    double portTimeout(int port) const;
-    int inQueueLength(int port) const;
-    bool comCallbackInstalled(int port) const;
-    int comNotifyCount(int port) const;
-    int comEventMask(int port) const;
-    int comEventChar(int port) const;
-
     struct Launch {
         std::string program;
         int windowState = 0;
@@ -314,34 +256,6 @@ public:
     double Timer() override;
     void Delay(double seconds) override;
 
-    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
-                      int stopBits, int inQueue, int outQueue) override;
-    int CloseCom(int port) override;
-    int SetComTime(int port, double seconds) override;
-    int SetCTSMode(int port, int mode) override;
-    int ComWrt(int port, const uint8_t* data, int count) override;
-    int ComRd(int port, uint8_t* data, int count) override;
-    int FlushInQ(int port) override;
-    int FlushOutQ(int port) override;
-    int GetInQLen(int port) override;
-    int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
-                           ComCallbackPtr cb, void* data) override;
-    std::string ComDeviceName(int port) override;
-    std::string ComErrorDetail(int port) override;
-    std::vector<ComDeviceInfo> ListComDevices() override {
-        ++listComDevicesCalls_;
-        return comDevices_;
-    }
-    int ComPortsPopup(int* port, std::string* device) override {
-        ++portsPopupCalls_;
-        const PortsAnswer a = portsAnswer_;
-        portsAnswer_ = PortsAnswer();
-        if (!a.given) return 0;
-        if (port) *port = a.port;
-        if (device) *device = a.device;
-        return 1;
-    }
-
     std::string GetProgramDir() override {
         return programDir_.empty() ? GetProjectDir() : programDir_;
     }
@@ -351,15 +265,12 @@ public:
 
     struct Control;
     struct Panel;
-    struct Port;
 
 private:
     Panel* findPanel(int panel);
     const Panel* findPanel(int panel) const;
     Control* findCtrl(int panel, int control);
     const Control* findCtrl(int panel, int control) const;
-    Port& port(int n);
-    const Port* findPort(int n) const;
     int dispatchCtrl(int panel, int control, int event, int d1, int d2);
     // Press, key and right-click callbacks; operator input meanwhile waits for them.
     int dispatchInput(int panel, int control, int event, int d1, int d2);
@@ -369,22 +280,6 @@ private:
     int dispatchPanel(int panel, int event, int d1, int d2);
     void step(double target);
     double nextDue() const;
-    bool serialPending() const;
-    void pumpSerial();
-    void checkLimit() const;
-
-    struct PortsAnswer {
-        bool given = false;
-        int port = 0;
-        std::string device;
-    };
-    std::vector<ComDeviceInfo> comDevices_;
-    PortsAnswer portsAnswer_;
-    int portsPopupCalls_ = 0;
-    int listComDevicesCalls_ = 0;
-    double now_ = 0;
-    double quantum_ = 0.001;
-    double limit_ = 3600;
     int screenW_ = 1280, screenH_ = 1024;
     std::string lastError_;
     std::map<std::string, LayoutResource> resources_;
@@ -393,13 +288,6 @@ private:
     std::vector<std::pair<int, int>> timers_;  // (panel, control) of every timer control
     int nextPanel_ = 1;
     int activePanel_ = 0;
-    struct Action {
-        double time;
-        uint64_t seq;
-        std::function<void()> fn;
-    };
-    std::vector<Action> actions_;
-    uint64_t actionSeq_ = 0;
     std::vector<EventRecord> events_;
     InputHold<std::function<void()>> inputHold_;
     EventDelivery delivery_;
@@ -408,16 +296,11 @@ private:
     std::vector<std::pair<int, std::string>> fileScript_;
     std::vector<std::pair<int, double>> confirmScript_;
     std::vector<PopupCall> popups_;
-    std::map<int, std::unique_ptr<Port>> ports_;
     std::vector<Launch> launches_;
     std::string projectDir_;
     std::string programDir_;
     bool ownProjectDir_ = false;
     bool installed_ = false;
 };
-
-// Adapter from the simulated sensor pair to a serial peer (kept in its own file so that
-// tests without the simulator do not pull it in).
-std::unique_ptr<SerialPeer> MakeSensorPairPeer(kvexsim::SensorPair* pair);
 
 }  // namespace kvex

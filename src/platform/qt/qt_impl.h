@@ -40,6 +40,10 @@ QString toQ(const std::string& s);
 std::string fromQ(const QString& s);
 QColor toColor(int rgb);
 
+struct QtCtrl;
+// Puts a control's caption above it (beside an LED) and follows its visibility.
+void PlaceCaption(QtCtrl& c);
+
 // Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
 constexpr int kWakeMs = 5;
 // Longest sleep a caller of ProcessSystemEventsFor may ask for, in seconds (the wake-up
@@ -67,24 +71,6 @@ struct QtPanel {
     std::map<int, std::unique_ptr<QtCtrl>> ctrls;
 };
 
-struct QtPort {
-    int number = 0;
-    std::string device;
-    std::unique_ptr<QSerialPort> serial;
-    std::unique_ptr<kvexsim::SensorPair> sim;
-    std::unique_ptr<QTimer> simTimer;
-    QByteArray inq;
-    double timeout = 10.0;
-    int mask = 0, notify = 0;
-    ComCallbackPtr cb = nullptr;
-    void* cbData = nullptr;
-    bool pulling = false;         // bytes are being fetched for a read: no callback now
-    bool fresh = false;           // bytes arrived since the callback last ran
-    bool unflushedOutput = true;  // written to since the output queue was last flushed
-    bool lost = false;            // the device went away; writes fail from then on
-    double drainedAt = -1;        // when the driver's queue was last seen empty (Timer)
-};
-
 class QtEventFilter;
 
 struct QtProvider::Impl {
@@ -101,9 +87,6 @@ struct QtProvider::Impl {
     int loopDepth = 0;
 
     std::map<int, std::string> portMap;
-    std::function<std::string(int)> portResolver;
-    std::map<int, std::unique_ptr<QtPort>> ports;
-    std::map<int, std::string> openErrorDetail;  // why the last open of a port failed
     std::function<std::string()> serialByIdDir;
 
     std::map<int, std::unique_ptr<QProcess>> processes;
@@ -144,24 +127,6 @@ struct QtProvider::Impl {
     void showAttr(QtCtrl& c, int attr);  // the model's attribute into the widgets
     void showShortcut(QtCtrl& c);        // the model's shortcut keys onto its window
     void watch(QWidget* w, int panel, int control);
-
-    // serial
-    QtPort* port(int n) {
-        auto it = ports.find(n);
-        return it == ports.end() ? nullptr : it->second.get();
-    }
-    // Fetches what the device has, never runs the callback; true when the device had
-    // bytes waiting. With `recentWillDo`, a driver's queue seen empty a moment ago is
-    // taken as still empty, without asking the driver again.
-    bool pull(QtPort& p, bool recentWillDo = false);
-    void takeBuffered(QtPort& p);           // moves Qt's read buffer to the input queue
-    void notify(QtPort& p);                 // runs the receive callback when its count is reached
-    bool notifyDue(const QtPort& p) const;  // notify would run the callback now
-    void lose(int number, QSerialPort* serial);  // the device went away: tell the callback
-    void simStep(QtPort& p);
-    void simSchedule(QtPort& p);  // arms the pair's timer for its next byte
-    void serviceAllPorts();
-    double answerDueSince = -1;  // a receive callback took bytes (Timer); -1: answered
 
     // One event pass sleeping at most sleepMs when nothing is pending (none at 0).
     void pass(int sleepMs);

@@ -43,7 +43,7 @@ QStringList NumberRanges(const std::vector<int>& sorted) {
 
 }  // namespace
 
-int QtProvider::ComPortsPopup(int* port, std::string* device) {
+int QtProvider::portsPopup(int* port, std::string* device) {
     QDialog dlg(QApplication::activeWindow());
     dlg.setObjectName(QStringLiteral("portsDialog"));
     dlg.setWindowTitle(QStringLiteral("Serial ports"));
@@ -74,7 +74,7 @@ int QtProvider::ComPortsPopup(int* port, std::string* device) {
 
     std::vector<ComDeviceInfo> devices;
     auto fill = [&] {
-        devices = ListComDevices();
+        devices = listDevices();
         // The built-in simulated pair is a device too, for a try without sensors.
         ComDeviceInfo sim;
         sim.device = kSimulatorDevice;

@@ -1,18 +1,12 @@
 // Panels and controls of the Qt provider.
 #include "platform/qt/qt_provider.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QScreen>
-#include <QShortcut>
-#include <QSignalBlocker>
 #include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
@@ -80,159 +74,10 @@ private:
 
 }  // namespace
 
-// ---- event delivery --------------------------------------------------------------------
-
-int QtEventFilter::deliverInput(int panel, int control, int event, int d1, int d2) {
-    return hold_.deliver([&] { return d_->deliverCtrl(panel, control, event, d1, d2); },
-                         [](HeldEvent held) {
-                             // Posted, they reach their controls after the press that is
-                             // still on its way.
-                             if (held.first)
-                                 QCoreApplication::postEvent(held.first, held.second.release());
-                         });
-}
-
-bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
-    const QEvent::Type t = ev->type();
-    // A press callback that dispatches events (the dummy frame's write) would let a
-    // release already queued behind it reach the button before the press has: an
-    // instant tap would then never commit. Such input waits for the callback to end.
-    if (hold_.holding() &&
-        (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
-         t == QEvent::MouseButtonDblClick || t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
-        obj->property("kvexPanel").isValid()) {
-        hold_.hold(HeldEvent(obj, std::unique_ptr<QEvent>(ev->clone())));
-        return true;
-    }
-    if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease) {
-        lastInput_ = nullptr;  // the press is over; whatever comes next is new
-        return false;
-    }
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
-        t != QEvent::KeyPress && t != QEvent::ContextMenu)
-        return false;
-    QVariant vp = obj->property("kvexPanel");
-    if (!vp.isValid()) return false;
-    const int panel = vp.toInt();
-    const int control = obj->property("kvexCtrl").toInt();
-    QWidget* w = qobject_cast<QWidget*>(obj);
-    if (!w || !w->isEnabled()) return false;
-    // Input sent straight at a hidden control cannot come from the operator.
-    if (!w->isVisible()) return true;
-    if (t == QEvent::ContextMenu) return true;  // right clicks belong to the station
-
-    // A press a child ignored travels on to its parent within the same control:
-    // deliver it once. The event's address alone is no proof, as a new event may
-    // take the memory of one already gone.
-    auto* ie = static_cast<QInputEvent*>(ev);
-    if (ev == lastInput_ && ie->timestamp() == lastStamp_ && panel == lastPanel_ &&
-        control == lastCtrl_)
-        return false;
-    lastInput_ = ev;
-    lastStamp_ = ie->timestamp();
-    lastPanel_ = panel;
-    lastCtrl_ = control;
-
-    QPointer<QObject> guard(obj);
-    if (t == QEvent::KeyPress) {
-        QtCtrl* c = d_->ctrl(panel, control);
-        if (!c || c->w != w) {
-            lastInput_ = nullptr;  // let it reach the control itself
-            return false;
-        }
-        auto* ke = static_cast<QKeyEvent*>(ev);
-        int key = ke->text().size() == 1 && ke->text()[0].unicode() < 0x100
-                      ? ke->text()[0].unicode()
-                      : ke->key();
-        int r = deliverInput(panel, control, EVENT_KEYPRESS, key, 0);
-        return !guard || r != 0;
-    }
-    auto* me = static_cast<QMouseEvent*>(ev);
-    QPoint at;
-    if (QtPanel* p = d_->panel(panel); p && p->w)
-        at = p->w->mapFromGlobal(me->globalPosition().toPoint());
-    if (me->button() == Qt::LeftButton) {
-        // The press reaches the station before Qt acts on it (commit, toggle).
-        int r = deliverInput(panel, control, EVENT_LEFT_CLICK, at.y(), at.x());
-        return !guard || r != 0;
-    }
-    if (me->button() == Qt::RightButton) {
-        deliverInput(
-            panel, control,
-            t == QEvent::MouseButtonDblClick ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, at.y(),
-            at.x());
-        return true;
-    }
-    return false;
-}
-
-namespace {
-
-// A shortcut key that came while an input callback ran, for when it is over.
-const QEvent::Type kOperateByKeyEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-struct OperateByKeyEvent : QEvent {
-    OperateByKeyEvent(int p, int c) : QEvent(kOperateByKeyEvent), panel(p), control(c) {}
-    int panel, control;
-};
-
-}  // namespace
-
-bool QtEventFilter::event(QEvent* ev) {
-    if (ev->type() != kOperateByKeyEvent) return QObject::event(ev);
-    auto* op = static_cast<OperateByKeyEvent*>(ev);
-    operateByKey(op->panel, op->control);
-    return true;
-}
-
-void QtEventFilter::operateByKey(int panel, int control) {
-    if (hold_.holding()) {
-        hold_.hold(HeldEvent(this, std::make_unique<OperateByKeyEvent>(panel, control)));
-        return;
-    }
-    QtCtrl* c = d_->ctrl(panel, control);
-    QtPanel* p = d_->panel(panel);
-    auto* b = c ? qobject_cast<QAbstractButton*>(c->w.data()) : nullptr;
-    if (!b || !p || !p->w || !b->isVisible() || !b->isEnabled()) return;
-    // A panel or pop-up over the button takes the click, so it takes the key as well.
-    QWidget* top = b->window();
-    QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
-    if (hit != b && !b->isAncestorOf(hit)) return;
-    const QPoint at = b->mapTo(p->w, b->rect().center());
-    QPointer<QAbstractButton> guard(b);
-    if (deliverInput(panel, control, EVENT_LEFT_CLICK, at.y(), at.x()) != 0) return;
-    if (guard && guard->isVisible() && guard->isEnabled()) guard->click();
-}
-
-void QtProvider::Impl::showShortcut(QtCtrl& c) {
-    delete c.shortcut.data();
-    const QList<QKeySequence> keys =
-        QKeySequence::listFromString(toQ(c.m.shortcutKey()), QKeySequence::PortableText);
-    if (keys.isEmpty() || !c.w) return;
-    auto* sc = new QShortcut(c.w->window());
-    sc->setKeys(keys);
-    sc->setContext(Qt::WindowShortcut);
-    sc->setAutoRepeat(false);
-    const int panel = c.panel;
-    const int control = c.m.def().id;
-    QObject::connect(sc, &QShortcut::activated, sc,
-                     [this, panel, control] { filter->operateByKey(panel, control); });
-    c.shortcut = sc;
-}
-
-void QtProvider::Impl::watch(QWidget* w, int panel, int control) {
-    QList<QWidget*> all = w->findChildren<QWidget*>();
-    all.prepend(w);
-    for (QWidget* x : all) {
-        x->setProperty("kvexPanel", panel);
-        x->setProperty("kvexCtrl", control);
-        x->installEventFilter(filter.get());
-    }
-}
-
 // ---- construction ------------------------------------------------------------------------
 
-QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
+QtProvider::QtProvider()
+    : SerialPorts(static_cast<SerialBackend&>(*this)), d_(std::make_unique<Impl>()) {
     d_->self = this;
     d_->clock.start();
     d_->filter = std::make_unique<QtEventFilter>(d_.get());
@@ -252,10 +97,9 @@ QtProvider::QtProvider() : d_(std::make_unique<Impl>()) {
     }
 }
 
+PlatformServices QtProvider::services() { return PlatformServices{this, this, this, this, this}; }
+
 void QtProvider::setPortMap(std::map<int, std::string> map) { d_->portMap = std::move(map); }
-void QtProvider::setPortResolver(std::function<std::string(int)> resolver) {
-    d_->portResolver = std::move(resolver);
-}
 
 void QtProvider::setSerialByIdDir(std::function<std::string()> dir) {
     d_->serialByIdDir = std::move(dir);
@@ -324,8 +168,7 @@ QtCtrl* CtrlLink::ctrl() const { return d->ctrl(panel, id); }
 void CtrlLink::send(int event) const { d->deliverCtrl(panel, id, event, 0, 0); }
 void CtrlLink::tick() const { d->delivery.tick(panel, id); }
 
-namespace {
-void placeCaption(QtCtrl& c) {
+void PlaceCaption(QtCtrl& c) {
     if (!c.caption || !c.w) return;
     QRect g = c.w->geometry();
     QSize s = c.caption->sizeHint();
@@ -338,7 +181,6 @@ void placeCaption(QtCtrl& c) {
     c.caption->setVisible(!c.w->isHidden());
     c.caption->setEnabled(c.w->isEnabled());
 }
-}  // namespace
 
 // ---- panels --------------------------------------------------------------------------------
 
@@ -394,7 +236,7 @@ int QtProvider::LoadPanel(int parent, const std::string& file, int number) {
         if (cd->kind == CtrlKind::Timer) cw->hide();
         cw->setEnabled(!cd->dimmed);
         cw->setVisible(cd->visible && cd->kind != CtrlKind::Timer);
-        placeCaption(*c);
+        PlaceCaption(*c);
         d_->watch(cw, p->handle, cd->id);
         p->ctrls[cd->id] = std::move(c);
     }
@@ -572,303 +414,6 @@ int QtProvider::InstallPanelCallback(int panel, PanelCallbackPtr cb, void* data)
     if (!p) return -1;
     p->callback.install(cb, data);
     return 0;
-}
-
-// ---- control values -------------------------------------------------------------------------
-
-int QtProvider::SetCtrlVal(int panel, int control, double value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.setNumber(value)) return -1;
-    d_->showValue(*c);
-    return 0;
-}
-
-int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.setText(value)) return -1;
-    d_->showValue(*c);
-    return 0;
-}
-
-void QtProvider::Impl::showValue(QtCtrl& c) {
-    const QSignalBlocker block(c.w.data());  // a value set from code runs no callback
-    c.view->showValue(c);
-}
-
-int QtProvider::GetCtrlVal(int panel, int control, double* value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    return c && value && c->m.number(value) ? 0 : -1;
-}
-
-int QtProvider::GetCtrlVal(int panel, int control, std::string* value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    return c && value && c->m.text(value) ? 0 : -1;
-}
-
-// ---- control attributes -----------------------------------------------------------------------
-
-int QtProvider::SetCtrlAttribute(int panel, int control, int attr, double value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c) return -1;
-    const double before = c->m.attr(attr);
-    if (!c->m.setAttr(attr, value)) return -1;
-    // The loops set the same colours on every sample; restyling costs a relayout.
-    if (c->m.attr(attr) != before || attr == ATTR_CMD_BUTTON_COLOR) d_->showAttr(*c, attr);
-    return 0;
-}
-
-// Draws what the model now holds for `attr`.
-void QtProvider::Impl::showAttr(QtCtrl& c, int attr) {
-    QWidget* w = c.w;
-    const ControlDef& d = c.m.def();
-    if (!c.view->showAttr(c, attr)) {
-        switch (attr) {
-            case ATTR_DIMMED:
-                w->setEnabled(!d.dimmed);
-                break;
-            case ATTR_VISIBLE:
-                w->setVisible(d.visible);
-                break;
-            case ATTR_LEFT:
-            case ATTR_TOP:
-                w->move(d.left, d.top);
-                break;
-            case ATTR_WIDTH:
-            case ATTR_HEIGHT:
-                w->resize(d.width, d.height);
-                break;
-            case ATTR_TEXT_COLOR:
-            case ATTR_TEXT_BGCOLOR:
-            case ATTR_FRAME_COLOR:
-            case ATTR_CMD_BUTTON_COLOR:
-            case ATTR_ON_COLOR:
-            case ATTR_OFF_COLOR:
-            case ATTR_TEXT_BOLD:
-            case ATTR_TEXT_POINT_SIZE:
-                restyle(c);
-                break;
-            case ATTR_PRECISION:
-            case ATTR_MIN_VALUE:
-            case ATTR_MAX_VALUE:
-                showValue(c);  // with the range, widened to a value outside it
-                break;
-            case ATTR_LABEL_TEXT: {
-                const QString label = toQ(d.label);
-                if (c.caption) {
-                    c.caption->setText(label);
-                    c.caption->adjustSize();
-                } else if (c.view->hasCaption() && w->parentWidget()) {
-                    c.caption = new QLabel(label, w->parentWidget());
-                    restyle(c);
-                    c.caption->adjustSize();
-                }
-                break;
-            }
-            case ATTR_TEXT_FONT: {
-                QFont f = w->font();
-                f.setFamily(toQ(c.m.font()));
-                w->setFont(f);
-                break;
-            }
-            case ATTR_SHORTCUT_KEY:
-                showShortcut(c);
-                break;
-            default:
-                break;
-        }
-    }
-    placeCaption(c);
-}
-
-int QtProvider::SetCtrlAttribute(int panel, int control, int attr, const std::string& value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.setAttr(attr, value)) return -1;
-    d_->showAttr(*c, attr);
-    return 0;
-}
-
-int QtProvider::GetCtrlAttribute(int panel, int control, int attr, double* value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    return c && value && c->m.attr(attr, value) ? 0 : -1;
-}
-
-int QtProvider::GetCtrlAttribute(int panel, int control, int attr, std::string* value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    return c && value && c->m.attr(attr, value) ? 0 : -1;
-}
-
-int QtProvider::GetCtrlBoundingRect(int panel, int control, Rect* rect) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !rect) return -1;
-    QRect g = c->w->geometry();
-    rect->top = g.top();
-    rect->left = g.left();
-    rect->height = g.height();
-    rect->width = g.width();
-    return 0;
-}
-
-int QtProvider::ResetTextBox(int panel, int control, const std::string& text) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->m.kind() != CtrlKind::TextBox) return -1;
-    c->m.takeText(text);
-    d_->showValue(*c);
-    return 0;
-}
-
-int QtProvider::ReplaceTextBoxLine(int panel, int control, int line, const std::string& text) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.replaceLine(line, text)) return -1;
-    d_->showValue(*c);
-    return 0;
-}
-
-int QtProvider::ReplaceListItem(int panel, int control, int index, const std::string& label,
-                                double value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.replaceItem(index, label, value)) return -1;
-    c->view->showItems(*c);
-    return 0;
-}
-
-int QtProvider::InsertListItem(int panel, int control, int index, const std::string& label,
-                               double value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || !c->m.insertItem(index, label, value)) return -1;
-    c->view->showItems(*c);
-    return 0;
-}
-
-int QtProvider::GetValueFromIndex(int panel, int control, int index, double* value) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    return c && value && c->m.valueAt(index, value) ? 0 : -1;
-}
-
-int QtProvider::NewCtrl(int panel, int style, const std::string& label, int top, int left) {
-    QtPanel* p = d_->panel(panel);
-    if (!p || !p->w || style != CTRL_TEXT_MSG) return -1;
-    int id = 1;
-    if (!p->ctrls.empty()) id = p->ctrls.rbegin()->first + 1;
-    for (const auto& cd : p->def.controls) id = std::max(id, cd.id + 1);
-    ControlDef def;
-    def.id = id;
-    def.kind = CtrlKind::TextMessage;
-    def.label = def.text = label;
-    def.top = top;
-    def.left = left;
-    auto c = std::make_unique<QtCtrl>();
-    c->panel = panel;
-    c->m = ControlModel(def);
-    c->sizeToText = true;
-    QWidget* w = d_->buildControl(*c, p->w);
-    w->show();
-    d_->watch(w, panel, id);
-    p->ctrls[id] = std::move(c);
-    return id;
-}
-
-int QtProvider::DisplayImageFile(int panel, int control, const std::string& file) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c || c->m.kind() != CtrlKind::Picture) return -1;
-    auto* l = static_cast<QLabel*>(c->w.data());
-    std::string path = FindResourceFile(file);
-    QPixmap pix;
-    if (path.empty() || !pix.load(toQ(path))) {
-        l->clear();  // a missing bitmap leaves the picture empty
-        return -1;
-    }
-    if (pix.width() > l->width() || pix.height() > l->height())
-        pix = pix.scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    l->setPixmap(pix);
-    return 0;
-}
-
-int QtProvider::SetCtrlToolTipAttribute(int panel, int control, const std::string& text) {
-    QtCtrl* c = d_->ctrl(panel, control);
-    if (!c) return -1;
-    c->w->setToolTip(toQ(text));
-    return 0;
-}
-
-// ---- graphs -------------------------------------------------------------------------------------
-
-int QtProvider::PlotXY(int panel, int control, const double* x, const double* y, int count,
-                       int plotStyle, int pointStyle, int lineStyle, int color) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g || g->isStripChart()) return -1;
-    return g->addXY(x, y, count, plotStyle, pointStyle, lineStyle, color);
-}
-
-int QtProvider::PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2,
-                              int color, int fillColor) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g || g->isStripChart()) return -1;
-    return g->addRectangle(x1, y1, x2, y2, color, fillColor);
-}
-
-int QtProvider::PlotStripChart(int panel, int control, const double* values, int count) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g || !g->isStripChart() || count < 0 || (count > 0 && !values)) return -1;
-    g->appendStrip(values, count);
-    return 0;
-}
-
-int QtProvider::ClearStripChart(int panel, int control) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g || !g->isStripChart()) return -1;
-    g->clearStrip();
-    return 0;
-}
-
-int QtProvider::DeleteGraphPlot(int panel, int control, int plot) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g) return -1;
-    return g->deletePlot(plot) ? 0 : -1;
-}
-
-int QtProvider::SetAxisScalingMode(int panel, int control, int axis, int mode, double min,
-                                   double max) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g) return -1;
-    return g->setAxis(axis, mode, min, max) ? 0 : -1;
-}
-
-int QtProvider::SetGraphCursor(int panel, int control, int cursor, double x, double y) {
-    GraphWidget* g = graphWidget(panel, control);
-    return g && g->setCursor(cursor, x, y) ? 0 : -1;
-}
-
-int QtProvider::GetGraphCursor(int panel, int control, int cursor, double* x, double* y) {
-    GraphWidget* g = graphWidget(panel, control);
-    return g && g->cursorAt(cursor, x, y) ? 0 : -1;
-}
-
-int QtProvider::SetCursorAttribute(int panel, int control, int cursor, int attr, double value) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g) return -1;
-    const int v = static_cast<int>(std::lround(value));
-    switch (attr) {
-        case ATTR_CURSOR_POINT_STYLE:
-            return g->setCursorPointStyle(cursor, v) ? 0 : -1;
-        case ATTR_CURSOR_COLOR:
-            return g->setCursorColor(cursor, v) ? 0 : -1;
-        default:
-            return -1;
-    }
-}
-
-int QtProvider::SetTraceAttribute(int panel, int control, int trace, int attr, double value) {
-    GraphWidget* g = graphWidget(panel, control);
-    if (!g || !g->isStripChart()) return -1;
-    const int v = static_cast<int>(std::lround(value));
-    switch (attr) {
-        case ATTR_TRACE_COLOR:
-            return g->setTraceColor(trace, v) ? 0 : -1;
-        case ATTR_TRACE_VISIBLE:
-            return g->setTraceVisible(trace, v != 0) ? 0 : -1;
-        default:
-            return -1;
-    }
 }
 
 }  // namespace kvex

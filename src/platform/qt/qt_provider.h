@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/platform_roles.h"
+#include "platform/serial_model.h"
 
 class QWidget;
 
@@ -18,16 +20,24 @@ namespace kvex {
 
 class GraphWidget;
 
-class QtProvider : public PlatformProvider {
+class QtProvider : private SerialBackend,
+                   public SerialPorts,
+                   public PanelServices,
+                   public DialogServices,
+                   public LoopServices,
+                   public SystemServices {
 public:
     QtProvider();
     ~QtProvider() override;
 
+    // Every role: the panels, dialogs, loop, serial ports and system of the real program.
+    PlatformServices services();
+
     // Device per port number from the settings file; ports without an entry map to the
     // system's default device for that number.
     void setPortMap(std::map<int, std::string> map);
-    // Asked first, at every open; an empty answer falls back to the map.
-    void setPortResolver(std::function<std::string(int)> resolver);
+    // setPortResolver (of the serial ports) is asked first, at every open; an empty
+    // answer falls back to the map.
     // Folder of the stable device names ListComDevices reports, asked at every listing;
     // without a source, or with an empty answer, /dev/serial/by-id.
     void setSerialByIdDir(std::function<std::string()> dir);
@@ -114,23 +124,6 @@ public:
     double Timer() override;
     void Delay(double seconds) override;
 
-    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
-                      int stopBits, int inQueue, int outQueue) override;
-    int CloseCom(int port) override;
-    int SetComTime(int port, double seconds) override;
-    int SetCTSMode(int port, int mode) override;
-    int ComWrt(int port, const uint8_t* data, int count) override;
-    int ComRd(int port, uint8_t* data, int count) override;
-    int FlushInQ(int port) override;
-    int FlushOutQ(int port) override;
-    int GetInQLen(int port) override;
-    int InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
-                           ComCallbackPtr cb, void* data) override;
-    std::string ComDeviceName(int port) override;
-    std::string ComErrorDetail(int port) override;
-    std::vector<ComDeviceInfo> ListComDevices() override;
-    int ComPortsPopup(int* port, std::string* device) override;
-
     std::string GetProjectDir() override;
     std::string GetProgramDir() override;
     int LaunchExecutableEx(const std::string& program, int windowState, int* handle) override;
@@ -141,6 +134,14 @@ public:
     struct Impl;
 
 private:
+    // SerialBackend: QSerialPort, or the simulated pair for the device "simulator".
+    Opened open(int port, const std::string& device, const LineSettings& line,
+                int inQueue) override;
+    std::string defaultDevice(int port) override;
+    double timeNow() override { return Timer(); }
+    std::vector<ComDeviceInfo> listDevices() override;
+    int portsPopup(int* port, std::string* device) override;
+
     std::unique_ptr<Impl> d_;
 };
 

@@ -36,51 +36,42 @@ constexpr qint64 kQtReadPiece = 32768;
 // that come meanwhile make the port readable, so the next pass fetches them at once.
 constexpr double kRecentlyEmpty = 0.0005;
 
-struct OpenFailure {
-    int code;
-    std::string reason;
-};
-
 // QSerialPort folds a missing node, a refused one and a busy one into few error kinds;
 // look at the device ourselves so the operator learns which it is.
-OpenFailure DiagnoseOpenFailure(const std::string& dev, QSerialPort::SerialPortError qtError,
-                                const QString& qtText) {
-    const OpenFailure permission{kComErrCannotOpenPort,
-                                 "permission denied, the user needs the dialout group"};
-    const OpenFailure busy{kComErrCannotOpenPort, "in use by another program"};
-    const OpenFailure notSerial{kComErrCannotOpenPort, "not a serial device"};
-    const OpenFailure missing{kComErrNoSerialPortFound, "no such device"};
+SerialOpenCause DiagnoseOpenFailure(const std::string& dev, QSerialPort::SerialPortError qtError) {
 #ifdef Q_OS_UNIX
     struct stat st {};
     if (::stat(dev.c_str(), &st) != 0) {
-        if (errno == EACCES) return permission;
-        return missing;
+        if (errno == EACCES) return SerialOpenCause::Permission;
+        return SerialOpenCause::Missing;
     }
-    if (!S_ISCHR(st.st_mode)) return notSerial;
-    if (::access(dev.c_str(), R_OK | W_OK) != 0 && errno == EACCES) return permission;
-    if (qtError == QSerialPort::DeviceNotFoundError) return missing;  // node left by an unplug
+    if (!S_ISCHR(st.st_mode)) return SerialOpenCause::NotSerial;
+    if (::access(dev.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
+        return SerialOpenCause::Permission;
+    // A node left by an unplug.
+    if (qtError == QSerialPort::DeviceNotFoundError) return SerialOpenCause::Missing;
     // Allowed to open it, yet refused: another program holds its lock or exclusive mode.
-    if (qtError == QSerialPort::PermissionError) return busy;
+    if (qtError == QSerialPort::PermissionError) return SerialOpenCause::Busy;
     // A device that opens but has no terminal settings is no serial port (/dev/null, ...).
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         const bool tty = ::isatty(fd) != 0;
         ::close(fd);
-        if (!tty) return notSerial;
+        if (!tty) return SerialOpenCause::NotSerial;
     } else if (errno == EBUSY) {
-        return busy;
+        return SerialOpenCause::Busy;
     }
 #else
     switch (qtError) {
         case QSerialPort::DeviceNotFoundError:
-            return missing;
+            return SerialOpenCause::Missing;
         case QSerialPort::PermissionError:
-            return {kComErrCannotOpenPort, "access denied or in use by another program"};
+            return SerialOpenCause::Busy;
         default:
             break;
     }
 #endif
-    return {kComErrUnknownSystemError, fromQ(qtText.toLower())};
+    return SerialOpenCause::Other;
 }
 
 std::string CanonicalPath(const QString& path) {
@@ -88,126 +79,219 @@ std::string CanonicalPath(const QString& path) {
     return fromQ(c.isEmpty() ? path : c);
 }
 
+// A device on QSerialPort. Qt reads the driver when the event loop serves the port's
+// read notifier; a read or a count asks the driver itself first.
+class QtSerialDevice : public PortDevice {
+public:
+    QtSerialDevice(QtProvider& provider, int port, std::unique_ptr<QSerialPort> serial)
+        : provider_(provider), port_(port), serial_(serial.release()) {
+        QSerialPort* raw = serial_;
+        QtSerialDevice* self = this;
+        QObject::connect(raw, &QSerialPort::readyRead, raw, [self, raw] {
+            if (raw->bytesAvailable() < kQtReadPiece) self->drainedAt_ = self->provider_.Timer();
+            self->provider_.deviceReadable(self->port_);  // put off while a read fetches
+        });
+        QObject::connect(
+            raw, &QSerialPort::errorOccurred, raw, [self, raw](QSerialPort::SerialPortError e) {
+                // Modem lines on a pseudo-terminal and poll time-outs are
+                // harmless.
+                if (e == QSerialPort::UnsupportedOperationError || e == QSerialPort::TimeoutError)
+                    raw->clearError();
+                // The device is gone (unplugged, pseudo-terminal closed).
+                if (e == QSerialPort::ResourceError) self->lose();
+            });
+    }
+    // Closing may happen inside the port's own notification: the object goes later.
+    ~QtSerialDevice() override {
+        QObject::disconnect(serial_, nullptr, nullptr, nullptr);
+        serial_->close();
+        serial_->deleteLater();
+    }
+
+    int setLine(const LineSettings& l) override {
+        static const QSerialPort::Parity parities[] = {
+            QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+            QSerialPort::MarkParity, QSerialPort::SpaceParity};
+        const bool ok =
+            serial_->setBaudRate(static_cast<qint32>(l.baud)) &&
+            serial_->setParity(parities[l.parity]) &&
+            serial_->setDataBits(static_cast<QSerialPort::DataBits>(l.dataBits)) &&
+            serial_->setStopBits(l.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        if (!ok && serial_->error() != QSerialPort::UnsupportedOperationError)
+            return kComErrInvalidParameter;
+        serial_->clearError();
+        return 0;
+    }
+
+    void setCts(bool on) override {
+        serial_->setFlowControl(on ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+        serial_->clearError();
+    }
+
+    bool fetch(Fetch kind, std::vector<uint8_t>* into) override {
+        sawDriverInput_ = false;
+        if (kind == Fetch::Held || !serial_->isOpen() ||
+            (kind == Fetch::Recent && drainedAt_ >= 0 &&
+             provider_.Timer() - drainedAt_ < kRecentlyEmpty)) {
+            takeBuffered(into);
+            return !lost_;
+        }
+        bool osHasData = true;
+#ifdef Q_OS_UNIX
+        int waiting = 0;
+        if (::ioctl(static_cast<int>(serial_->handle()), FIONREAD, &waiting) == 0) {
+            osHasData = waiting > 0;
+            if (!osHasData) drainedAt_ = provider_.Timer();
+        }
+#endif
+        if (osHasData) serial_->waitForReadyRead(0);
+        sawDriverInput_ = osHasData;
+        // readyRead is not emitted while its own slot runs, so take Qt's buffer directly.
+        takeBuffered(into);
+        return !lost_;
+    }
+
+    int write(const uint8_t* data, int count, double) override {
+        if (count <= 0) return 0;
+        int done = 0;
+#ifdef Q_OS_UNIX
+        // Straight to the driver when Qt has nothing queued: through QSerialPort a request
+        // costs four more system calls (its write notifier armed, the event loop woken,
+        // the notifier disarmed), all between a reply and the next request. Whatever the
+        // driver does not take at once goes the usual way.
+        if (serial_->bytesToWrite() == 0) {
+            const ssize_t n = ::write(static_cast<int>(serial_->handle()), data, count);
+            if (n > 0) done = static_cast<int>(n);
+            if (done == count) return count;
+            // Qt would take the bytes into its buffer and report them written.
+            if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) lose();
+        }
+        if (lost_) return done > 0 ? done : kComErrPortLost;
+#endif
+        const qint64 n = serial_->write(reinterpret_cast<const char*>(data) + done, count - done);
+        if (n < 0) return done > 0 ? done : (lost_ ? kComErrPortLost : kComErrUnknownSystemError);
+        serial_->flush();  // hand the bytes to the driver now, not at the next event pass
+        return done + static_cast<int>(n);
+    }
+
+    void wait(double until) override {
+        const double left = until - provider_.Timer();
+        serial_->waitForReadyRead(static_cast<int>(std::clamp(left * 1000, 1.0, 50.0)));
+    }
+
+    void flushInput() override {
+        // When the device had nothing waiting, taking Qt's buffer and dropping it empties
+        // every queue as of now, without the system call of a driver flush (a loop
+        // flushes twice a sample). Bytes that were waiting may be more than one read takes.
+        if (sawDriverInput_) {
+            serial_->clear(QSerialPort::Input);
+            drainedAt_ = provider_.Timer();
+        }
+        serial_->clearError();
+    }
+
+    void flushOutput() override {
+        serial_->clear(QSerialPort::Output);
+        serial_->clearError();
+    }
+
+private:
+    void lose() {
+        lost_ = true;
+        provider_.deviceLost(port_);
+    }
+    void takeBuffered(std::vector<uint8_t>* into) {
+        // Exactly what is there: readAll reserves a large block for every few bytes.
+        const qint64 n = serial_->bytesAvailable();
+        if (n <= 0) return;
+        const size_t old = into->size();
+        into->resize(old + static_cast<size_t>(n));
+        const qint64 got = serial_->read(reinterpret_cast<char*>(into->data() + old), n);
+        into->resize(old + static_cast<size_t>(std::max<qint64>(got, 0)));
+    }
+
+    QtProvider& provider_;
+    const int port_;
+    QSerialPort* serial_;
+    double drainedAt_ = -1;  // when the driver's queue was last seen empty (Timer)
+    bool sawDriverInput_ = false;
+    bool lost_ = false;
+};
+
+// The simulated pair, paced in real time; a short tick hands its bytes over as they come.
+class QtPairDevice : public PortDevice {
+public:
+    QtPairDevice(QtProvider& provider, int port) : provider_(provider), port_(port) {
+        // The request crosses the line at its rate too, or the demo would beat a real line.
+        kvexsim::Options options;
+        options.pacedRequests = true;
+        pair_ = std::make_unique<kvexsim::SensorPair>(options);
+        timer_ = new QTimer;
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setSingleShot(true);
+        QtPairDevice* self = this;
+        QObject::connect(timer_, &QTimer::timeout, timer_, [self] {
+            QtProvider& p = self->provider_;
+            const int port = self->port_;
+            p.deviceReadable(port);
+            // The callback may have closed the port.
+            if (p.device(port) == self) self->schedule();
+        });
+        schedule();
+    }
+    ~QtPairDevice() override {
+        timer_->stop();
+        QObject::disconnect(timer_, nullptr, nullptr, nullptr);
+        timer_->deleteLater();
+    }
+
+    int setLine(const LineSettings& l) override {
+        pair_->setLineBaud(l.baud);
+        return 0;
+    }
+    bool fetch(Fetch, std::vector<uint8_t>* into) override {
+        const double now = provider_.Timer();
+        pair_->advance(now);
+        pair_->read(now, into);
+        return true;
+    }
+    int write(const uint8_t* data, int count, double) override {
+        if (count > 0) pair_->write(data, static_cast<size_t>(count), provider_.Timer());
+        schedule();
+        return count;
+    }
+    void wait(double until) override {
+        const double next = std::min(pair_->nextArrival(), until);
+        const double wait = std::clamp(next - provider_.Timer(), 0.0005, 0.01);
+        QThread::usleep(static_cast<unsigned long>(wait * 1e6));
+    }
+    void flushInput() override {}
+    void flushOutput() override {}
+
+private:
+    void schedule() {
+        // Wake when the next byte is due, in steps of at least 2 ms while a reply flows;
+        // with nothing due, look in now and then for replies the pair sends on its own.
+        const double due = pair_->nextArrival() - provider_.Timer();
+        int ms = 50;
+        if (std::isfinite(due)) ms = std::clamp(static_cast<int>(std::ceil(due * 1000)), 2, 50);
+        timer_->start(ms);
+    }
+
+    QtProvider& provider_;
+    const int port_;
+    std::unique_ptr<kvexsim::SensorPair> pair_;
+    QTimer* timer_;
+};
+
 }  // namespace
 
-bool QtProvider::Impl::pull(QtPort& p, bool recentWillDo) {
-    if (p.sim) {
-        const bool was = p.pulling;
-        p.pulling = true;
-        simStep(p);
-        p.pulling = was;
-        return false;
-    }
-    if (!p.serial || !p.serial->isOpen()) return false;
-    if (recentWillDo && p.drainedAt >= 0 && self->Timer() - p.drainedAt < kRecentlyEmpty) {
-        takeBuffered(p);
-        return false;
-    }
-    bool osHasData = true;
-#ifdef Q_OS_UNIX
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(p.serial->handle()), FIONREAD, &waiting) == 0) {
-        osHasData = waiting > 0;
-        if (!osHasData) p.drainedAt = self->Timer();
-    }
-#endif
-    if (osHasData) {
-        const bool was = p.pulling;
-        p.pulling = true;
-        p.serial->waitForReadyRead(0);
-        p.pulling = was;
-    }
-    // readyRead is not emitted while its own slot runs, so take Qt's buffer directly.
-    takeBuffered(p);
-    return osHasData;
-}
-
-void QtProvider::Impl::takeBuffered(QtPort& p) {
-    // Exactly what is there: readAll reserves a large block for every few bytes, and
-    // allocating and trimming it on each chunk of a reply costs more than the reply.
-    const qint64 n = p.serial->bytesAvailable();
-    if (n <= 0) return;
-    const qsizetype old = p.inq.size();
-    p.inq.resize(old + n);
-    const qint64 got = p.serial->read(p.inq.data() + old, n);
-    p.inq.resize(old + std::max<qint64>(got, 0));
-    if (got > 0) p.fresh = true;
-}
-
-bool QtProvider::Impl::notifyDue(const QtPort& p) const {
-    return p.cb && !delivery.inPortCallback(p.number) && !p.pulling && p.fresh && p.notify > 0 &&
-           (p.mask & LWRS_RECEIVE) && p.inq.size() >= p.notify;
-}
-
-void QtProvider::Impl::notify(QtPort& p) {
-    if (!notifyDue(p)) return;
-    p.fresh = false;
-    const int number = p.number;
-    const int before = static_cast<int>(p.inq.size());
-    delivery.portCallback(number, p.cb, LWRS_RECEIVE, p.cbData);
-    // The callback may have closed the port. Another full count left waiting fires
-    // again, as long as the callback takes bytes.
-    if (port(number) != &p) return;
-    if (static_cast<int>(p.inq.size()) >= before) return;
-    answerDueSince = self->Timer();
-    if (p.inq.size() >= p.notify) p.fresh = true;
-}
-
 bool QtProvider::answerDue() {
-    return d_->answerDueSince >= 0 && Timer() - d_->answerDueSince < kAnswerDueSeconds;
+    const double t = answerTakenAt();
+    return t >= 0 && Timer() - t < kAnswerDueSeconds;
 }
 
-void QtProvider::Impl::lose(int number, QSerialPort* serial) {
-    QtPort* p = port(number);
-    if (!p || p->serial.get() != serial || p->lost) return;
-    p->lost = true;
-    // Heard once, and never from inside the callback itself; a later write fails anyway.
-    delivery.portCallback(number, p->cb, LWRS_PORTLOST, p->cbData);
-}
-
-void QtProvider::Impl::simStep(QtPort& p) {
-    if (!p.sim) return;
-    const double now = self->Timer();
-    p.sim->advance(now);
-    std::vector<uint8_t> out;
-    if (p.sim->read(now, &out) > 0) {
-        p.inq.append(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size()));
-        p.fresh = true;
-    }
-}
-
-void QtProvider::Impl::simSchedule(QtPort& p) {
-    if (!p.sim || !p.simTimer) return;
-    // Wake when the next byte is due, in steps of at least 2 ms while a reply flows;
-    // with nothing due, look in now and then for replies the pair sends on its own.
-    const double due = p.sim->nextArrival() - self->Timer();
-    int ms = 50;
-    if (std::isfinite(due)) ms = std::clamp(static_cast<int>(std::ceil(due * 1000)), 2, 50);
-    p.simTimer->start(ms);
-}
-
-void QtProvider::Impl::serviceAllPorts() {
-    // Bytes still in the driver make the next pass end at once, when Qt fetches them;
-    // what Qt fetched without telling (readyRead is not emitted while its own slot runs)
-    // is taken over, and a callback put off while a read fetched bytes is run.
-    std::vector<int> numbers;
-    for (auto& [n, p] : ports) numbers.push_back(n);
-    for (int n : numbers) {
-        QtPort* p = port(n);
-        if (!p) continue;
-        if (p->sim)
-            pull(*p);
-        else if (p->serial)
-            takeBuffered(*p);
-        if ((p = port(n))) notify(*p);
-    }
-}
-
-std::string QtProvider::ComDeviceName(int port) {
-    if (d_->portResolver) {
-        std::string dev = d_->portResolver(port);
-        if (!dev.empty()) return dev;
-    }
+std::string QtProvider::defaultDevice(int port) {
     auto it = d_->portMap.find(port);
     if (it != d_->portMap.end() && !it->second.empty()) return it->second;
 #ifdef Q_OS_WIN
@@ -217,244 +301,36 @@ std::string QtProvider::ComDeviceName(int port) {
 #endif
 }
 
-int QtProvider::OpenComConfig(int port, const std::string& deviceName, long baud, int parity,
-                              int dataBits, int stopBits, int inQueue, int outQueue) {
-    (void)inQueue;
-    (void)outQueue;
-    if (port < 1 || port > 255) return kComErrInvalidPortNumber;
-    d_->openErrorDetail.erase(port);
-    if (baud <= 0 || parity < 0 || parity > 4 || dataBits < 5 || dataBits > 8 || stopBits < 1 ||
-        stopBits > 2)
-        return kComErrInvalidParameter;
-    if (d_->port(port)) CloseCom(port);
-    const std::string dev = deviceName.empty() ? ComDeviceName(port) : deviceName;
-    auto p = std::make_unique<QtPort>();
-    p->number = port;
-    p->device = dev;
-
+SerialBackend::Opened QtProvider::open(int port, const std::string& dev, const LineSettings& line,
+                                       int) {
+    Opened o;
     if (dev == kSimulatorDevice) {
-        // The request crosses the line at its rate too, or the demo would beat a real line.
-        kvexsim::Options options;
-        options.pacedRequests = true;
-        p->sim = std::make_unique<kvexsim::SensorPair>(options);
-        p->sim->setLineBaud(baud);
-        // The pair is paced in real time; a short tick hands its bytes over as they arrive.
-        p->simTimer = std::make_unique<QTimer>();
-        p->simTimer->setTimerType(Qt::PreciseTimer);
-        p->simTimer->setSingleShot(true);
-        Impl* d = d_.get();
-        QObject::connect(p->simTimer.get(), &QTimer::timeout, p->simTimer.get(), [d, port] {
-            QtPort* q = d->port(port);
-            if (!q) return;
-            if (!q->pulling) {
-                d->simStep(*q);
-                d->notify(*q);
-            }
-            if ((q = d->port(port))) d->simSchedule(*q);
-        });
-        d_->simSchedule(*p);
-        d_->ports[port] = std::move(p);
-        return 0;
+        auto d = std::make_unique<QtPairDevice>(*this, port);
+        d->setLine(line);
+        o.cause = SerialOpenCause::Opened;
+        o.device = std::move(d);
+        return o;
     }
-
     auto s = std::make_unique<QSerialPort>();
     s->setPortName(toQ(dev));
     if (!s->open(QIODevice::ReadWrite)) {
-        const OpenFailure f = DiagnoseOpenFailure(dev, s->error(), s->errorString());
-        d_->openErrorDetail[port] = f.reason;
-        return f.code;
-    }
-    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                   QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                   QSerialPort::SpaceParity};
-    bool ok = s->setBaudRate(static_cast<qint32>(baud)) && s->setParity(parities[parity]) &&
-              s->setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
-              s->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    if (!ok && s->error() != QSerialPort::UnsupportedOperationError) {
-        s->close();
-        return kComErrInvalidParameter;
+        o.cause = DiagnoseOpenFailure(dev, s->error());
+        o.osText = fromQ(s->errorString().toLower());
+        return o;
     }
     s->setFlowControl(QSerialPort::NoFlowControl);
     s->clearError();
-    Impl* d = d_.get();
-    QSerialPort* raw = s.get();
-    QObject::connect(raw, &QSerialPort::readyRead, raw, [d, port, raw] {
-        QtPort* q = d->port(port);
-        if (!q || q->serial.get() != raw) return;
-        if (raw->bytesAvailable() < kQtReadPiece) q->drainedAt = d->self->Timer();
-        d->takeBuffered(*q);
-        d->notify(*q);  // skipped while a read is fetching bytes
-    });
-    QObject::connect(
-        raw, &QSerialPort::errorOccurred, raw, [d, port, raw](QSerialPort::SerialPortError e) {
-            // Modem lines on a pseudo-terminal and poll time-outs are harmless.
-            if (e == QSerialPort::UnsupportedOperationError || e == QSerialPort::TimeoutError)
-                raw->clearError();
-            // The device is gone (unplugged, pseudo-terminal closed).
-            if (e == QSerialPort::ResourceError) d->lose(port, raw);
-        });
-    p->serial = std::move(s);
-    d_->ports[port] = std::move(p);
-    return 0;
-}
-
-int QtProvider::CloseCom(int port) {
-    auto it = d_->ports.find(port);
-    if (it == d_->ports.end()) return kComErrPortNotOpen;
-    std::unique_ptr<QtPort> p = std::move(it->second);
-    d_->ports.erase(it);
-    // Closing may happen inside the port's own notification: delete its objects later.
-    if (p->serial) {
-        QSerialPort* s = p->serial.release();
-        QObject::disconnect(s, nullptr, nullptr, nullptr);
-        s->close();
-        s->deleteLater();
+    auto d = std::make_unique<QtSerialDevice>(*this, port, std::move(s));
+    if (d->setLine(line) != 0) {
+        o.cause = SerialOpenCause::BadSettings;
+        return o;
     }
-    if (p->simTimer) {
-        QTimer* t = p->simTimer.release();
-        t->stop();
-        QObject::disconnect(t, nullptr, nullptr, nullptr);
-        t->deleteLater();
-    }
-    return 0;
+    o.cause = SerialOpenCause::Opened;
+    o.device = std::move(d);
+    return o;
 }
 
-int QtProvider::SetComTime(int port, double seconds) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (!(seconds >= 0)) return kComErrInvalidParameter;
-    p->timeout = seconds;
-    return 0;
-}
-
-int QtProvider::SetCTSMode(int port, int mode) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (p->serial) {
-        p->serial->setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
-        p->serial->clearError();
-    }
-    return 0;
-}
-
-int QtProvider::ComWrt(int port, const uint8_t* data, int count) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (count <= 0) return 0;
-    if (!data) return kComErrInvalidParameter;
-    d_->answerDueSince = -1;
-    if (p->sim) {
-        p->sim->write(data, static_cast<size_t>(count), Timer());
-        d_->simSchedule(*p);
-        return count;
-    }
-    if (p->lost) return kComErrPortLost;
-    p->unflushedOutput = true;
-    int done = 0;
-#ifdef Q_OS_UNIX
-    // Straight to the driver when Qt has nothing queued: through QSerialPort a request
-    // costs four more system calls (its write notifier armed, the event loop woken, the
-    // notifier disarmed), all between a reply and the next request. Whatever the driver
-    // does not take at once goes the usual way.
-    if (p->serial->bytesToWrite() == 0) {
-        const ssize_t n = ::write(static_cast<int>(p->serial->handle()), data, count);
-        if (n > 0) done = static_cast<int>(n);
-        if (done == count) return count;
-    }
-#endif
-    qint64 n = p->serial->write(reinterpret_cast<const char*>(data) + done, count - done);
-    if (n < 0) return done > 0 ? done : kComErrUnknownSystemError;
-    p->serial->flush();  // hand the bytes to the driver now, not at the next event pass
-    return done + static_cast<int>(n);
-}
-
-int QtProvider::ComRd(int port, uint8_t* data, int count) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (count <= 0) return 0;
-    if (!data) return kComErrInvalidParameter;
-    const double deadline = Timer() + p->timeout;
-    for (bool first = true;; first = false) {
-        d_->pull(*p, first);
-        if (p->inq.size() >= count) break;
-        const double left = deadline - Timer();
-        if (left <= 0) break;
-        // Wait for bytes without dispatching anything of the station.
-        p->pulling = true;
-        if (p->sim) {
-            double next = std::min(p->sim->nextArrival(), deadline);
-            double wait = std::clamp(next - Timer(), 0.0005, 0.01);
-            QThread::usleep(static_cast<unsigned long>(wait * 1e6));
-        } else {
-            p->serial->waitForReadyRead(static_cast<int>(std::clamp(left * 1000, 1.0, 50.0)));
-        }
-        p->pulling = false;
-    }
-    const int n = std::min(count, static_cast<int>(p->inq.size()));
-    std::memcpy(data, p->inq.constData(), static_cast<size_t>(n));
-    p->inq.remove(0, n);
-    return n;
-}
-
-int QtProvider::FlushInQ(int port) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    // When the device had nothing waiting, taking Qt's buffer and dropping it empties
-    // every queue as of now, without the system call of a driver flush (a loop flushes
-    // twice a sample). Bytes that were waiting may be more than one read takes.
-    const bool waited = d_->pull(*p);
-    if (p->serial) {
-        if (waited) {
-            p->serial->clear(QSerialPort::Input);
-            p->drainedAt = Timer();
-        }
-        p->serial->clearError();
-    }
-    p->inq.clear();
-    p->fresh = false;
-    return 0;
-}
-
-int QtProvider::FlushOutQ(int port) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    // Nothing written since the last flush: nothing to drop. The loops flush both queues
-    // twice between two requests; the second is then free.
-    if (p->serial && p->unflushedOutput) {
-        p->serial->clear(QSerialPort::Output);
-        p->serial->clearError();
-        p->unflushedOutput = false;
-    }
-    return 0;
-}
-
-int QtProvider::GetInQLen(int port) {
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    d_->pull(*p, true);
-    return static_cast<int>(p->inq.size());
-}
-
-int QtProvider::InstallComCallback(int port, int eventMask, int notifyCount, int eventChar,
-                                   ComCallbackPtr cb, void* data) {
-    (void)eventChar;
-    QtPort* p = d_->port(port);
-    if (!p) return kComErrPortNotOpen;
-    if (notifyCount < 0) return kComErrInvalidParameter;
-    p->cb = cb;
-    p->cbData = data;
-    p->mask = eventMask;
-    p->notify = notifyCount;
-    p->fresh = cb != nullptr && !p->inq.isEmpty();
-    return 0;
-}
-
-std::string QtProvider::ComErrorDetail(int port) {
-    auto it = d_->openErrorDetail.find(port);
-    return it == d_->openErrorDetail.end() ? std::string() : it->second;
-}
-
-std::vector<ComDeviceInfo> QtProvider::ListComDevices() {
+std::vector<ComDeviceInfo> QtProvider::listDevices() {
     QString byIdDir = kDefaultByIdDir;
     if (d_->serialByIdDir) {
         const std::string dir = d_->serialByIdDir();

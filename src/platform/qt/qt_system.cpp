@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
@@ -21,7 +20,6 @@
 #include "platform/pdf/pdf_writer.h"
 #include "platform/program_dir.h"
 #include "platform/qt/qt_impl.h"
-#include "sensor/sensor_pair.h"
 
 namespace kvex {
 
@@ -32,7 +30,7 @@ QtProvider::~QtProvider() {
         proc->waitForFinished(500);
     }
     d_->processes.clear();
-    d_->ports.clear();
+    closeAll();
     // Top-level panels own their children.
     for (auto& [h, p] : d_->panels)
         if (p->parent == 0 && p->w) delete p->w.data();
@@ -84,8 +82,7 @@ void QtProvider::Impl::pass(int sleepMs) {
     // in chunks already end the passes, and a tick between them would be a wasted pass.
     // A read outside the passes may have fetched what a receive callback waits for: no
     // event will come for those bytes, so the pass must not sleep before running it.
-    for (const auto& [n, p] : ports)
-        if (notifyDue(*p)) sleepMs = 0;
+    if (self->callbackDue()) sleepMs = 0;
     if (sleepMs > 0) {
         wake->start(sleepMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -93,7 +90,10 @@ void QtProvider::Impl::pass(int sleepMs) {
         wake->stop();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    serviceAllPorts();
+    // Bytes still in the driver make the next pass end at once, when Qt fetches them;
+    // what Qt fetched without telling (readyRead is not emitted while its own slot runs)
+    // is taken over, and a callback put off while a read fetched bytes is run.
+    self->service(Fetch::Held);
 }
 
 double QtProvider::Timer() { return static_cast<double>(d_->clock.nsecsElapsed()) * 1e-9; }

@@ -21,15 +21,16 @@
 #include <set>
 
 #include "core/records.h"
-#include "display/thresholds.h"
-#include "display/units.h"
 #include "files/ini.h"
 #include "files/parameter_file.h"
 #include "files/recorder_file.h"
 #include "kvex_fixture.h"
+#include "link/evaluation.h"
 #include "link/flash_transfer.h"
 #include "link/link_counters.h"
 #include "link/measurement.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 #include "publish/payloads.h"
 #include "text_file.h"
 

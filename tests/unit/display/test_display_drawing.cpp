@@ -8,11 +8,12 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "display/bar_graph.h"
-#include "display/thresholds.h"
+#include "display/evaluation.h"
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
 #include "display/video_graph.h"
 #include "link/measurement.h"
+#include "measure/thresholds.h"
 #include "platform/headless/headless.h"
 
 using namespace kvex;

@@ -4,7 +4,7 @@
 
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
-#include "display/zoom_band.h"
+#include "measure/zoom_band.h"
 
 using namespace kvex;
 

@@ -170,7 +170,10 @@ TEST_F(QtSerialTest, ACountAfterAPauseSeesBytesThatCameSinceThePass) {
     PumpUntil([] { return GetInQLen(1) == 10; }, 1.0);
     ProcessSystemEventsFor(0);
     Send(Bytes(5, 10));
-    Delay(0.01);
+    // The terminal hands written bytes on a moment later, longer on a busy machine.
+    const double until = Timer() + 1.0;
+    do Delay(0.01);
+    while (GetInQLen(1) < 15 && Timer() < until);
     EXPECT_EQ(GetInQLen(1), 15);
     std::vector<uint8_t> buf(15);
     EXPECT_EQ(ComRd(1, buf.data(), 15), 15);

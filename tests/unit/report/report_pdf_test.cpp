@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/process_statistics.h"
+#include "measure/process_statistics.h"
 #include "platform/pdf/pdf_writer.h"
 #include "report/report_sources.h"
 #include "report_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/units.h"
+#include "measure/units.h"
 #include "touch/touch_rules.h"
 
 using namespace kvex;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/process_statistics.h"
+#include "measure/process_statistics.h"
 
 using namespace kvex;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "display/units.h"
+#include "measure/units.h"
 
 using namespace kvex;
 

@@ -1,4 +1,4 @@
-#include "display/trend_export.h"
+#include "measure/trend_export.h"
 
 #include <cinttypes>
 #include <cmath>

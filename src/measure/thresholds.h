@@ -7,11 +7,6 @@
 
 namespace kvex {
 
-// Evaluation state shared by every display (µm unless noted). YAXISMAX/YAXISMIN
-// (whole mm) live with the records.
-extern int32_t umRange, umRangeA, umRangeB;
-extern int32_t umTeach, umupTHD, umloTHD;
-
 enum EvalMode : uint16_t {
     kEvalSlave = 0,
     kEvalMaster = 1,
@@ -29,9 +24,6 @@ struct ModeRanges {
 // Ranges of a mode from the master (ra) and slave (rb) calibration ranges; the
 // A/B ranges change only in CENTER and DIFF, so the current ones are carried in.
 ModeRanges RangesOfMode(uint16_t evalMode, int32_t ra, int32_t rb, ModeRanges current);
-
-// The range part of ActivateSettings: applies RangesOfMode to the globals.
-void SelectModeRanges(uint16_t evalMode);
 
 struct ThresholdInput {
     uint16_t evalMode = 1;
@@ -79,18 +71,5 @@ struct UnusedEntries {
     bool tolerances = false;
 };
 UnusedEntries EntriesNotInForce(const ThresholdResult& r);
-
-// The inputs as the records hold them now.
-ThresholdInput CurrentThresholdInput(uint16_t evalMode);
-
-// Recomputes umTeach, the thresholds and YAXISMAX/YAXISMIN and enables or dims
-// the main panel's tolerance entries. Runs once per displayed sample.
-void CalcUMThresholds(uint16_t evalMode);
-
-// The window of the last CalcUMThresholds.
-const ThresholdResult& WindowInForce();
-
-// Start values of the evaluation state (the ranges the default mode would select).
-void ResetEvaluationState();
 
 }  // namespace kvex

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "core/link_values.h"
-
 namespace kvex {
 
 // Value shown in the main field and used for the tolerance colour: the held
@@ -16,10 +14,6 @@ int32_t DisplayedValue(uint16_t analogOutMode, int32_t value, int32_t max, int32
 // The evaluated pixel as the tolerance window takes it: in CENTER and DIFF (it runs
 // 0..2N there) anything above 2N - 1 counts as 2N; other modes take it as it came.
 uint16_t LimitedEvaluatedPixel(uint16_t evalMode, uint16_t mvalue, uint16_t n);
-
-// A sample as the desktop's value fields show it: the value chosen by Analog-Out-Mode
-// and the limited evaluated pixel; the rest as taken. The desktop recorder writes this.
-Sample ShownSample(const Sample& sample, uint16_t analogOutMode, uint16_t evalMode, uint16_t n);
 
 struct TolWidths {
     uint16_t tolUp = 0;

@@ -1,4 +1,4 @@
-#include "display/zoom_band.h"
+#include "measure/zoom_band.h"
 
 namespace kvex {
 

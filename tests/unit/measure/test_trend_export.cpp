@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/trend_export.h"
+#include "measure/trend_export.h"
 
 using namespace kvex;
 

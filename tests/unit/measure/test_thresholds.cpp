@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/thresholds.h"
+#include "measure/thresholds.h"
 
 using namespace kvex;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "display/bar_bands.h"
+#include "measure/bar_bands.h"
 
 using namespace kvex;
 

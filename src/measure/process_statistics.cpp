@@ -1,4 +1,4 @@
-#include "display/process_statistics.h"
+#include "measure/process_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/thresholds.h"
+#include "measure/thresholds.h"
 
 namespace kvex {
 

@@ -1,7 +1,7 @@
-#include "display/bar_bands.h"
+#include "measure/bar_bands.h"
 
-#include "display/thresholds.h"
-#include "display/units.h"
+#include "measure/thresholds.h"
+#include "measure/units.h"
 
 namespace kvex {
 
@@ -21,13 +21,6 @@ uint16_t LimitedEvaluatedPixel(uint16_t evalMode, uint16_t mvalue, uint16_t n) {
     const int m = mvalue;
     if (m > n && m > 2 * n - 1) return static_cast<uint16_t>(2 * n > 0xFFFF ? 0xFFFF : 2 * n);
     return mvalue;
-}
-
-Sample ShownSample(const Sample& sample, uint16_t analogOutMode, uint16_t evalMode, uint16_t n) {
-    Sample shown = sample;
-    shown.umValue = DisplayedValue(analogOutMode, sample.umValue, sample.umMax, sample.umMin);
-    shown.evaluatedPixel = LimitedEvaluatedPixel(evalMode, sample.evaluatedPixel, n);
-    return shown;
 }
 
 TolWidths ToleranceWidths(const TolWidthInput& in) {

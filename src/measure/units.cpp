@@ -1,4 +1,4 @@
-#include "display/units.h"
+#include "measure/units.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "display/thresholds.h"
+#include "measure/thresholds.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "display/units.h"
+#include "measure/units.h"
 
 namespace kvex {
 
