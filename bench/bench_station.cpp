@@ -1192,7 +1192,7 @@ void DrawCost() {
     for (int i = 0; i < n; ++i) {
         const double c0 = ProcessCpuSeconds();
         CopyPPtoRAWVars(i % 2 ? 18 : 8);
-        PlotRAWGraph();
+        PlotRAWGraph(SampleOfRecords());
         PlotVIDEOBarGraph();
         const double c1 = ProcessCpuSeconds();
         QCoreApplication::processEvents();

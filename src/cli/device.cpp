@@ -28,10 +28,6 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
-std::string AfterPrefix(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
-}
-
 bool SameCalib(const CalibSet& a, const CalibSet& b) {
     return a.hwInfo == b.hwInfo && a.calWord1 == b.calWord1 && a.calWord2 == b.calWord2 &&
            a.linLength == b.linLength && a.range == b.range && a.offset == b.offset;
@@ -47,22 +43,14 @@ int CmdIdentify(Session& session, const std::string& format, std::ostream& out) 
     if (GetVERSIONInfo(session.port()) < 72)
         throw KvexFailure(kExitNoReply, session.device() + ": Error reading firmware-info!");
     const std::string firmware = TrimRight(szStatus);
-    const DeviceIdentity& identity = session.identity();
+    const Identity& identity = session.identity();
     if (format == "json") {
         // The publisher's identity payload, so that both name each field alike.
-        IdentityValues id;
+        IdentityValues id = IdentityValuesOf(identity);
         id.station = "kvex";
         id.version = KVEX_VERSION;
         id.port = session.port();
         id.baud = BaudRateOf(rs232baudrate);
-        id.masterModel = AfterPrefix(TrimRight(identity.infoLines[2]), "MASTER: ");
-        id.slaveModel = AfterPrefix(TrimRight(identity.infoLines[3]), "SLAVE: ");
-        id.masterHardware = hwtypeA;
-        id.slaveHardware = hwtypeB;
-        id.ccdType = ccdtype;
-        id.pcbType = pcbtype;
-        id.firmware = softversion;
-        id.virtualPixels = ccdvirtpixel;
         nlohmann::ordered_json j = nlohmann::ordered_json::parse(IdentityJson(id));
         j["device"] = session.device();
         j["firmware_text"] = firmware;
@@ -82,17 +70,19 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
     InstallRxCallback();  // the cycle reads its blocks without it
     if (ok != 1)
         throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " (video cycle)");
+    const VideoCycle& v = session.videoCycle();
+    const int n = VideoCycle::kSamples;
     if (format == "json") {
         nlohmann::ordered_json j;
-        j["adc_full_scale"] = ADCMAX;
-        j["pixel"] = std::vector<double>(xArray8, xArray8 + MAXPOINT);
-        j["master"] = std::vector<uint16_t>(adcbufA, adcbufA + MAXPOINT);
-        j["slave"] = std::vector<uint16_t>(adcbufB, adcbufB + MAXPOINT);
+        j["adc_full_scale"] = v.fullScale;
+        j["pixel"] = std::vector<double>(v.pixel, v.pixel + n);
+        j["master"] = std::vector<uint16_t>(v.master, v.master + n);
+        j["slave"] = std::vector<uint16_t>(v.slave, v.slave + n);
         out << j.dump() << '\n';
     } else {
         out << "sample,pixel,master,slave\n";
-        for (int i = 0; i < MAXPOINT; ++i)
-            out << i << ',' << xArray8[i] << ',' << adcbufA[i] << ',' << adcbufB[i] << '\n';
+        for (int i = 0; i < n; ++i)
+            out << i << ',' << v.pixel[i] << ',' << v.master[i] << ',' << v.slave[i] << '\n';
     }
     out.flush();
     return kExitOk;
@@ -101,10 +91,9 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
 int CmdTeach(Session& session, std::ostream& out) {
     session.Open();
     session.ReadSets(1);  // teaching sends set 0 as it stands: the sensor's own
-    const std::string result = TeachSetpoint();
-    if (result != "New setpoint value teached!")
-        throw KvexFailure(kExitNoReply, session.device() + ": " + result);
-    session.err() << "kvex: " << result << '\n';
+    const Outcome taught = TeachSetpoint();
+    if (!taught.ok()) throw KvexFailure(kExitNoReply, session.device() + ": " + taught.text);
+    session.err() << "kvex: " << taught.text << '\n';
     char mm[32];
     std::snprintf(mm, sizeof mm, "%.3f", StoredUmToMm(parameter.PARA0.umSetpoint));
     out << "setpoint_mm " << mm << '\n' << std::flush;
@@ -114,28 +103,20 @@ int CmdTeach(Session& session, std::ostream& out) {
 int CmdReset(Session& session, std::ostream&) {
     session.Open();
     stop_flag = 1;  // no loop runs that would want its turn back
-    ResetMaxMin();
-    if (timeout_flag) throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
-    session.err() << "kvex: " << szStatus << '\n';
+    const Outcome reset = ResetMaxMin();
+    if (!reset.ok()) throw KvexFailure(kExitNoReply, session.device() + ": " + reset.text);
+    session.err() << "kvex: " << reset.text << '\n';
     return kExitOk;
 }
 
 int CmdBaud(Session& session, int index, std::ostream&) {
     session.Open();
     const int port = session.port();
-    FlushBoth(port);
-    rx_flag = 0;
-    parameter.command = 190;
-    std::fill(pp, pp + 16, 0);
-    FillTxBuf(190, static_cast<uint16_t>(index), pp);
-    ComWrt(port, szWriteBuf, kFrameLen);  // still at the old rate
-    if (!WaitForReply(1))
-        throw KvexFailure(kExitNoReply,
-                          session.device() + ": Timeout: changing RS-232-baudrate...");
-    FlushBoth(port);
-    CloseCom(port);
-    if (OpenAndConfigurePort(port, index) < 0)
-        throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + szStatus);
+    const Outcome changed = ChangeBaudRate(port, index);
+    if (changed.kind == OutcomeKind::TimedOut)
+        throw KvexFailure(kExitNoReply, session.device() + ": " + changed.text);
+    if (!changed.ok())
+        throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + changed.text);
     // The sensor switched: prove it answers at the new rate.
     if (CheckComLine(port) != 1)
         throw KvexFailure(kExitNoReply, session.device() + ": no reply at " +

@@ -32,9 +32,6 @@ namespace kvex {
 
 namespace {
 
-// The recorder's request: values and pixels at once.
-constexpr uint16_t kRecordRequest = Code(Command::RecorderValues);
-constexpr uint16_t kRawRequest = Code(Command::RawMeasurement);
 // How often the housing potentiometer is read again while it sets the window.
 constexpr double kPotiInterval = 1.0;
 
@@ -55,32 +52,24 @@ std::string Seconds(double s) {
     return buf;
 }
 
-// A sample as it was taken: the measured values are the next reply's to overwrite.
-struct Sample {
+// A sample as it was taken, numbered, with the window it was judged against.
+struct RecordedSample {
     long n = 0;
     double t = 0;
     int64_t utcMs = 0;  // the wall clock as the reply came in
     ThresholdResult r;
-    int32_t values[8] = {};  // as the recorder's data line has them
+    Sample taken;
 
-    void Take(long number, double time, const ThresholdResult& thresholds) {
-        n = number;
-        t = time;
-        utcMs = NowMsUtc();
-        r = thresholds;
-        const int32_t now[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
-        std::copy(now, now + 8, values);
-    }
-    int32_t value() const { return values[2]; }
-    int32_t master() const { return values[0]; }
-    int32_t slave() const { return values[1]; }
+    int32_t value() const { return taken.umValue; }
+    int32_t master() const { return taken.master.um; }
+    int32_t slave() const { return taken.slave.um; }
 };
 
 // One sample in the chosen text form, line end included.
-std::string SampleLine(const std::string& format, const Sample& s, uint16_t mode) {
+std::string SampleLine(const std::string& format, const RecordedSample& s, uint16_t mode) {
     const ThresholdResult& r = s.r;
     const bool in = !IsOutOfTolerance(s.value(), r.umupTHD, r.umloTHD);
-    if (format == "dat") return RecorderDataLine(s.values);
+    if (format == "dat") return RecorderDataLine(s.taken);
     std::ostringstream line;
     if (format == "jsonl") {
         line << "{\"sample\":" << s.n << ",\"time_s\":" << Seconds(s.t) << ",\"eval_mode\":\""
@@ -151,11 +140,9 @@ void PauseUntil(double until) {
 
 // Only the raw reply carries the housing potentiometer, which sets the tolerance window
 // in the hardware modes that take it from there; without it the window would be empty.
-bool ReadPotentiometer() {
+Outcome ReadPotentiometer() {
     CopyVarsToPP(0);
-    if (!Transact(kRawRequest, 0, pp, kRawRequest)) return false;
-    CopyPPtoRAWVars(kRawRequest);
-    return true;
+    return RefreshRawValues(pp);
 }
 
 // The report of a recording, written at its end: the line is asked again (firmware text,
@@ -247,16 +234,17 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
     long count = 0;
     // A sample's line is made and goes out once the next request is on its way, so that
     // neither lengthens the line's cycle; before any pause, exchange or end it goes at once.
-    Sample pending;
+    RecordedSample pending;
     bool isPending = false;
     auto writePending = [&] {
         const bool ok = !isPending || emit(SampleLine(options.format, pending, mode));
         isPending = false;
         if (!ok) ThrowWriteFailed(toFile, writeFailed);
     };
-    auto noReply = [&] {
+    // The link has told its observers of a time-out (a publisher raises its link-lost
+    // alarm); here the recording ends.
+    auto noReply = [&](const Outcome& outcome) {
         writePending();
-        Events().MeasurementTimedOut();  // a publisher raises its link-lost alarm
         file.Close();
         const std::string lost = lostText();
         if (report) {
@@ -268,7 +256,7 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
                 session.err() << "kvex: " << f.what() << '\n';
             }
         }
-        return KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " after " +
+        return KvexFailure(kExitNoReply, session.device() + ": " + outcome.text + " after " +
                                              std::to_string(count) + " samples (" +
                                              (lost.empty() ? "all of them written" : lost) + ")");
     };
@@ -283,20 +271,24 @@ int CmdRecord(Session& session, const RecordOptions& options, std::ostream& out)
         }
         if (windowFromPoti && Timer() >= potiDue) {
             writePending();
-            if (!ReadPotentiometer()) throw noReply();
+            const Outcome poti = ReadPotentiometer();
+            if (!poti.ok()) throw noReply(poti);
             potiDue = Timer() + kPotiInterval;
         }
         CopyVarsToPP(0);
-        StartTransact(kRecordRequest, 0, pp);
+        SendRecorderRequest(pp);
         writePending();
-        if (!FinishTransact(kRecordRequest)) throw noReply();
-        TakeSampleReply(kRecordRequest);
-        const ThresholdResult r = ComputeThresholds(CurrentThresholdInput(mode));
+        Sample taken;
+        const Outcome replied = AwaitRecorderValues(&taken);
+        if (!replied.ok()) throw noReply(replied);
+        ThresholdInput in = CurrentThresholdInput(mode);
+        in.poti = taken.poti;
+        const ThresholdResult r = ComputeThresholds(in);
         ++count;
-        pending.Take(count, Timer() - start, r);
+        pending = {count, Timer() - start, NowMsUtc(), r, taken};
         if (report) {
             window = r;
-            reportSamples.push_back({Timer(), WallClock(), umValue, r.umupTHD, r.umloTHD});
+            reportSamples.push_back({Timer(), WallClock(), taken.umValue, r.umupTHD, r.umloTHD});
         }
         isPending = true;
     }

@@ -77,7 +77,7 @@ void Session::StatusText(StatusScope, const std::string& text) {
     if (options_.verbose) err_ << "kvex: " << text << '\n';
 }
 
-void Session::DeviceIdentified(const DeviceIdentity& identity) { identity_ = identity; }
+void Session::DeviceIdentified(const Identity& identity) { identity_ = identity; }
 
 void Session::DeviceInfoLine(int line, const std::string& text) {
     if (line >= 0 && line < 4) identity_.infoLines[line] = text;
@@ -132,17 +132,16 @@ void Session::Open() {
     rs232port = port_;
     rs232baudrate = baud;
 
-    const int opened = OpenAndConfigurePort(port_, baud);
-    if (opened < 0) {
+    const ConnectOutcome connected = Connect(port_, baud, options_.timeout);
+    if (connected.kind == OutcomeKind::Refused) {
         const std::string reason = provider_.lastOpenError();
         throw KvexFailure(
             kExitPort,
-            "cannot open " + (reason.empty() ? device_ + ": " + ComErrorText(opened) : reason));
+            "cannot open " +
+                (reason.empty() ? device_ + ": " + ComErrorText(connected.code) : reason));
     }
     open_ = true;
-    if (options_.timeout > 0) SetComTime(port_, options_.timeout);
-
-    if (CheckComLine(port_) != 1) throw KvexFailure(kExitNoReply, device_ + ": " + szStatus);
+    if (!connected.ok()) throw KvexFailure(kExitNoReply, device_ + ": " + connected.text);
 }
 
 void Session::Identify() {

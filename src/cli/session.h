@@ -62,15 +62,18 @@ public:
     // The settings file in use, once Open() has read it.
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& device() const { return device_; }
-    const DeviceIdentity& identity() const { return identity_; }
+    const Identity& identity() const { return identity_; }
+    // The last video cycle the link reported.
+    const VideoCycle& videoCycle() const { return videoCycle_; }
     std::ostream& err() { return err_; }
     // Flash progress as the link reports it (set, address).
     std::function<void(int, unsigned)> onProgress;
 
     void StatusText(StatusScope scope, const std::string& text) override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
     void TransferProgress(int set, unsigned address) override;
+    void VideoCycleReceived(const VideoCycle& cycle) override { videoCycle_ = cycle; }
 
 private:
     GlobalOptions options_;
@@ -81,7 +84,8 @@ private:
     int port_ = 1;
     std::string device_;
     bool open_ = false;
-    DeviceIdentity identity_;
+    Identity identity_;
+    VideoCycle videoCycle_;
 };
 
 // Baud-rate index of "9600".."115200" or "0".."4"; -1 for anything else.

@@ -130,4 +130,11 @@ void PlotVIDEOBarGraph() {
     PlotBarGraphPair(pPA, PA_GRAPH_A, PA_GRAPH_B);
 }
 
+Sample ShownSample(const Sample& sample, uint16_t analogOutMode, uint16_t evalMode, uint16_t n) {
+    Sample shown = sample;
+    shown.umValue = DisplayedValue(analogOutMode, sample.umValue, sample.umMax, sample.umMin);
+    shown.evaluatedPixel = LimitedEvaluatedPixel(evalMode, sample.evaluatedPixel, n);
+    return shown;
+}
+
 }  // namespace kvex

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/link_values.h"
 #include "core/records.h"
 #include "measure/bar_bands.h"
 
@@ -14,6 +15,11 @@ extern uint16_t curposA, curposB;
 // Value fields, tolerance colour, both bar graphs and the tolerance window. May set
 // umValue (Analog-Out-Mode 1 and 2) and Mvalue (the 2N limit in CENTER/DIFF).
 void PlotVIDEOBarGraph();
+
+// A sample as the desktop's value fields show it after PlotVIDEOBarGraph: the value
+// chosen by Analog-Out-Mode and the limited evaluated pixel; the rest as taken. The
+// desktop recorder writes this.
+Sample ShownSample(const Sample& sample, uint16_t analogOutMode, uint16_t evalMode, uint16_t n);
 
 // Tolerance bands and setpoint markers on both bar graphs of the main panel.
 void PlotTOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp, uint16_t tolLo);

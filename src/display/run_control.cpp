@@ -48,8 +48,8 @@ public:
         CopyVarsToPP(0);
         std::copy(pp, pp + 16, words);
     }
-    void SampleTaken(int) override {
-        PlotRAWGraph();
+    void SampleTaken(const Sample& sample) override {
+        PlotRAWGraph(sample);
         PlotVIDEOBarGraph();
     }
     void Silent() override {

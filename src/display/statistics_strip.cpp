@@ -35,17 +35,17 @@ ProcessStatistics& TrendStatistics() {
     return stats;
 }
 
-void AddStatisticsSample() {
+void AddStatisticsSample(int32_t value) {
     if (TrendStatistics().FollowWindow(umTeach, umupTHD, umloTHD)) {
         note = kWindowChangedNote;
         ShowStatistics(true);
     }
-    const bool out = umValue > umupTHD || umValue < umloTHD;
-    TrendStatistics().Add(umValue / 1000.0, out);
+    const bool out = value > umupTHD || value < umloTHD;
+    TrendStatistics().Add(value / 1000.0, out);
     std::deque<StatisticsSample>& kept = samples();
     while (!kept.empty() && static_cast<long>(kept.size()) >= TrendStatistics().Window())
         kept.pop_front();
-    kept.push_back({Timer(), WallClock(), umValue, umupTHD, umloTHD});
+    kept.push_back({Timer(), WallClock(), value, umupTHD, umloTHD});
 }
 
 void SetCapabilityMinimum(long samples) { capabilityMinimum = samples < 2 ? 2 : samples; }

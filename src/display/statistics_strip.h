@@ -30,8 +30,9 @@ extern const char* const kWindowChangedNote;
 // Cp and Cpk stand as "-" until this many samples are in (at least 2).
 void SetCapabilityMinimum(long samples);
 
-// Takes the current umValue against the current thresholds; called once per trend sample.
-void AddStatisticsSample();
+// Takes a sample's measured value (µm) against the current thresholds; called once per
+// trend sample.
+void AddStatisticsSample(int32_t value);
 
 // Writes the strip of both faces; unless `now`, only when 0.2 s have passed since the last
 // write, so a fast RUN does not spend its time on text.

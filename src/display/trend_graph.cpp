@@ -32,11 +32,12 @@ bool frozen = false;
 std::vector<TrendRecord> heldRecords;
 
 // The chart as the face's selector and zoom toggle want it, from the history as it is.
-void DrawTrend(int panel, int ring, int zoomToggle, int chart) {
+// `value` is the latest measured value (the zoomed axis follows it).
+void DrawTrend(int panel, int ring, int zoomToggle, int chart, int32_t value) {
     const int gtype = ReadInt(panel, ring);
     const int zoom = ReadInt(panel, zoomToggle);
     const TrendAxis axis = TrendYAxis(gtype, zoom != 0, ccdvirtpixel, YAXISMIN, YAXISMAX, umTeach,
-                                      umupTHD, umloTHD, umValue);
+                                      umupTHD, umloTHD, value);
     if (axis.pixelView) {
         SetCtrlAttribute(panel, chart, ATTR_YPRECISION, 0);
         SetCtrlAttribute(panel, chart, ATTR_YNAME, kTrendPixelAxis);
@@ -85,21 +86,21 @@ void SetTrendTraceColours(int panel, int chart) {
         SetTraceAttribute(panel, chart, i + 1, ATTR_TRACE_COLOR, colours[i]);
 }
 
-void PlotTrendSample(int panel, int ring, int zoomToggle, int chart) {
+void PlotTrendSample(int panel, int ring, int zoomToggle, int chart, const Sample& s) {
     const ParaGeneral& g = parameter.PARA0;
     CalcUMThresholds(g.EvalMode);
 
     // One history for both faces: their trends continue each other.
-    const int32_t extreme = ChosenExtreme(g.AnalogOutMode, umValue, umMax, umMin);
-    AppendTrendSample(arrayNORM,
-                      MakeTrendSample(umTeach, umValue, extreme, umupTHD, umloTHD, Aval, Bval));
+    const int32_t extreme = ChosenExtreme(g.AnalogOutMode, s.umValue, s.umMax, s.umMin);
+    AppendTrendSample(arrayNORM, MakeTrendSample(umTeach, s.umValue, extreme, umupTHD, umloTHD,
+                                                 s.master.edge, s.slave.edge));
     const ThresholdResult& window = WindowInForce();
     liveRecords.Add(
-        {Timer(), umValue, umupTHD, umloTHD, umTeach, window.reference, window.tolFieldsEnabled});
-    AddStatisticsSample();
+        {Timer(), s.umValue, umupTHD, umloTHD, umTeach, window.reference, window.tolFieldsEnabled});
+    AddStatisticsSample(s.umValue);
     ShowStatistics(false);
 
-    if (!frozen) DrawTrend(panel, ring, zoomToggle, chart);
+    if (!frozen) DrawTrend(panel, ring, zoomToggle, chart, s.umValue);
 }
 
 void FreezeTrend(bool on) {
@@ -111,8 +112,8 @@ void FreezeTrend(bool on) {
     if (on) return;
     heldRecords.clear();
     // Back to live at once, not only at the next sample (there may be none coming).
-    DrawTrend(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART);
-    DrawTrend(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART);
+    DrawTrend(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART, umValue);
+    DrawTrend(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART, umValue);
 }
 
 bool TrendFrozen() { return frozen; }
@@ -126,10 +127,10 @@ void ClearTrendRecords() {
     heldRecords.clear();
 }
 
-void PlotRAWGraph() {
+void PlotRAWGraph(const Sample& sample) {
     // Setting the trace count empties the chart, and a held picture keeps its points.
     if (!frozen) SetCtrlAttribute(pPA, PA_STRIPCHART, ATTR_NUM_TRACES, kTrendTraces);
-    PlotTrendSample(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART);
+    PlotTrendSample(pPA, PA_RINGGTYPE, PA_TOGGBTNZOOM, PA_STRIPCHART, sample);
 }
 
 // Pixel view: the two pixel traces on a fixed 0..N axis, zoom switched off on this

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/link_values.h"
 #include "measure/trend_export.h"
 
 namespace kvex {
@@ -15,7 +16,7 @@ extern const char* const kTrendMmAxis;
 // shared history and redraws `chart` with the last 100 samples, scaled by the face's
 // graph-type selector `ring` and zoom toggle. While the trend is frozen the sample
 // still counts (history, statistics) but the chart keeps its picture.
-void PlotTrendSample(int panel, int ring, int zoomToggle, int chart);
+void PlotTrendSample(int panel, int ring, int zoomToggle, int chart, const Sample& sample);
 
 // Holds both faces' trend charts for a closer look (the operator may zoom and pan them)
 // or returns them to the live history at once.
@@ -29,7 +30,7 @@ void ClearTrendRecords();
 // Appends one sample (reference, value, chosen extreme, thresholds, both edges) to
 // the shared history and redraws the main panel's trend with the last 100 samples.
 // Sets the chart to its seven traces first.
-void PlotRAWGraph();
+void PlotRAWGraph(const Sample& sample);
 
 // The unit a trend chart's y axis was last scaled in.
 enum class TrendAxisUnit { None, Pixel, Mm };

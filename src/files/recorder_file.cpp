@@ -102,7 +102,10 @@ std::string RecorderIntervalText(double seconds) {
     return s;
 }
 
-std::string RecorderDataLine(const int32_t values[8]) {
+std::string RecorderDataLine(const Sample& s) {
+    // The pixel columns are unsigned words widened without sign.
+    const int32_t values[8] = {s.master.um,   s.slave.um,    s.umValue,    s.master.edges,
+                               s.slave.edges, s.master.edge, s.slave.edge, s.evaluatedPixel};
     std::string line;
     for (int i = 0; i < 8; ++i) {
         if (i > 0) line += '\t';
@@ -179,9 +182,8 @@ int AppendRecorderReconnectMarker(const std::string& path, RecorderWriteLog* log
     return AppendLines(path, &line, 1, log) ? 1 : 0;
 }
 
-int AppendRecorderSample(const std::string& path, RecorderWriteLog* log) {
-    const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
-    const std::string line = RecorderDataLine(values);
+int AppendRecorderSample(const std::string& path, const Sample& sample, RecorderWriteLog* log) {
+    const std::string line = RecorderDataLine(sample);
     return AppendLines(path, &line, 1, log) ? 1 : 0;
 }
 

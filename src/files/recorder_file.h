@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/link_values.h"
+
 namespace kvex {
 
 // The lines of one recording that did not reach its file. A failed line is skipped and
@@ -25,10 +27,11 @@ struct RecorderWriteLog {
 int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, double interval,
                           uint16_t desktopSamples, RecorderWriteLog* log = nullptr);
 
-// Appends one sample line (umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue)
-// to the file at path. Returns 1 when the line reached the file, 0 otherwise. A line
-// reaches the file whole or not at all: a partial write is cut back off.
-int AppendRecorderSample(const std::string& path, RecorderWriteLog* log = nullptr);
+// Appends the sample's line (RecorderDataLine) to the file at path. Returns 1 when the
+// line reached the file, 0 otherwise. A line reaches the file whole or not at all: a
+// partial write is cut back off.
+int AppendRecorderSample(const std::string& path, const Sample& sample,
+                         RecorderWriteLog* log = nullptr);
 
 // Appends the line that marks where a recording went on after the sensor line was lost
 // and brought back: "RECONNECTED:", date and time, TAB-separated. Returns 1 when written.
@@ -65,8 +68,9 @@ private:
 std::vector<std::string> RecorderHeaderLines(uint16_t mode, bool touch, double interval,
                                              uint16_t desktopSamples);
 
-// The sample line for eight values in column order, CR LF included.
-std::string RecorderDataLine(const int32_t values[8]);
+// A sample's line, CR LF included: the master's, the slave's and the evaluated value
+// (µm), both edge counts, both edge positions and the evaluated pixel, TAB-separated.
+std::string RecorderDataLine(const Sample& sample);
 // Interval as written on the header's third line: plain decimal with a point.
 std::string RecorderIntervalText(double seconds);
 

@@ -2,7 +2,10 @@
 // link writes to.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "link/outcome.h"
 
 namespace kvex {
 
@@ -33,6 +36,23 @@ void ReadDeviceAfterLineCheck(int port);
 // Echo frame (command 5); 1 when either of the first two reply words is 0x00AA, 0 for
 // another reply, -1 when none came.
 int CheckComLine(int port);
+
+// Opens and configures the port at `baudIndex` (OpenAndConfigurePort), sets its time
+// limit when `timeout` is above 0 and checks the line (CheckComLine). Ok with the echo's
+// text; Refused when the port did not open (code: the open's result, text: szStatus);
+// WrongReply or TimedOut after the line check, with its text. No connection events:
+// a caller without faces connects so.
+struct ConnectOutcome : Outcome {
+    int code = 0;
+};
+ConnectOutcome Connect(int port, int baudIndex, double timeout = 0);
+
+// Command 190: asks the pair to run at `baudIndex` (sent at the old rate); once it
+// answered, the port is closed and opened again at the new rate. `sent` runs as soon as
+// the request is out. Ok ("Baudrate-change OK!"); TimedOut ("Timeout: changing
+// RS-232-baudrate...", the port stays at the old rate); Refused when the port did not
+// open again (text: szStatus). The status text is set only when the port did not open.
+Outcome ChangeBaudRate(int port, int baudIndex, const std::function<void()>& sent = {});
 
 // Command 0 without awaiting a reply. 1 when all 36 bytes were written.
 int WriteDummyFrame(int port);

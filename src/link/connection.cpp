@@ -140,6 +140,38 @@ int CheckComLine(int port) {
     return result;
 }
 
+ConnectOutcome Connect(int port, int baudIndex, double timeout) {
+    ConnectOutcome outcome;
+    outcome.code = OpenAndConfigurePort(port, baudIndex);
+    if (outcome.code < 0) {
+        outcome.kind = OutcomeKind::Refused;
+        outcome.text = szStatus;
+        return outcome;
+    }
+    if (timeout > 0) SetComTime(port, timeout);
+    const int line = CheckComLine(port);
+    outcome.kind = line == 1   ? OutcomeKind::Ok
+                   : line == 0 ? OutcomeKind::WrongReply
+                               : OutcomeKind::TimedOut;
+    outcome.text = szStatus;
+    return outcome;
+}
+
+Outcome ChangeBaudRate(int port, int baudIndex, const std::function<void()>& sent) {
+    FlushBoth(port);
+    rx_flag = 0;
+    parameter.command = Code(Command::ChangeBaudRate);
+    std::memset(pp, 0, sizeof pp);
+    FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(baudIndex), pp);
+    SendFrame(port, szWriteBuf);  // still at the old rate
+    if (sent) sent();
+    if (!WaitForReply(1)) return {OutcomeKind::TimedOut, "Timeout: changing RS-232-baudrate..."};
+    FlushBoth(port);
+    CloseCom(port);
+    if (OpenAndConfigurePort(port, baudIndex) < 0) return {OutcomeKind::Refused, szStatus};
+    return {OutcomeKind::Ok, "Baudrate-change OK!"};
+}
+
 int WriteDummyFrame(int port) {
     parameter.command = Code(Command::Dummy);
     parameter.index = 0;

@@ -25,7 +25,7 @@ const char* const kNoInfoSlave = "SLAVE: No info avialable!";
 const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
 
 // A display group's effect on the records; the faces apply the rest.
-void ApplyDisplayGroup(kvexmodels::DisplayGroup group, DeviceIdentity* id) {
+void ApplyDisplayGroup(kvexmodels::DisplayGroup group, Identity* id) {
     using kvexmodels::DisplayGroup;
     switch (group) {
         case DisplayGroup::Step01Decimals3:
@@ -54,6 +54,12 @@ const kvexmodels::Model* ModelOfType(uint16_t code, int ccdType) {
 }
 
 }  // namespace
+
+std::string SensorModelName(uint16_t code, int16_t ccdType) {
+    if (ccdType != 1 && ccdType != 4) return {};  // a line the station does not know
+    const kvexmodels::Model* m = ModelOfType(code, ccdType);
+    return m ? m->name : std::string();
+}
 
 HardwareReply DecodeHardwareReply(const uint8_t f[36]) {
     HardwareReply r;
@@ -86,11 +92,11 @@ int VirtualPixelSpacing(int count) {
 uint16_t VideoFullScale(int reported) { return reported == 1024 ? 1024 : 256; }
 
 namespace {
-DeviceIdentity lastIdentity;
+Identity lastIdentity;
 bool identified = false;
 }  // namespace
 
-const DeviceIdentity* LastDeviceIdentity() { return identified ? &lastIdentity : nullptr; }
+const Identity* LastDeviceIdentity() { return identified ? &lastIdentity : nullptr; }
 
 int GetHARDWAREInfo(int port) {
     parameter.command = Code(Command::HardwareInfo);
@@ -124,7 +130,7 @@ int GetHARDWAREInfo(int port) {
     adcmax = r.adcmax;
     const std::string resolution = std::to_string(ccdvirtpixel) + "-subpixel";
 
-    DeviceIdentity id;
+    Identity id;
     // The video graphs span the reported line, before any fall-back below.
     id.videoPixels = ccdvirtpixel;
     auto InfoLine = [&id](int line, const std::string& text) { id.infoLines[line] = text; };
@@ -132,6 +138,13 @@ int GetHARDWAREInfo(int port) {
         id.ccdModeLow = low;
         id.ccdModeHigh = high;
     };
+
+    id.ccdType = ccdtype;
+    id.pcbType = pcbtype;
+    id.masterModel = hwtypeA;
+    id.slaveModel = hwtypeB;
+    id.firmware = softversion;
+    id.firmwareText = FirmwareText();
 
     int realSpacing = RealPixelSpacing(ccdmaxpixel);
     if (realSpacing == 0) {
@@ -180,6 +193,7 @@ int GetHARDWAREInfo(int port) {
         ADCMAX = 256;
         YAXISMAX = 4096;
     }
+    id.virtualPixels = ccdvirtpixel;
     lastIdentity = id;
     identified = true;
     Events().DeviceIdentified(id);

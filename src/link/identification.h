@@ -34,8 +34,12 @@ int GetVERSIONInfo(int port);
 // The firmware text of the last GetVERSIONInfo that brought one; empty before.
 const std::string& FirmwareText();
 
-struct DeviceIdentity;
+// The model name of a sensor's model code on a line of `ccdType`; empty when the code
+// names no model of that line.
+std::string SensorModelName(uint16_t code, int16_t ccdType);
+
+struct Identity;
 // What the last valid hardware identification found; nullptr before the first.
-const DeviceIdentity* LastDeviceIdentity();
+const Identity* LastDeviceIdentity();
 
 }  // namespace kvex

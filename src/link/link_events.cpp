@@ -41,17 +41,23 @@ void LinkEventsFanOut::ConnectionState(LinkState state, int port) {
 void LinkEventsFanOut::TransferControlsDimmed(bool dimmed) {
     KVEX_FAN_OUT(TransferControlsDimmed(dimmed));
 }
-void LinkEventsFanOut::ParameterSetRead(int set) { KVEX_FAN_OUT(ParameterSetRead(set)); }
+void LinkEventsFanOut::ParameterSetRead(int set, const ParameterSets& sets) {
+    KVEX_FAN_OUT(ParameterSetRead(set, sets));
+}
 void LinkEventsFanOut::ParameterSetsSent() { KVEX_FAN_OUT(ParameterSetsSent()); }
-void LinkEventsFanOut::DeviceIdentified(const DeviceIdentity& identity) {
+void LinkEventsFanOut::DeviceIdentified(const Identity& identity) {
     KVEX_FAN_OUT(DeviceIdentified(identity));
 }
 void LinkEventsFanOut::DeviceInfoLine(int line, const std::string& text) {
     KVEX_FAN_OUT(DeviceInfoLine(line, text));
 }
-void LinkEventsFanOut::SampleReceived(int command) { KVEX_FAN_OUT(SampleReceived(command)); }
+void LinkEventsFanOut::SampleReceived(const Sample& sample) {
+    KVEX_FAN_OUT(SampleReceived(sample));
+}
 void LinkEventsFanOut::MeasurementTimedOut() { KVEX_FAN_OUT(MeasurementTimedOut()); }
-void LinkEventsFanOut::VideoCycleReceived() { KVEX_FAN_OUT(VideoCycleReceived()); }
+void LinkEventsFanOut::VideoCycleReceived(const VideoCycle& cycle) {
+    KVEX_FAN_OUT(VideoCycleReceived(cycle));
+}
 void LinkEventsFanOut::TransferProgress(int set, unsigned address) {
     KVEX_FAN_OUT(TransferProgress(set, address));
 }

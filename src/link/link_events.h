@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/link_values.h"
+#include "core/records.h"
 #include "link/link_counters.h"
 
 namespace kvex {
@@ -29,14 +31,27 @@ enum class LinkState {
     Reconnected,      // it did: the connection sequence ran again and the loop goes on
 };
 
-// What a hardware identification brought besides the records it set.
-struct DeviceIdentity {
-    int videoPixels = 0;               // x-axis span of the video graphs, as reported
-    std::string infoLines[4];          // calibration panel's information lines 0..3
-    const char* ccdModeLow = nullptr;  // CCD-mode item labels; nullptr leaves them alone
+// What a hardware identification found: the pair's codes as reported, and what the
+// faces make of them.
+struct Identity {
+    int16_t ccdType = 0;
+    uint16_t pcbType = 0;
+    uint16_t masterModel = 0, slaveModel = 0;  // model codes (hardware types)
+    uint16_t firmware = 0;                     // firmware version word
+    uint16_t virtualPixels = 0;                // virtual pixels in use (after any fall-back)
+    std::string firmwareText;                  // the last firmware text read; may be empty
+    int videoPixels = 0;                       // x-axis span of the video graphs, as reported
+    std::string infoLines[4];                  // calibration panel's information lines 0..3
+    const char* ccdModeLow = nullptr;          // CCD-mode item labels; nullptr leaves them alone
     const char* ccdModeHigh = nullptr;
     double toleranceStep = 0;  // mm step of the tolerance entries; 0 leaves it alone
     bool twoDecimals = false;  // millimetre values shown with two decimals
+};
+
+// The three parameter sets as the link holds them after a read.
+struct ParameterSets {
+    ParaGeneral general;       // PARA0
+    ParaSensor master, slave;  // PARA1, PARA2
 };
 
 class LinkEvents {
@@ -49,19 +64,20 @@ public:
     virtual void ConnectionState(LinkState /*state*/, int /*port*/) {}
     // The transfer controls (SEND, GET, VIDEO, RUN, TEACH) dimmed or enabled.
     virtual void TransferControlsDimmed(bool /*dimmed*/) {}
-    // Set 0, 1 or 2 of `parameter` was read (or its read was tried).
-    virtual void ParameterSetRead(int /*set*/) {}
+    // Set 0, 1 or 2 was read (or its read was tried); `sets` holds all three as they
+    // stand now.
+    virtual void ParameterSetRead(int /*set*/, const ParameterSets& /*sets*/) {}
     // The three sets were sent to the sensors' RAM or EEPROM.
     virtual void ParameterSetsSent() {}
-    virtual void DeviceIdentified(const DeviceIdentity& /*identity*/) {}
+    virtual void DeviceIdentified(const Identity& /*identity*/) {}
     // One line of the calibration information changed outside an identification.
     virtual void DeviceInfoLine(int /*line*/, const std::string& /*text*/) {}
-    // A measurement reply (8, 18 or 19) was taken into the records.
-    virtual void SampleReceived(int /*command*/) {}
+    // A measurement reply (8, 18 or 19) was taken: `sample` holds its values.
+    virtual void SampleReceived(const Sample& /*sample*/) {}
     // A measurement request went unanswered: the line or the sensor pair is gone.
     virtual void MeasurementTimedOut() {}
     // The four video blocks of a cycle arrived.
-    virtual void VideoCycleReceived() {}
+    virtual void VideoCycleReceived(const VideoCycle& /*cycle*/) {}
     // A flash page of calibration set 1 (master) or 2 (slave) was written up to `address`.
     virtual void TransferProgress(int /*set*/, unsigned /*address*/) {}
     // The line's health figures, at most twice a second while the line is busy.
@@ -79,13 +95,13 @@ public:
     void StatusAlarm() override;
     void ConnectionState(LinkState state, int port) override;
     void TransferControlsDimmed(bool dimmed) override;
-    void ParameterSetRead(int set) override;
+    void ParameterSetRead(int set, const ParameterSets& sets) override;
     void ParameterSetsSent() override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
+    void DeviceIdentified(const Identity& identity) override;
     void DeviceInfoLine(int line, const std::string& text) override;
-    void SampleReceived(int command) override;
+    void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
-    void VideoCycleReceived() override;
+    void VideoCycleReceived(const VideoCycle& cycle) override;
     void TransferProgress(int set, unsigned address) override;
     void LinkCountersChanged(const LinkCounters& counters) override;
 

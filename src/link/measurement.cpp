@@ -19,64 +19,118 @@ namespace {
 
 constexpr int kBlockBytes = 128;
 constexpr int kBlockSamples = 64;
+static_assert(VideoCycle::kSamples == MAXPOINT, "a video cycle holds the video buffers");
 
-// Measurement replies carry 32-bit values low word first.
-int32_t Low32(int word) {
-    return static_cast<int32_t>(pp[word] | (static_cast<uint32_t>(pp[word + 1]) << 16));
+}  // namespace
+
+Sample SampleOfRecords() {
+    Sample s;
+    s.master = {Aval, edcntA, peakwA, dynpowA, parameter.PARA1.TeachValue, umValA, umTeachA};
+    s.slave = {Bval, edcntB, peakwB, dynpowB, parameter.PARA2.TeachValue, umValB, umTeachB};
+    s.evaluatedPixel = Mvalue;
+    s.umValue = umValue;
+    s.umMax = umMax;
+    s.umMin = umMin;
+    s.poti = poti;
+    s.instate = instate;
+    return s;
+}
+
+Sample DecodeSample(int command, const uint16_t words[16], const Sample& before) {
+    Sample s = before;
+    s.command = command;
+    // Measurement replies carry 32-bit values low word first.
+    auto low32 = [words](int w) {
+        return static_cast<int32_t>(words[w] | (static_cast<uint32_t>(words[w + 1]) << 16));
+    };
+    switch (command) {
+        case Code(Command::RawMeasurement):
+            s.master.edge = words[0];
+            s.slave.edge = words[1];
+            s.evaluatedPixel = words[2];
+            s.umValue = low32(3);
+            s.poti = words[5];
+            s.master.edges = words[6];
+            s.slave.edges = words[7];
+            s.master.peakWidth = words[8];
+            s.slave.peakWidth = words[9];
+            s.master.dynamicPower = words[10];
+            s.slave.dynamicPower = words[11];
+            s.master.teachPixel = words[12];
+            s.slave.teachPixel = words[13];
+            s.instate = words[15];
+            break;
+        case Code(Command::MeasuredValues):
+            s.master.um = low32(0);
+            s.slave.um = low32(2);
+            s.umValue = low32(4);
+            s.master.umTeach = low32(6);
+            s.slave.umTeach = low32(8);
+            s.umMax = low32(10);
+            s.umMin = low32(12);
+            break;
+        case Code(Command::RecorderValues):
+            s.master.um = low32(0);
+            s.slave.um = low32(2);
+            s.umValue = low32(4);
+            s.master.edges = words[6];
+            s.slave.edges = words[7];
+            s.master.edge = words[8];
+            s.slave.edge = words[9];
+            s.evaluatedPixel = words[10];
+            break;
+        default:
+            s.command = 0;
+            break;
+    }
+    return s;
+}
+
+namespace {
+
+// The link alone writes the measured values into the records, from the sample it took.
+void StoreSample(const Sample& s) {
+    Aval = s.master.edge;
+    Bval = s.slave.edge;
+    Mvalue = s.evaluatedPixel;
+    umValue = s.umValue;
+    umValA = s.master.um;
+    umValB = s.slave.um;
+    umTeachA = s.master.umTeach;
+    umTeachB = s.slave.umTeach;
+    umMax = s.umMax;
+    umMin = s.umMin;
+    edcntA = s.master.edges;
+    edcntB = s.slave.edges;
+    peakwA = s.master.peakWidth;
+    peakwB = s.slave.peakWidth;
+    dynpowA = s.master.dynamicPower;
+    dynpowB = s.slave.dynamicPower;
+    parameter.PARA1.TeachValue = s.master.teachPixel;
+    parameter.PARA2.TeachValue = s.slave.teachPixel;
+    poti = s.poti;
+    instate = s.instate;
 }
 
 }  // namespace
 
-void CopyPPtoRAWVars(int command) {
-    switch (command) {
-        case Code(Command::RawMeasurement):
-            Aval = pp[0];
-            Bval = pp[1];
-            Mvalue = pp[2];
-            umValue = Low32(3);
-            poti = pp[5];
-            edcntA = pp[6];
-            edcntB = pp[7];
-            peakwA = pp[8];
-            peakwB = pp[9];
-            dynpowA = pp[10];
-            dynpowB = pp[11];
-            parameter.PARA1.TeachValue = pp[12];
-            parameter.PARA2.TeachValue = pp[13];
-            instate = pp[15];
-            break;
-        case Code(Command::MeasuredValues):
-            umValA = Low32(0);
-            umValB = Low32(2);
-            umValue = Low32(4);
-            umTeachA = Low32(6);
-            umTeachB = Low32(8);
-            umMax = Low32(10);
-            umMin = Low32(12);
-            break;
-        case Code(Command::RecorderValues):
-            umValA = Low32(0);
-            umValB = Low32(2);
-            umValue = Low32(4);
-            edcntA = pp[6];
-            edcntB = pp[7];
-            Aval = pp[8];
-            Bval = pp[9];
-            Mvalue = pp[10];
-            break;
-        default:
-            break;
-    }
+Sample CopyPPtoRAWVars(int command) {
+    Sample s = DecodeSample(command, pp, SampleOfRecords());
+    if (s.command == 0) return s;
+    s.takenAt = Timer();
+    StoreSample(s);
+    return s;
 }
 
-void TakeSampleReply(int command) {
-    CopyPPtoRAWVars(command);
-    NoteSampleTaken(command);
+Sample TakeSampleReply(int command) {
+    const Sample s = CopyPPtoRAWVars(command);
+    NoteSampleTaken(s);
+    return s;
 }
 
-void NoteSampleTaken(int command) {
+void NoteSampleTaken(const Sample& sample) {
     CountSample();
-    Events().SampleReceived(command);
+    Events().SampleReceived(sample);
 }
 
 namespace {
@@ -118,9 +172,10 @@ int AwaitGETRAW() {
 }
 
 // The reply to a measurement request taken into the measured values.
-int TakeSample(int command, int kind) {
+int TakeSample(int command, int kind, Sample* taken) {
     if (kind != Code(Command::RawMeasurement) && kind != Code(Command::MeasuredValues)) return 0;
-    TakeSampleReply(command);
+    const Sample s = TakeSampleReply(command);
+    if (taken) *taken = s;
     return kind;
 }
 
@@ -188,6 +243,59 @@ int TakeBlock(int firstSample, int selector) {
 
 bool StopFlagFromSampleTimeout() { return stopFromTimeout; }
 
+namespace {
+double recorderSentAt = 0;
+int straysBeforeRecorderRequest = 0;
+const char* const kRecorderTimeoutText = "Timeout-RS-232...";
+}  // namespace
+
+void SendRecorderRequest(const uint16_t words[16]) {
+    FlushBoth(rs232port);
+    FillTxBuf(Command::RecorderValues, 0, words);
+    rx_flag = graph_flag = 0;
+    straysBeforeRecorderRequest = StrayFrames();
+    SendFrame(rs232port, szWriteBuf);
+    recorderSentAt = Timer();
+}
+
+Outcome AwaitRecorderValues(Sample* sample) {
+    // The receive path takes the reply: frames that answer no request and junk behind
+    // a reply are dropped and counted there, as for every other exchange.
+    ReplyWait wait;
+    wait.kind = Code(Command::RecorderValues);
+    wait.since = recorderSentAt;
+    const bool replied = AwaitReply(wait) != 0;
+    // Something came but no reply to us (a torn reply, another command's frame): the line
+    // is alive, so this is a bad reply, not silence.
+    const bool heardOther =
+        StrayFrames() != straysBeforeRecorderRequest || GetInQLen(rs232port) > 0;
+    rx_flag = graph_flag = 0;
+    FlushBoth(rs232port);
+    if (replied) {
+        const Sample taken = TakeSampleReply(Code(Command::RecorderValues));
+        if (sample) *sample = taken;
+        return {OutcomeKind::Ok, {}};
+    }
+    if (heardOther) return {OutcomeKind::WrongReply, kRecorderTimeoutText};
+    Events().MeasurementTimedOut();
+    return {OutcomeKind::TimedOut, kRecorderTimeoutText};
+}
+
+Outcome RequestRecorderValues(const uint16_t words[16], Sample* sample) {
+    SendRecorderRequest(words);
+    return AwaitRecorderValues(sample);
+}
+
+Outcome RefreshRawValues(const uint16_t words[16]) {
+    const int raw = Code(Command::RawMeasurement);
+    if (!Transact(static_cast<uint16_t>(raw), 0, words, raw)) {
+        Events().MeasurementTimedOut();
+        return {OutcomeKind::TimedOut, szStatus};
+    }
+    CopyPPtoRAWVars(raw);
+    return {OutcomeKind::Ok, {}};
+}
+
 int PushGETRAW(int command) {
     SendGETRAW(command);
     return AwaitGETRAW();
@@ -201,12 +309,14 @@ int ReadData64(int firstSample, int selector) {
     return result;
 }
 
-int ReadSample(int command) { return TakeSample(command, PushGETRAW(command)); }
+int ReadSample(int command, Sample* taken) {
+    return TakeSample(command, PushGETRAW(command), taken);
+}
 
 void StartVideoCycle(int command) { SendGETRAW(command); }
 
 int FinishVideoCycle(int command) {
-    if (!TakeSample(command, AwaitGETRAW())) return 0;
+    if (!TakeSample(command, AwaitGETRAW(), nullptr)) return 0;
 
     RemoveRxCallback();
     FlushBoth(rs232port);
@@ -224,7 +334,12 @@ int FinishVideoCycle(int command) {
         if (next) ShowBlockAwaited(blocks[i + 1].firstSample);
     }
     InstallRxCallback();
-    Events().VideoCycleReceived();
+    VideoCycle cycle;
+    std::copy(adcbufA, adcbufA + MAXPOINT, cycle.master);
+    std::copy(adcbufB, adcbufB + MAXPOINT, cycle.slave);
+    std::copy(xArray8, xArray8 + MAXPOINT, cycle.pixel);
+    cycle.fullScale = ADCMAX;
+    Events().VideoCycleReceived(cycle);
     return 1;
 }
 

@@ -1,7 +1,11 @@
 // Measurement requests and replies, and the 64-sample video blocks.
 #pragma once
 
+#include <cstdint>
+
+#include "core/link_values.h"
 #include "link/command.h"
+#include "link/outcome.h"
 
 namespace kvex {
 
@@ -21,23 +25,47 @@ int PushGETRAW(int command);
 // operator's STOP from the time-out's.
 bool StopFlagFromSampleTimeout();
 
-// One measured sample: PushGETRAW, then the reply taken into the measured values as the
-// reply to `command`. Returns the reply's kind, or 0 on time-out.
-int ReadSample(int command);
+// One measured sample: PushGETRAW, then the reply taken as the sample answering
+// `command` (into *taken when given). Returns the reply's kind, or 0 on time-out.
+int ReadSample(int command, Sample* taken = nullptr);
 
-// Unpacks pp into the measured values by the reply layout of command 8, 18 or 19; any
-// other value copies nothing.
-void CopyPPtoRAWVars(int command);
+// The sample a reply to `command` (8, 18 or 19) with payload `words` makes: the words by
+// that reply's layout, the rest as in `before`. Any other command gives `before` with
+// command 0.
+Sample DecodeSample(int command, const uint16_t words[16], const Sample& before);
+// The measured values as the records hold them (command and time left 0).
+Sample SampleOfRecords();
 
-// The reply to `command` (8, 18 or 19) in pp taken as one sample of the station: unpacked
-// into the measured values, then NoteSampleTaken. Single reads, VIDEO, the recorders and
-// a tool take their samples here; the RUN loop unpacks and notes in two steps around its
-// next request.
-void TakeSampleReply(int command);
-// A sample taken into the measured values, counted once for the link's figures and
-// reported once to whoever observes the link (SampleReceived). A reply that arrived but
-// was not taken (the answer to the last request of a stopped loop) is no sample.
-void NoteSampleTaken(int command);
+// Decodes the reply to `command` in pp into a sample and writes its values into the
+// records (the only writer of the measured values). Any other command changes nothing
+// and gives a sample with command 0.
+Sample CopyPPtoRAWVars(int command);
+
+// The reply to `command` (8, 18 or 19) in pp taken as one sample of the station:
+// CopyPPtoRAWVars, then NoteSampleTaken. Single reads, VIDEO, the recorders and a tool
+// take their samples here; the RUN loop decodes and notes in two steps around its next
+// request.
+Sample TakeSampleReply(int command);
+// A sample taken, counted once for the link's figures and reported once to whoever
+// observes the link (SampleReceived). A reply that arrived but was not taken (the answer
+// to the last request of a stopped loop) is no sample.
+void NoteSampleTaken(const Sample& sample);
+
+// The recorder-values exchange (command 19 with `words` as payload), for every recorder
+// and tool: the request goes, then the wait counted from it for the reply of kind 19,
+// which is taken as a sample (TakeSampleReply, into *sample when given). The outcome:
+// Ok; WrongReply when bytes came but no reply to it (the line is alive); TimedOut on
+// silence, reported to the link's observers (MeasurementTimedOut). Both queues are
+// flushed afterwards. In two halves for a caller with work to do while the reply is on
+// its way.
+Outcome RequestRecorderValues(const uint16_t words[16], Sample* sample = nullptr);
+void SendRecorderRequest(const uint16_t words[16]);
+Outcome AwaitRecorderValues(Sample* sample = nullptr);
+
+// The raw measurement (command 8 with `words`) for its housing potentiometer and teach
+// positions: taken into the records but not reported as a sample. A time-out is
+// reported (MeasurementTimedOut); the outcome's text is the status text set.
+Outcome RefreshRawValues(const uint16_t words[16]);
 
 // Requests one block of 64 video samples (first sample 0 or 64; selector 0 master,
 // 1 slave) and stores it into adcbufA/adcbufB. Returns 1 when exactly 128 bytes came.

@@ -110,7 +110,7 @@ void PushGET(int target, int set) {
         }
         ShowStatusActive();
     }
-    Events().ParameterSetRead(set);
+    Events().ParameterSetRead(set, {parameter.PARA0, parameter.PARA1, parameter.PARA2});
 }
 
 bool ReadTargetSets(int target, ParameterRecord* held) {
@@ -207,7 +207,7 @@ void GetParameters() {
     }
 }
 
-std::string TeachSetpoint() {
+Outcome TeachSetpoint() {
     parameter.command = Code(Command::Teach);
     FlushBoth(rs232port);
     CopyVarsToPP(0);
@@ -221,18 +221,19 @@ std::string TeachSetpoint() {
         SetStatus("Timeout RS232-Line!");
         ShowStatusBothFaces();
         stop_flag = 1;
-        return "Timeout-RS-232...";
+        return {OutcomeKind::TimedOut, "Timeout-RS-232..."};
     }
     for (int set = 0; set < 3; ++set) {
         PushGET(1, set);
         Delay(0.1);
     }
-    return "New setpoint value teached!";
+    return {OutcomeKind::Ok, "New setpoint value teached!"};
 }
 
 // Resetting the held values and switching the laser share their steps; they take over a running
 // loop's reply and hand the loop its turn back.
-static void SingleShot(uint16_t command, uint16_t index, const char* waitText, const char* okText) {
+static Outcome SingleShot(uint16_t command, uint16_t index, const char* waitText,
+                          const char* okText) {
     parameter.command = command;
     parameter.index = index;
     FlushBoth(rs232port);
@@ -241,21 +242,26 @@ static void SingleShot(uint16_t command, uint16_t index, const char* waitText, c
     FillTxBuf(command, index, pp);
     SentFrame(rs232port);
     StatusActive(waitText);
+    Outcome outcome;
     if (WaitForReply(1)) {
         SetStatus(okText);
     } else {
         SetStatus("Timeout-RS-232...");
         timeout_flag = 1;
+        outcome.kind = OutcomeKind::TimedOut;
     }
+    outcome.text = szStatus;
     ShowStatusActive();
     if (stop_flag == 0) {
         rx_flag = 8;
         graph_flag = 0;  // the loop must not show this reply as its measurement
     }
+    return outcome;
 }
 
-void ResetMaxMin() {
-    SingleShot(Code(Command::ResetMaxMin), 0, "Reset Max/Min values...", "Reset Max/Min OK!");
+Outcome ResetMaxMin() {
+    return SingleShot(Code(Command::ResetMaxMin), 0, "Reset Max/Min values...",
+                      "Reset Max/Min OK!");
 }
 
 void PowerOnOff(int on) {

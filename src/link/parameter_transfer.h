@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "link/outcome.h"
 
 namespace kvex {
 
@@ -21,7 +22,8 @@ void CopyPPtoVars(int set);
 void PushGET(int target, int set);
 
 // Command 11 / command 12 (1 on, 0 off). Both hand a running loop its turn back.
-void ResetMaxMin();
+// ResetMaxMin's outcome carries the status text it set (success or time-out).
+Outcome ResetMaxMin();
 void PowerOnOff(int on);
 
 // Reads the three sets of target 1 (RAM) or 2 (EEPROM) into `held` without changing the
@@ -40,8 +42,8 @@ using SendApproval = std::function<bool(const ParameterRecord& held, bool read)>
 void SendParameters(const SendApproval& approve = {});
 // GET: the three sets from the target into the records.
 void GetParameters();
-// TEACH: command 6 with set 0, then the three sets read back from RAM. Returns the
-// closing status text; the caller resets maximum and minimum and shows it.
-std::string TeachSetpoint();
+// TEACH: command 6 with set 0, then the three sets read back from RAM. The outcome's
+// text is the closing status text; the caller resets maximum and minimum and shows it.
+Outcome TeachSetpoint();
 
 }  // namespace kvex

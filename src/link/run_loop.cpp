@@ -28,9 +28,9 @@ void SendRequest(RunLoopFace& face, int command) {
 void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
     while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessEventsUntil(sent + TIMEOUT, false);
     if (graph_flag == 1 && rx_flag == command) {
-        CopyPPtoRAWVars(command);
-        face.SampleTaken(command);
-        NoteSampleTaken(command);
+        const Sample sample = CopyPPtoRAWVars(command);
+        face.SampleTaken(sample);
+        NoteSampleTaken(sample);
     }
 }
 
@@ -44,14 +44,11 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
     int tornRepeats = 0;
     RunEnd end = RunEnd::Stopped;
     for (;;) {
-        int taken = 0;
+        Sample taken;
         if (graph_flag == 1) {
             // The receive path lets only the reply to the current request through; a
             // recorder reply is unpacked with its own layout.
-            if (IsMeasurement(rx_flag) || rx_flag == code) {
-                CopyPPtoRAWVars(code);
-                taken = code;
-            }
+            if (IsMeasurement(rx_flag) || rx_flag == code) taken = CopyPPtoRAWVars(code);
             graph_flag = 0;
             FlushBoth(rs232port);
         }
@@ -80,7 +77,7 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
         // The taken values are shown and reported while the next reply is on its way: the
         // screen shows them at the coming event pass either way, and the line need not
         // wait for it.
-        if (taken) {
+        if (taken.command != 0) {
             face.SampleTaken(taken);
             NoteSampleTaken(taken);
         }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/link_values.h"
+
 namespace kvex {
 
 class RunLoopFace {
@@ -17,8 +19,9 @@ public:
     virtual void Payload(int command, uint16_t words[16]) = 0;
     // A new request (not a repeat) went out.
     virtual void RequestSent(int /*command*/) {}
-    // The reply to `command` was taken into the measured values.
-    virtual void SampleTaken(int command) = 0;
+    // The reply to sample.command was taken; the sample is reported to the link's
+    // observers right after this.
+    virtual void SampleTaken(const Sample& sample) = 0;
     // No reply within the silence limit: the loop ends after this.
     virtual void Silent() = 0;
     // The lost line was brought back (automatic reconnect); the loop goes on after this.

@@ -16,6 +16,13 @@ int32_t DisplayedValue(uint16_t analogOutMode, int32_t value, int32_t max, int32
     }
 }
 
+uint16_t LimitedEvaluatedPixel(uint16_t evalMode, uint16_t mvalue, uint16_t n) {
+    if (evalMode != 3 && evalMode != 4) return mvalue;  // CENTER, DIFF
+    const int m = mvalue;
+    if (m > n && m > 2 * n - 1) return static_cast<uint16_t>(2 * n > 0xFFFF ? 0xFFFF : 2 * n);
+    return mvalue;
+}
+
 TolWidths ToleranceWidths(const TolWidthInput& in) {
     TolWidths w;
     if (TolerancesFromParameters(in.hardwareMode)) {
@@ -97,7 +104,7 @@ TolWindowPlan PlanTOLWindow(const TolWindowInput& in) {
             if (m > n) {
                 if (m > 2 * n - 1) {
                     m = 2 * n;
-                    p.mvalue = static_cast<uint16_t>(m > 0xFFFF ? 0xFFFF : m);
+                    p.mvalue = LimitedEvaluatedPixel(in.evalMode, in.mvalue, n);
                 }
                 p.master.marker = Show(m - n, 0.75);
                 p.slave.marker = Hide();

@@ -11,6 +11,10 @@ namespace kvex {
 // maximum in Analog-Out-Mode 1, the minimum in mode 2, else the current value.
 int32_t DisplayedValue(uint16_t analogOutMode, int32_t value, int32_t max, int32_t min);
 
+// The evaluated pixel as the tolerance window takes it: in CENTER and DIFF (it runs
+// 0..2N there) anything above 2N - 1 counts as 2N; other modes take it as it came.
+uint16_t LimitedEvaluatedPixel(uint16_t evalMode, uint16_t mvalue, uint16_t n);
+
 struct TolWidths {
     uint16_t tolUp = 0;
     uint16_t tolLo = 0;

@@ -100,10 +100,13 @@ std::string WriteFaultText(const RecorderWriteLog& log) {
 // Takes over a sample reply, shows it and appends its line. A line that does not reach
 // the file is counted and the recording goes on.
 void TakeSample(int* count, RecorderWriteLog* log) {
-    TakeSampleReply(kRecordRequest);
+    const Sample sample = TakeSampleReply(kRecordRequest);
     PlotVIDEOBarGraph();
     SetRecStatusBox("APPEND TO DATA-FILE");
-    AppendRecorderSample(rec_fname, log);
+    // The line holds the values as the fields show them.
+    const ParaGeneral& g = parameter.PARA0;
+    AppendRecorderSample(rec_fname, ShownSample(sample, g.AnalogOutMode, g.EvalMode, ccdvirtpixel),
+                         log);
     ++*count;
     SetCtrlVal(pRec, REC_NUMSAMPLE, *count);
     // With lost lines the count of them and the reason take the room of the greeting.

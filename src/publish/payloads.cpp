@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/parameter_file.h"
+#include "link/identification.h"
 
 namespace kvex {
 
@@ -92,6 +93,19 @@ std::string IdentityJson(const IdentityValues& id) {
                     {"master", sensor(id.masterModel, id.masterHardware)},
                     {"slave", sensor(id.slaveModel, id.slaveHardware)}};
     return j.dump();
+}
+
+IdentityValues IdentityValuesOf(const Identity& identity) {
+    IdentityValues id;
+    id.masterModel = SensorModelName(identity.masterModel, identity.ccdType);
+    id.slaveModel = SensorModelName(identity.slaveModel, identity.ccdType);
+    id.masterHardware = identity.masterModel;
+    id.slaveHardware = identity.slaveModel;
+    id.ccdType = identity.ccdType;
+    id.pcbType = identity.pcbType;
+    id.firmware = identity.firmware;
+    id.virtualPixels = identity.virtualPixels;
+    return id;
 }
 
 std::string ParamsJson(const ParameterRecord& record) {

@@ -8,6 +8,7 @@
 
 #include "core/records.h"
 #include "link/link_counters.h"
+#include "link/link_events.h"
 
 namespace kvex {
 
@@ -54,6 +55,9 @@ struct IdentityValues {
     uint16_t pcbType = 0, firmware = 0, virtualPixels = 0;
 };
 std::string IdentityJson(const IdentityValues& id);
+// The pair's part of the identity payload (models, hardware codes, line, firmware) from
+// an identification; the caller adds who reports it and where (station to baud).
+IdentityValues IdentityValuesOf(const Identity& identity);
 
 // The three sets under the parameter file's section and key names, in its order; the
 // one key set of the parameter sets in JSON (`kvex get --format json` too).

@@ -35,10 +35,6 @@ constexpr int kNotAuthorised = 5;
 
 void LogLine(const std::string& text) { std::fprintf(stderr, "kvex mqtt: %s\n", text.c_str()); }
 
-std::string AfterPrefix(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
-}
-
 }  // namespace
 
 PlantPublisher::PlantPublisher(MqttSettings settings, Options options)
@@ -178,9 +174,15 @@ void PlantPublisher::StatusAlarm() {
 
 void PlantPublisher::ConnectionState(LinkState, int) { DeliverState(); }
 
-void PlantPublisher::ParameterSetRead(int set) {
+void PlantPublisher::ParameterSetRead(int set, const ParameterSets& sets) {
     // The three sets are read in a row; publish once the last is in.
-    if (set == 2) PublishParams(parameter);
+    if (set == 2) {
+        ParameterRecord read;
+        read.PARA0 = sets.general;
+        read.PARA1 = sets.master;
+        read.PARA2 = sets.slave;
+        PublishParams(read);
+    }
     DeliverState();
 }
 
@@ -189,41 +191,35 @@ void PlantPublisher::ParameterSetsSent() {
     DeliverState();
 }
 
-void PlantPublisher::DeviceIdentified(const DeviceIdentity& identity) {
-    IdentityValues id;
+void PlantPublisher::DeviceIdentified(const Identity& identity) {
+    IdentityValues id = IdentityValuesOf(identity);
     id.station = options_.station;
     id.host = hostName_;
     id.version = options_.version;
     id.port = rs232port;
     id.baud = rs232baudrate >= 0 && rs232baudrate < 5 ? BaudRateOf(rs232baudrate) : 0;
-    id.masterModel = AfterPrefix(identity.infoLines[2], "MASTER: ");
-    id.slaveModel = AfterPrefix(identity.infoLines[3], "SLAVE: ");
-    id.masterHardware = hwtypeA;
-    id.slaveHardware = hwtypeB;
-    id.ccdType = ccdtype;
-    id.pcbType = pcbtype;
-    id.firmware = softversion;
-    id.virtualPixels = ccdvirtpixel;
     PublishIdentity(id);
     DeliverState();
 }
 
-void PlantPublisher::SampleReceived(int) {
+void PlantPublisher::SampleReceived(const Sample& sample) {
     const uint16_t mode = parameter.PARA0.EvalMode;
     // The same rules the displays colour by, computed without touching a panel.
-    const ThresholdResult t = ComputeThresholds(CurrentThresholdInput(mode));
+    ThresholdInput in = CurrentThresholdInput(mode);
+    in.poti = sample.poti;
+    const ThresholdResult t = ComputeThresholds(in);
     SampleValues s;
     s.timeMs = NowMsUtc();
     s.evalMode = mode;
-    s.umValue = umValue;
+    s.umValue = sample.umValue;
     s.umSetpoint = t.umTeach;
     s.umLower = t.umloTHD;
     s.umUpper = t.umupTHD;
     s.referenceSource = ReferenceSourceName(t.reference);
     s.thresholdSource = ToleranceSourceName(t.tolFieldsEnabled);
-    s.umMaster = umValA;
-    s.umSlave = umValB;
-    s.inTolerance = !IsOutOfTolerance(umValue, t.umupTHD, t.umloTHD);
+    s.umMaster = sample.master.um;
+    s.umSlave = sample.slave.um;
+    s.inTolerance = !IsOutOfTolerance(sample.umValue, t.umupTHD, t.umloTHD);
     PublishSample(s);
     DeliverState();
 }

@@ -80,10 +80,10 @@ public:
     void StatusText(StatusScope scope, const std::string& text) override;
     void StatusAlarm() override;
     void ConnectionState(LinkState state, int port) override;
-    void ParameterSetRead(int set) override;
+    void ParameterSetRead(int set, const ParameterSets& sets) override;
     void ParameterSetsSent() override;
-    void DeviceIdentified(const DeviceIdentity& identity) override;
-    void SampleReceived(int command) override;
+    void DeviceIdentified(const Identity& identity) override;
+    void SampleReceived(const Sample& sample) override;
     void MeasurementTimedOut() override;
     void LinkCountersChanged(const LinkCounters& counters) override;
 

@@ -49,7 +49,7 @@ void TakeStationState(ReportInputs* in, const std::string& settingsPath, int por
     in->operatorName = SettingsOperator();
     in->order = SettingsOrder();
 
-    if (const DeviceIdentity* id = LastDeviceIdentity()) {
+    if (const Identity* id = LastDeviceIdentity()) {
         in->identified = true;
         for (int i = 0; i < 4; ++i) in->hardwareText[i] = id->infoLines[i];
         in->calibrationRead = true;

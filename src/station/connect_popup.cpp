@@ -191,30 +191,25 @@ void ChangeBaudRate() {
     GetCtrlVal(pConn, CONN_NUMCOMPORT, &rs232port);
     rs232baudrate = newIndex;
 
-    FlushBoth(rs232port);
-    rx_flag = 0;
-    parameter.command = Code(Command::ChangeBaudRate);
-    std::memset(pp, 0, sizeof pp);
-    FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(newIndex), pp);
-    SendFrame(rs232port, szWriteBuf);  // still at the old rate
-
-    StatusDesktop("Try to change baudrate...");
-    SetCtrlVal(pConn, CONN_STATUS, szStatus);
-
-    if (!WaitForReply(1)) {
-        SetStatus("Timeout: changing RS-232-baudrate...");
-        // The port still runs at the old rate: keep the index saying so, so that the
-        // settings and the next start match the line. The pop-up keeps the operator's
-        // choice for a later try.
-        if (OpenBaudIndex() >= 0) rs232baudrate = OpenBaudIndex();
-    } else {
-        SetStatus("Baudrate-change OK!");
-        FlushBoth(rs232port);
-        CloseCom(rs232port);
-        if (OpenAndConfigurePort(rs232port, rs232baudrate) >= 0) {
+    const Outcome changed = ChangeBaudRate(rs232port, newIndex, [] {
+        StatusDesktop("Try to change baudrate...");
+        SetCtrlVal(pConn, CONN_STATUS, szStatus);
+    });
+    switch (changed.kind) {
+        case OutcomeKind::TimedOut:
+            SetStatus(changed.text);
+            // The port still runs at the old rate: keep the index saying so, so that the
+            // settings and the next start match the line. The pop-up keeps the operator's
+            // choice for a later try.
+            if (OpenBaudIndex() >= 0) rs232baudrate = OpenBaudIndex();
+            break;
+        case OutcomeKind::Ok:
+            SetStatus(changed.text);
             SetCtrlAttribute(pConn, CONN_BTNTRYCONNECT, ATTR_DIMMED, 0);
             SetCtrlAttribute(pTConn, TCONN_BTNTRYCONNECT, ATTR_DIMMED, 0);
-        }
+            break;
+        default:
+            break;  // the port did not open again: szStatus says why
     }
     ShowStatusAll();
 }

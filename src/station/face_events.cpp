@@ -111,12 +111,12 @@ public:
 
     void TransferControlsDimmed(bool dimmed) override { DimmButtons(dimmed ? 1 : 0); }
 
-    void ParameterSetRead(int set) override {
+    void ParameterSetRead(int set, const ParameterSets&) override {
         // The panels are filled once the last of the three sets is in.
         if (set == 2) SetPanelValues(ActiveFace().panels());
     }
 
-    void DeviceIdentified(const DeviceIdentity& id) override {
+    void DeviceIdentified(const Identity& id) override {
         for (const PanelControl& g : kVideoGraphs)
             SetAxisScalingMode(*g.panel, g.control, VAL_XAXIS, VAL_MANUAL, 1, id.videoPixels);
         for (int line = 0; line < 4; ++line) DeviceInfoLine(line, id.infoLines[line]);

@@ -214,10 +214,10 @@ int CC_ButtonTeach(int panel, int control, int event, void*, int, int) {
     switch (event) {
         case EVENT_COMMIT: {
             GetPanelValues(ActiveFace().panels());
-            const std::string closing = TeachSetpoint();
+            const Outcome taught = TeachSetpoint();
             ShowTeachCursors();
             ResetMaxMin();
-            StatusActive(closing);
+            StatusActive(taught.text);
             break;
         }
         case EVENT_LEFT_CLICK:

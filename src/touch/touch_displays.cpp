@@ -92,9 +92,9 @@ void PlotTSD_VIDEOBarGraph() {
     PlotBarGraphPair(pTSD, TSD_GRAPH_A, TSD_GRAPH_B);
 }
 
-void PlotTSD_RAWGraph() {
+void PlotTSD_RAWGraph(const Sample& sample) {
     // Seven traces by the layout; only the screen width is set.
-    PlotTrendSample(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART);
+    PlotTrendSample(pTGraph, TGRAPH_RINGGTYPE, TGRAPH_TOGGBTNZOOM, TGRAPH_STRIPCHART, sample);
 }
 
 void AppendRecSample(double* history, int32_t teach, int32_t value, int32_t upperThd,
@@ -108,18 +108,22 @@ void AppendRecSample(double* history, int32_t teach, int32_t value, int32_t uppe
     last[3] = lowerThd / 1000.0;
 }
 
-void PlotTSD_RECGraph() {
+void PlotTSD_RECGraph(const Sample& sample) {
     const ParaGeneral& g = parameter.PARA0;
     CalcUMThresholds(g.EvalMode);
-    if (g.AnalogOutMode == 1) umValue = umMax;
-    if (g.AnalogOutMode == 2) umValue = umMin;
+    // The page shows the extreme the analog output follows; the faces' fields read
+    // umValue as the shown value from here on.
+    int32_t value = sample.umValue;
+    if (g.AnalogOutMode == 1) value = sample.umMax;
+    if (g.AnalogOutMode == 2) value = sample.umMin;
+    umValue = value;
 
-    const bool out = IsOutOfTolerance(umValue, umupTHD, umloTHD);
+    const bool out = IsOutOfTolerance(value, umupTHD, umloTHD);
     SetCtrlAttribute(pTRec, TREC_NUMVALUE, ATTR_TEXT_BGCOLOR, out ? kTouchAlarm : kTouchInside);
-    SetCtrlVal(pTRec, TREC_NUMVALUE, UmToMm(umValue));
+    SetCtrlVal(pTRec, TREC_NUMVALUE, UmToMm(value));
 
-    const ZoomBand band = ComputeZoomBand(umTeach, umupTHD, umloTHD, umValue);
-    AppendRecSample(arrayREC, umTeach, umValue, umupTHD, umloTHD);
+    const ZoomBand band = ComputeZoomBand(umTeach, umupTHD, umloTHD, value);
+    AppendRecSample(arrayREC, umTeach, value, umupTHD, umloTHD);
 
     SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YPRECISION, static_cast<int>(YPRECISION));
     SetCtrlAttribute(pTRec, TREC_STRIPCHART, ATTR_YNAME, kTrendMmAxis);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/link_values.h"
+
 namespace kvex {
 
 constexpr int kRecChartTraces = 4;
@@ -24,9 +26,9 @@ void PlotTSD_VIDEOBarGraph();
 void PlotTSD_TOLWindow(uint16_t evalMode, uint16_t posA, uint16_t posB, uint16_t tolUp,
                        uint16_t tolLo);
 // One sample onto the shared trend history, drawn on the graph page.
-void PlotTSD_RAWGraph();
+void PlotTSD_RAWGraph(const Sample& sample);
 // One recorded sample onto the recorder page's chart.
-void PlotTSD_RECGraph();
+void PlotTSD_RECGraph(const Sample& sample);
 
 // Both lamp triples off.
 void SwitchTouchLampsOff(bool numericPage, bool graphPage);

@@ -55,12 +55,12 @@ public:
         activity_ = NextActivityCounter(activity_);
         StatusTouch(ActivityStatus(activity_));
     }
-    void SampleTaken(int command) override {
-        if (command == Code(Command::RecorderValues)) {
-            RecordSampleFromRunLoop();
+    void SampleTaken(const Sample& sample) override {
+        if (sample.command == Code(Command::RecorderValues)) {
+            RecordSampleFromRunLoop(sample);
             return;
         }
-        PlotTSD_RAWGraph();
+        PlotTSD_RAWGraph(sample);
         PlotTSD_VIDEOBarGraph();
     }
     void Reconnected() override { NoteRecorderReconnected(); }

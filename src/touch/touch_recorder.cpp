@@ -72,17 +72,18 @@ void UpdateTimeTexts() {
 
 // Counts and stores the current sample; false when the recording is full. A line that
 // does not reach the file is counted as lost and the sample still counts.
-bool StoreSample() {
+bool StoreSample(const Sample& sample) {
     if (!CountRecorderSample(&recidx)) return false;
-    if (file_flag == 1 && WriteRecorderDataToFile(rec_fname, &writeLog) != 1) ShowWriteFaults();
+    if (file_flag == 1 && WriteRecorderDataToFile(rec_fname, sample, &writeLog) != 1)
+        ShowWriteFaults();
     return true;
 }
 
-void RecordSampleFromTimer() {
-    if (!StoreSample()) return;
+void RecordSampleFromTimer(const Sample& sample) {
+    if (!StoreSample(sample)) return;
     Line(2, SamplesText());
     UpdateTimeTexts();
-    PlotTSD_RECGraph();
+    PlotTSD_RECGraph(sample);
 }
 
 int WriteTouchHeader() { return WriteRecorderHeaderTo(rec_fname, 0, true, incTIME, 0, &writeLog); }
@@ -107,9 +108,9 @@ void AbandonStart() {
 
 }  // namespace
 
-int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log) {
+int WriteRecorderDataToFile(const std::string& path, const Sample& sample, RecorderWriteLog* log) {
     ReplaceTextBoxLine(pTRec, TREC_TBOXSTATUS, 1, "WRITE DATA...");
-    return AppendRecorderSample(path, log);
+    return AppendRecorderSample(path, sample, log);
 }
 
 void ResetTouchRecorder() {
@@ -129,46 +130,27 @@ void NoteRecorderReconnected() {
 
 void NoteRecorderRequest() { Line(1, "APPEND DATA ..."); }
 
-void RecordSampleFromRunLoop() {
+void RecordSampleFromRunLoop(const Sample& sample) {
     if (tmr_flag != 1) return;
-    if (!StoreSample()) return;
+    if (!StoreSample(sample)) return;
     UpdateTimeTexts();
-    PlotTSD_RECGraph();
+    PlotTSD_RECGraph(sample);
     Line(0, "RECORDER ACTIVE");
     Line(1, writeLog.linesNotWritten == 0 ? "DATA VALID" : writeLog.CountText());
     Line(2, SamplesText());
 }
 
-int GetRecorderData(int32_t rec[8]) {
-    FlushBoth(rs232port);
+int GetRecorderData(Sample* sample) {
     const uint16_t zero[16] = {};
-    FillTxBuf(Command::RecorderValues, 0, zero);
-    rx_flag = graph_flag = 0;
-    const int strays = StrayFrames();
-    SendFrame(rs232port, szWriteBuf);
-
-    // The receive path takes the reply: frames that answer no request and junk behind
-    // a reply are dropped and counted there, as for every other exchange.
-    ReplyWait wait;
-    wait.kind = Code(Command::RecorderValues);
-    wait.since = Timer();
-    const bool replied = AwaitReply(wait) != 0;
-    // Something came but no reply to us (a torn reply, another command's frame): the line
-    // is alive, so this is a bad reply, not silence.
-    const bool heardOther = StrayFrames() != strays || GetInQLen(rs232port) > 0;
-    rx_flag = graph_flag = 0;
-    FlushBoth(rs232port);
-
-    if (replied) {
-        TakeSampleReply(Code(Command::RecorderValues));
-        const int32_t values[8] = {umValA, umValB, umValue, edcntA, edcntB, Aval, Bval, Mvalue};
-        std::memcpy(rec, values, sizeof values);
-        return 1;
+    switch (RequestRecorderValues(zero, sample).kind) {
+        case OutcomeKind::Ok:
+            return 1;
+        case OutcomeKind::TimedOut:
+            timeout_flag = 1;
+            return -1;
+        default:
+            return 0;
     }
-    if (heardOther) return 0;
-    timeout_flag = 1;
-    Events().MeasurementTimedOut();
-    return -1;
 }
 
 namespace {
@@ -219,10 +201,10 @@ int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
     Line(0, "RECORDER ACTIVE");
     Line(1, "APPEND DATA ...");
 
-    int32_t rec[8] = {};
+    Sample sample;
     const unsigned run = recordingRun;
     recorderBusy = true;
-    const int r = GetRecorderData(rec);
+    const int r = GetRecorderData(&sample);
     // STOP may have landed while the request waited: the stopped page keeps its texts,
     // but the sample was taken within the recording and is stored in it.
     const bool stillRecording = tmr_flag == 1;
@@ -233,7 +215,7 @@ int CC_TIMER1interrupt(int, int, int event, void*, int, int) {
         if (stillRecording) Line(1, "NO DATA RECEIVED");
     } else if (run == recordingRun) {
         if (stillRecording) Line(1, "DATA VALID");
-        RecordSampleFromTimer();
+        RecordSampleFromTimer(sample);
         if (!stillRecording) Line(1, writeLog.CountText());
     }
     if (r != -1) timeoutsInARow = 0;

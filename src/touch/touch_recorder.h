@@ -14,15 +14,16 @@ namespace kvex {
 extern std::array<std::string, kRecTimes> szRectime;
 
 // Requests one recorder sample (command 19) and waits for the reply the receive path
-// takes. 1: a sample (raw variables and rec filled), 0: bytes came but no reply to the
+// takes. 1: a sample (into *sample), 0: bytes came but no reply to the
 // request (torn, another command's), -1: silence, time-out (timeout_flag is 1).
-int GetRecorderData(int32_t rec[8]);
+int GetRecorderData(Sample* sample);
 
 // The touch recorder's append: "WRITE DATA..." on line 1 of its status box, then the line.
-int WriteRecorderDataToFile(const std::string& path, RecorderWriteLog* log = nullptr);
+int WriteRecorderDataToFile(const std::string& path, const Sample& sample,
+                            RecorderWriteLog* log = nullptr);
 
 // A recorder reply taken by the touch RUN loop: counted, stored and charted.
-void RecordSampleFromRunLoop();
+void RecordSampleFromRunLoop(const Sample& sample);
 
 // The RUN loop brought its lost line back: a recording that writes a file marks the gap
 // there as the timer does.

@@ -89,7 +89,7 @@ TEST_F(Reconnecting, VideoSaysEachTryAndGoesOnOnceTheTerminalIsBack) {
         void StatusText(StatusScope scope, const std::string& text) override {
             if (scope == StatusScope::All) texts.emplace_back(Timer(), text);
         }
-        void VideoCycleReceived() override { cycles.push_back(Timer()); }
+        void VideoCycleReceived(const VideoCycle&) override { cycles.push_back(Timer()); }
     } told;
     StationObservers().Add(&told);
     // Away long enough for two failed tries even when a loaded machine notices the loss

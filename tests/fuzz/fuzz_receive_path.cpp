@@ -227,17 +227,17 @@ void RecorderSample(HeadlessProvider& hp, Input& in) {
     const std::vector<Chunk> chunks = Chunks(in);
     const std::vector<uint8_t> stream = Stream(chunks);
     Queue(hp, chunks);
-    int32_t rec[9];
-    for (int32_t& v : rec) v = 0x5A5A5A5A;
+    Sample sample;
+    sample.command = -1;
+    sample.umValue = 0x5A5A5A5A;
     timeout_flag = 0;
-    const int result = GetRecorderData(rec);
+    const int result = GetRecorderData(&sample);
 
     FUZZ_CHECK(result == -1 || result == 0 || result == 1);
-    FUZZ_CHECK(rec[8] == 0x5A5A5A5A);  // never past the caller's record
     FUZZ_CHECK(hp.comCallbackInstalled(kPort) && rx_flag == 0 && graph_flag == 0);
     FUZZ_CHECK((result == -1) == (timeout_flag == 1));
     if (result != 1) {
-        for (int i = 0; i < 8; ++i) FUZZ_CHECK(rec[i] == 0x5A5A5A5A);
+        FUZZ_CHECK(sample.command == -1 && sample.umValue == 0x5A5A5A5A);  // left alone
         return;
     }
     // The sample is the frame the receive callback took as the reply to request 19.
@@ -252,7 +252,11 @@ void RecorderSample(HeadlessProvider& hp, Input& in) {
                                  pp[8],
                                  pp[9],
                                  pp[10]};
-    for (int i = 0; i < 8; ++i) FUZZ_CHECK(rec[i] == expected[i]);
+    const int32_t got[8] = {sample.master.um,    sample.slave.um,      sample.umValue,
+                            sample.master.edges, sample.slave.edges,   sample.master.edge,
+                            sample.slave.edge,   sample.evaluatedPixel};
+    FUZZ_CHECK(sample.command == 19);
+    for (int i = 0; i < 8; ++i) FUZZ_CHECK(got[i] == expected[i]);
 }
 
 }  // namespace

@@ -128,3 +128,42 @@ TEST(Payloads, LinkLostAlarmHasNoValues) {
 }
 
 }  // namespace
+
+// The identity payload names the models from the codes the pair reported, never from
+// the texts the faces show; a code that names no model of the line has no model.
+TEST(Payloads, IdentityNamesModelsByTheirCodes) {
+    struct Case {
+        int16_t ccdType;
+        uint16_t master, slave;
+        const char* masterModel;
+        const char* slaveModel;
+    } const cases[] = {
+        {1, 2, 9, "TYPE-B", "TYPE-I"},
+        {4, 10, 3, "TYPE-J", nullptr},  // TYPE-C is a model of the other line
+        {1, 10, 999, nullptr, nullptr},
+        {0, 2, 2, nullptr, nullptr},  // a line the station does not know
+    };
+    for (const Case& c : cases) {
+        Identity identity;
+        identity.ccdType = c.ccdType;
+        identity.masterModel = c.master;
+        identity.slaveModel = c.slave;
+        identity.firmware = 0x0203;
+        identity.virtualPixels = 4096;
+        identity.infoLines[2] = "MASTER: something else";  // not read
+        const auto j = nlohmann::json::parse(IdentityJson(IdentityValuesOf(identity)));
+        if (c.masterModel)
+            EXPECT_EQ(j["master"]["model"], c.masterModel) << c.master;
+        else
+            EXPECT_TRUE(j["master"]["model"].is_null()) << c.master;
+        if (c.slaveModel)
+            EXPECT_EQ(j["slave"]["model"], c.slaveModel) << c.slave;
+        else
+            EXPECT_TRUE(j["slave"]["model"].is_null()) << c.slave;
+        EXPECT_EQ(j["master"]["hardware"], c.master);
+        EXPECT_EQ(j["slave"]["hardware"], c.slave);
+        EXPECT_EQ(j["ccd_type"], c.ccdType);
+        EXPECT_EQ(j["firmware"], 0x0203);
+        EXPECT_EQ(j["virtual_pixels"], 4096);
+    }
+}

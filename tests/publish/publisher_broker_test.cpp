@@ -267,8 +267,10 @@ TEST_F(PublisherAtBroker, AlarmsMarkEachCrossingOfTheThresholds) {
     };
     std::vector<std::string> expected;
     for (const auto& c : kCases) {
-        umValue = c.value;
-        pub->SampleReceived(8);
+        Sample sample;
+        sample.command = 8;
+        sample.umValue = c.value;
+        pub->SampleReceived(sample);
         if (c.alarm) expected.push_back(c.alarm);
     }
     ASSERT_TRUE(plant.WaitCount(T("alarm"), expected.size()));

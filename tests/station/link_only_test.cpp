@@ -31,10 +31,13 @@ public:
     }
     void ConnectionState(LinkState state, int port) override { states.push_back({state, port}); }
     void TransferControlsDimmed(bool dimmed) override { dims.push_back(dimmed); }
-    void ParameterSetRead(int set) override { setsRead.push_back(set); }
-    void DeviceIdentified(const DeviceIdentity& id) override { identities.push_back(id); }
-    void SampleReceived(int command) override { samples.push_back(command); }
-    void VideoCycleReceived() override { ++videoCycles; }
+    void ParameterSetRead(int set, const ParameterSets& sets) override {
+        setsRead.push_back(set);
+        lastSets = sets;
+    }
+    void DeviceIdentified(const Identity& id) override { identities.push_back(id); }
+    void SampleReceived(const Sample& sample) override { samples.push_back(sample.command); }
+    void VideoCycleReceived(const VideoCycle&) override { ++videoCycles; }
     void TransferProgress(int set, unsigned address) override {
         progress.push_back({set, address});
         lastWrittenAtProgress.push_back(LastWrittenIndexWord());
@@ -61,8 +64,9 @@ public:
     std::vector<std::pair<LinkState, int>> states;
     std::vector<bool> dims;
     std::vector<int> setsRead;
-    std::vector<DeviceIdentity> identities;
+    std::vector<Identity> identities;
     std::vector<int> samples;
+    ParameterSets lastSets;
     int videoCycles = 0;
     std::vector<std::pair<int, unsigned>> progress;
     std::vector<unsigned> lastWrittenAtProgress;
@@ -103,6 +107,12 @@ TEST_F(LinkOnly, ConnectIdentifiesThePairAndReadsTheThreeSetsWithoutAnyPanel) {
     EXPECT_EQ(events.identities[0].infoLines[0], "CCD-LINE-SENSOR");
     EXPECT_GT(events.identities[0].videoPixels, 0);
     EXPECT_GT(ccdvirtpixel, 0);
+    // The identification's codes travel in the report.
+    EXPECT_EQ(events.identities[0].masterModel, hwtypeA);
+    EXPECT_EQ(events.identities[0].slaveModel, hwtypeB);
+    EXPECT_EQ(events.identities[0].ccdType, ccdtype);
+    EXPECT_EQ(events.identities[0].firmware, softversion);
+    EXPECT_EQ(events.identities[0].virtualPixels, ccdvirtpixel);
     EXPECT_EQ(events.setsRead, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(Said("Echo Check - Line Ok!"));
     EXPECT_TRUE(events.dims.empty());  // a good line check dims nothing
@@ -119,6 +129,9 @@ TEST_F(LinkOnly, GetSendAndTeachRunAgainstTheRecordsAlone) {
     EXPECT_EQ(CommandsSince(get), (std::vector<int>{2, 2, 2}));
     EXPECT_EQ(events.setsRead, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(parameter.PARA0.umSetpoint, 0);  // the sensor's setpoint, not the start value
+    // The last report carries the sets as read.
+    EXPECT_EQ(events.lastSets.general.umSetpoint, parameter.PARA0.umSetpoint);
+    EXPECT_EQ(events.lastSets.slave.TeachValue, parameter.PARA2.TeachValue);
 
     // SEND takes the records as they stand: a changed setpoint reaches the sensor's RAM.
     const int32_t setpoint = parameter.PARA0.umSetpoint + 1000;
@@ -131,7 +144,9 @@ TEST_F(LinkOnly, GetSendAndTeachRunAgainstTheRecordsAlone) {
     EXPECT_EQ(parameter.PARA0.umSetpoint, setpoint);
 
     const size_t teach = hp.written(1).size();
-    EXPECT_EQ(TeachSetpoint(), "New setpoint value teached!");
+    const Outcome taught = TeachSetpoint();
+    EXPECT_EQ(taught.kind, OutcomeKind::Ok);
+    EXPECT_EQ(taught.text, "New setpoint value teached!");
     EXPECT_EQ(CommandsSince(teach), (std::vector<int>{6, 2, 2, 2}));
 }
 

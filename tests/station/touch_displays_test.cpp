@@ -3,6 +3,7 @@
 
 #include "display/evaluation.h"
 #include "display/trend_history.h"
+#include "link/measurement.h"
 #include "measure/thresholds.h"
 #include "touch_fixture.h"
 
@@ -75,7 +76,7 @@ TEST_F(TouchDisplays, RecorderChartStartsFlatAndPlotsTheMinimumInAnalogMode2) {
     parameter.PARA0.AnalogOutMode = 2;
     umMin = 48000;
     umMax = 52000;
-    PlotTSD_RECGraph();
+    PlotTSD_RECGraph(SampleOfRecords());
     EXPECT_EQ(umValue, 48000);
     const std::vector<double> value = hp.stripData(pTRec, TREC_STRIPCHART, 2);
     ASSERT_EQ(value.size(), 100u);
@@ -91,7 +92,7 @@ TEST_F(TouchDisplays, TouchTrendContinuesTheDesktopHistory) {
     Reply(50000);
     ClearTrendHistory();
     arrayNORM[kTrendValues - kTrendTraces + 1] = 7.5;  // a desktop sample before
-    PlotTSD_RAWGraph();
+    PlotTSD_RAWGraph(SampleOfRecords());
     const std::vector<double> trace = hp.stripData(pTGraph, TGRAPH_STRIPCHART, 2);
     ASSERT_GE(trace.size(), 2u);
     EXPECT_DOUBLE_EQ(trace[trace.size() - 2], 7.5);

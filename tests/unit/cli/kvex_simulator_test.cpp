@@ -28,6 +28,7 @@
 #include "link/evaluation.h"
 #include "link/flash_transfer.h"
 #include "link/link_counters.h"
+#include "link/measurement.h"
 #include "measure/thresholds.h"
 #include "measure/units.h"
 #include "publish/payloads.h"
@@ -174,7 +175,7 @@ TEST_F(KvexTest, RecordDatIsTheRecorderFileOfTheDesktopRecorder) {
     EXPECT_TRUE(r.out.empty());
     // The recorder's own writer with the records kvex read from the pair.
     ASSERT_EQ(WriteRecorderHeaderTo(Path("expected.dat"), 0, false, 0.0, 20), 1);
-    ASSERT_EQ(AppendRecorderSample(Path("expected.dat")), 1);
+    ASSERT_EQ(AppendRecorderSample(Path("expected.dat"), SampleOfRecords()), 1);
     const auto got = Lines(ReadFile(Path("r.dat")));
     const auto want = Lines(ReadFile(Path("expected.dat")));
     ASSERT_EQ(want.size(), 11u);

@@ -12,6 +12,7 @@
 #include "display/trend_graph.h"
 #include "display/trend_history.h"
 #include "display/video_graph.h"
+#include "link/measurement.h"
 #include "measure/thresholds.h"
 #include "platform/headless/headless.h"
 
@@ -174,6 +175,39 @@ TEST_F(DisplayDrawing, CenterLimitsMvalueForLaterReaders) {
     EXPECT_DOUBLE_EQ(hp.value(pPA, PA_NUMMVALUE), 9000);
 }
 
+// The desktop recorder writes ShownSample of the sample it took; the line must hold what
+// the value fields leave behind after the bar graph step.
+TEST_F(DisplayDrawing, ShownSampleIsWhatTheBarGraphStepLeaves) {
+    struct Case {
+        uint16_t analogOut, evalMode;
+        int32_t value, max, min;
+        uint16_t mvalue;
+    } const cases[] = {
+        {0, 1, 55000, 57000, 53000, 100},  {1, 1, 55000, 57000, 53000, 100},
+        {2, 1, 55000, 57000, 53000, 100},  {3, 1, 55000, 57000, 53000, 100},
+        {0, 3, 55000, 57000, 53000, 9000}, {0, 4, -5, 7, -9, 8191},
+        {1, 4, -5, 7, -9, 8192},           {0, 1, 55000, 57000, 53000, 9000},
+    };
+    for (const Case& c : cases) {
+        parameter.PARA0.EvalMode = c.evalMode;
+        parameter.PARA0.HardwareMode = 0;
+        parameter.PARA0.AnalogOutMode = c.analogOut;
+        SelectModeRanges(c.evalMode);
+        CalcUMThresholds(c.evalMode);
+        umValue = c.value;
+        umMax = c.max;
+        umMin = c.min;
+        Mvalue = c.mvalue;
+        Aval = Bval = 2000;
+        const Sample taken = SampleOfRecords();
+        PlotVIDEOBarGraph();
+        const Sample shown = ShownSample(taken, c.analogOut, c.evalMode, ccdvirtpixel);
+        EXPECT_EQ(shown.umValue, umValue) << c.analogOut << ' ' << c.evalMode;
+        EXPECT_EQ(shown.evaluatedPixel, Mvalue) << c.analogOut << ' ' << c.evalMode;
+        EXPECT_EQ(shown.master.um, taken.master.um);
+    }
+}
+
 TEST_F(DisplayDrawing, ThresholdsFromPotentiometerDimTheToleranceEntries) {
     parameter.PARA0.HardwareMode = 1;
     poti = 1024;
@@ -282,7 +316,7 @@ TEST_F(DisplayDrawing, TrendAppendsSamplesAndFollowsZoom) {
     Bval = 2100;
     SetCtrlVal(pPA, PA_RINGGTYPE, 1);
     SetCtrlVal(pPA, PA_TOGGBTNZOOM, 1);
-    PlotRAWGraph();
+    PlotRAWGraph(SampleOfRecords());
 
     auto axis = hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS);
     EXPECT_DOUBLE_EQ(axis.min, 49.6);
@@ -294,7 +328,7 @@ TEST_F(DisplayDrawing, TrendAppendsSamplesAndFollowsZoom) {
     EXPECT_DOUBLE_EQ(hp.stripData(pPA, PA_STRIPCHART, 7)[99], 2100);
 
     SetCtrlVal(pPA, PA_TOGGBTNZOOM, 0);
-    PlotRAWGraph();
+    PlotRAWGraph(SampleOfRecords());
     axis = hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS);
     EXPECT_DOUBLE_EQ(axis.min, 50);
     EXPECT_DOUBLE_EQ(axis.max, 61);
@@ -311,7 +345,7 @@ TEST_F(DisplayDrawing, TrendPlotsNegativeMinimumOnTraceThree) {
     SelectModeRanges(1);
     umValue = 200;
     umMin = -1200;
-    PlotRAWGraph();
+    PlotRAWGraph(SampleOfRecords());
     EXPECT_DOUBLE_EQ(hp.stripData(pPA, PA_STRIPCHART, 3).back(), -1.2);
     EXPECT_DOUBLE_EQ(hp.stripData(pPA, PA_STRIPCHART, 2).back(), 0.2);
 }
@@ -336,7 +370,7 @@ TEST_F(DisplayDrawing, PixelViewSwitchesZoomOffAndBackShowsUnzoomedRange) {
     EXPECT_EQ(hp.attr(pPA, PA_STRIPCHART, ATTR_YPRECISION), YPRECISION);
 
     SelectModeRanges(1);
-    PlotRAWGraph();
+    PlotRAWGraph(SampleOfRecords());
     EXPECT_DOUBLE_EQ(hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS).min, YAXISMIN);
     EXPECT_DOUBLE_EQ(hp.axis(pPA, PA_STRIPCHART, VAL_LEFT_YAXIS).max, YAXISMAX);
 }

@@ -116,6 +116,66 @@ TEST_F(LinkCodec, MeasurementRepliesUnpackLowWordFirstAndSigned) {
     EXPECT_EQ(Mvalue, 900);
 }
 
+// Each reply fills its own words into the sample; the others stay as they were.
+TEST_F(LinkCodec, DecodedSampleTakesItsReplysWordsAndKeepsTheRest) {
+    Sample before;
+    before.master = {1, 2, 3, 4, 5, 6, 7};
+    before.slave = {11, 12, 13, 14, 15, 16, 17};
+    before.evaluatedPixel = 21;
+    before.umValue = 22;
+    before.umMax = 23;
+    before.umMin = 24;
+    before.poti = 25;
+    before.instate = 26;
+    uint16_t words[16];
+    for (int i = 0; i < 16; ++i) words[i] = static_cast<uint16_t>(100 + i);
+
+    const Sample raw = DecodeSample(8, words, before);
+    EXPECT_EQ(raw.command, 8);
+    EXPECT_EQ(raw.master.edge, 100);
+    EXPECT_EQ(raw.slave.edge, 101);
+    EXPECT_EQ(raw.evaluatedPixel, 102);
+    EXPECT_EQ(raw.umValue, 103 | (104 << 16));
+    EXPECT_EQ(raw.poti, 105);
+    EXPECT_EQ(raw.master.edges, 106);
+    EXPECT_EQ(raw.slave.dynamicPower, 111);
+    EXPECT_EQ(raw.master.teachPixel, 112);
+    EXPECT_EQ(raw.slave.teachPixel, 113);
+    EXPECT_EQ(raw.instate, 115);
+    EXPECT_EQ(raw.master.um, 6);  // not in this reply
+    EXPECT_EQ(raw.umMax, 23);
+
+    const Sample um = DecodeSample(18, words, before);
+    EXPECT_EQ(um.master.um, 100 | (101 << 16));
+    EXPECT_EQ(um.slave.umTeach, 108 | (109 << 16));
+    EXPECT_EQ(um.umMin, 112 | (113 << 16));
+    EXPECT_EQ(um.master.edge, 1);
+    EXPECT_EQ(um.evaluatedPixel, 21);
+
+    const Sample rec = DecodeSample(19, words, before);
+    EXPECT_EQ(rec.umValue, 104 | (105 << 16));
+    EXPECT_EQ(rec.slave.edges, 107);
+    EXPECT_EQ(rec.slave.edge, 109);
+    EXPECT_EQ(rec.evaluatedPixel, 110);
+    EXPECT_EQ(rec.umMax, 23);
+    EXPECT_EQ(rec.poti, 25);
+
+    EXPECT_EQ(DecodeSample(9, words, before).command, 0);
+    EXPECT_EQ(DecodeSample(9, words, before).umValue, 22);
+}
+
+// The sample the link reports is the one it wrote into the records.
+TEST_F(LinkCodec, TakenSampleIsWhatTheRecordsHold) {
+    for (int i = 0; i < 16; ++i) pp[i] = static_cast<uint16_t>(0xF000 + i);
+    const Sample s = CopyPPtoRAWVars(19);
+    EXPECT_EQ(s.command, 19);
+    EXPECT_EQ(s.umValue, umValue);
+    EXPECT_EQ(s.master.um, umValA);
+    EXPECT_EQ(s.slave.edge, Bval);
+    EXPECT_EQ(s.evaluatedPixel, Mvalue);
+    EXPECT_EQ(umValA, static_cast<int32_t>(0xF001F000u));
+}
+
 TEST_F(LinkCodec, OtherReplyKindsLeaveTheMeasuredValuesAlone) {
     umValue = 17;
     Aval = 9;

@@ -13,7 +13,9 @@ namespace {
 struct Recorder : LinkEvents {
     Recorder(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
     void StatusText(StatusScope, const std::string& text) override { Note("status " + text); }
-    void SampleReceived(int command) override { Note("sample " + std::to_string(command)); }
+    void SampleReceived(const Sample& s) override {
+        Note("sample " + std::to_string(s.command) + " " + std::to_string(s.umValue));
+    }
     void ParameterSetsSent() override { Note("sent"); }
     void MeasurementTimedOut() override { Note("timeout"); }
     void LinkCountersChanged(const LinkCounters& c) override {
@@ -24,6 +26,13 @@ struct Recorder : LinkEvents {
     std::string name;
 };
 
+Sample Taken(int command, int32_t value) {
+    Sample s;
+    s.command = command;
+    s.umValue = value;
+    return s;
+}
+
 TEST(LinkEventsFanOut, EveryObserverHearsEachReportInTheOrderAdded) {
     std::vector<std::string> log;
     Recorder faces(&log, "faces"), publisher(&log, "publisher");
@@ -33,21 +42,21 @@ TEST(LinkEventsFanOut, EveryObserverHearsEachReportInTheOrderAdded) {
     fan.Add(&faces);  // once is enough
     SetLinkEvents(&fan);
     Events().StatusText(StatusScope::All, "Line Ok!");
-    Events().SampleReceived(18);
+    Events().SampleReceived(Taken(18, 51234));
     Events().ParameterSetsSent();
     Events().MeasurementTimedOut();
     LinkCounters counters;
     counters.session.framesSent = 7;
     Events().LinkCountersChanged(counters);
     fan.Remove(&faces);
-    Events().SampleReceived(8);
+    Events().SampleReceived(Taken(8, -7));
     SetLinkEvents(nullptr);
-    Events().SampleReceived(8);  // nobody listening: nothing happens
+    Events().SampleReceived(Taken(8, 1));  // nobody listening: nothing happens
     EXPECT_EQ(log, (std::vector<std::string>{"faces: status Line Ok!", "publisher: status Line Ok!",
-                                             "faces: sample 18", "publisher: sample 18",
+                                             "faces: sample 18 51234", "publisher: sample 18 51234",
                                              "faces: sent", "publisher: sent", "faces: timeout",
                                              "publisher: timeout", "faces: counters 7",
-                                             "publisher: counters 7", "publisher: sample 8"}));
+                                             "publisher: counters 7", "publisher: sample 8 -7"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "link/measurement.h"
 #include "panels/desktop_recorder.h"
 #include "touch/touch_recorder.h"
 #include "unit/files/fake_platform.h"
@@ -142,9 +143,9 @@ TEST_F(RecorderFileTest, SampleLinesCarryEightTabSeparatedIntegers) {
     Bval = 1;
     Mvalue = 40000;
     const std::string path = dir.File("RECORD.DAT");
-    ASSERT_EQ(AppendRecorderSample(path), 1);
+    ASSERT_EQ(AppendRecorderSample(path, SampleOfRecords()), 1);
     umValA = 5;
-    ASSERT_EQ(WriteRecorderDataToFile(path), 1);
+    ASSERT_EQ(WriteRecorderDataToFile(path, SampleOfRecords()), 1);
     EXPECT_EQ(TempDir::Read(path),
               "-12345\t2147483647\t-2147483648\t65535\t0\t4096\t1\t40000\r\n"
               "5\t2147483647\t-2147483648\t65535\t0\t4096\t1\t40000\r\n");
@@ -158,7 +159,7 @@ TEST_F(RecorderFileTest, WritesThatDoNotReachTheFileAreReportedAndLogged) {
     for (int i = 0; i < 2; ++i) {
         const std::string& path = targets[i];
         RecorderWriteLog log;
-        EXPECT_EQ(AppendRecorderSample(path, &log), 0) << path;
+        EXPECT_EQ(AppendRecorderSample(path, SampleOfRecords(), &log), 0) << path;
         EXPECT_EQ(log.linesNotWritten, 1) << path;
         EXPECT_EQ(log.CountText(), "1 line not written");
         EXPECT_EQ(WriteRecorderHeaderTo(path, 0, false, 1.0, 10, &log), 0) << path;
@@ -178,7 +179,7 @@ TEST_F(RecorderFileTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
     const std::string path = dir.File("RECORD.DAT");
     umValA = 1993;
     umValB = 190123;
-    ASSERT_EQ(AppendRecorderSample(path), 1);
+    ASSERT_EQ(AppendRecorderSample(path, SampleOfRecords()), 1);
     const std::string first = TempDir::Read(path);
 
     // The file may grow by 12 bytes only: the next line gets through in part.
@@ -189,7 +190,7 @@ TEST_F(RecorderFileTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
     small.rlim_cur = first.size() + 12;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RecorderWriteLog log;
-    const int result = AppendRecorderSample(path, &log);
+    const int result = AppendRecorderSample(path, SampleOfRecords(), &log);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -197,7 +198,7 @@ TEST_F(RecorderFileTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
     EXPECT_EQ(log.linesNotWritten, 1);
     EXPECT_EQ(log.firstReason, std::strerror(EFBIG));
     EXPECT_EQ(TempDir::Read(path), first);
-    ASSERT_EQ(AppendRecorderSample(path), 1);
+    ASSERT_EQ(AppendRecorderSample(path, SampleOfRecords()), 1);
     EXPECT_EQ(TempDir::Read(path), first + first);
 }
 
