@@ -1,5 +1,6 @@
 // The serial port behaves the same over every back end: the in-process peer on the
-// virtual clock, QSerialPort and POSIX terminals on real pseudo-terminals.
+// virtual clock, QSerialPort and POSIX terminals on real pseudo-terminals, and the
+// network device of both over a real ser2net serving a pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -23,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
+#include "unit/net/ser2net_fixture.h"
 
 using namespace kvex;
 
@@ -78,6 +80,7 @@ public:
 class HeadlessBackEnd {
 public:
     static constexpr bool kVirtualClock = true;
+    static constexpr bool kSetsLineRate = true;
     HeadlessBackEnd() {
         hp.install();
         hp.attachPeer(kPort, &far);
@@ -134,6 +137,7 @@ template <typename Provider>
 class PtyBackEnd {
 public:
     static constexpr bool kVirtualClock = false;
+    static constexpr bool kSetsLineRate = true;
     PtyBackEnd() {
         EnsureTestApplication();
         provider = std::make_unique<Provider>();
@@ -233,6 +237,35 @@ public:
 using QtBackEnd = PtyBackEnd<QtProvider>;
 using ConsoleBackEnd = PtyBackEnd<ConsoleProvider>;
 
+// The pseudo-terminal behind ser2net, reached over loopback; the device going away is
+// the server ending as a crash ends it.
+template <typename Provider, bool Rfc2217>
+class NetBackEnd : public PtyBackEnd<Provider> {
+public:
+    // Raw TCP carries bytes only: the terminal keeps the server's rate.
+    static constexpr bool kSetsLineRate = Rfc2217;
+    NetBackEnd() { server.start(this->pty.slave, 19200); }
+    ~NetBackEnd() {
+        for (auto& t : this->threads) t.join();
+        this->threads.clear();
+    }
+    std::string device() { return Rfc2217 ? server.rfc2217Url() : server.rawUrl(); }
+    void loseLater(double dt) {
+        nettest::Ser2net* s = &server;
+        this->threads.emplace_back([s, dt] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(dt));
+            s->stop(SIGKILL);
+        });
+    }
+    void loseNow() { server.stop(SIGKILL); }
+    // Refusals of a network device have their own words (tested with kvex).
+    bool canRefuse(SerialOpenCause) { return false; }
+
+    nettest::Ser2net server;
+};
+using QtRfc2217BackEnd = NetBackEnd<QtProvider, true>;
+using ConsoleRawBackEnd = NetBackEnd<ConsoleProvider, false>;
+
 // ---- the fixture -----------------------------------------------------------------------------
 
 struct Heard {
@@ -283,7 +316,8 @@ protected:
     Heard heard;
 };
 
-using BackEnds = ::testing::Types<HeadlessBackEnd, QtBackEnd, ConsoleBackEnd>;
+using BackEnds = ::testing::Types<HeadlessBackEnd, QtBackEnd, ConsoleBackEnd, QtRfc2217BackEnd,
+                                  ConsoleRawBackEnd>;
 
 class BackEndNames {
 public:
@@ -291,6 +325,8 @@ public:
     static std::string GetName(int) {
         if (std::is_same_v<T, HeadlessBackEnd>) return "headless";
         if (std::is_same_v<T, QtBackEnd>) return "qt";
+        if (std::is_same_v<T, QtRfc2217BackEnd>) return "qt_rfc2217";
+        if (std::is_same_v<T, ConsoleRawBackEnd>) return "console_raw_tcp";
         return "console";
     }
 };
@@ -432,7 +468,7 @@ TYPED_TEST(SerialParity, ARateChangeWhileOpenStartsTheLineAfresh) {
     ASSERT_TRUE(this->Waiting(5));
 
     ASSERT_EQ(this->Open(115200), 0);  // no close before: the open itself starts afresh
-    EXPECT_EQ(this->be->lineBaud(), 115200);
+    EXPECT_EQ(this->be->lineBaud(), TypeParam::kSetsLineRate ? 115200 : 19200);
     EXPECT_EQ(this->Ports().GetInQLen(kPort), 0);
     EXPECT_FALSE(this->Ports().callbackInstalled(kPort));
     const Bytes request = Count(8, 30);
