@@ -81,6 +81,7 @@ class HeadlessBackEnd {
 public:
     static constexpr bool kVirtualClock = true;
     static constexpr bool kSetsLineRate = true;
+    static constexpr bool kBurstsWhole = true;
     HeadlessBackEnd() {
         hp.install();
         hp.attachPeer(kPort, &far);
@@ -138,6 +139,7 @@ class PtyBackEnd {
 public:
     static constexpr bool kVirtualClock = false;
     static constexpr bool kSetsLineRate = true;
+    static constexpr bool kBurstsWhole = true;  // a burst written at once is read at once
     PtyBackEnd() {
         EnsureTestApplication();
         provider = std::make_unique<Provider>();
@@ -244,7 +246,15 @@ class NetBackEnd : public PtyBackEnd<Provider> {
 public:
     // Raw TCP carries bytes only: the terminal keeps the server's rate.
     static constexpr bool kSetsLineRate = Rfc2217;
+    // The server reads the terminal and sends on in pieces of its own.
+    static constexpr bool kBurstsWhole = false;
     NetBackEnd() { server.start(this->pty.slave, 19200); }
+    // A raw connection is there before the server has opened and set up the terminal.
+    long lineBaud() {
+        for (int i = 0; i < 100 && PtyBackEnd<Provider>::lineBaud() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return PtyBackEnd<Provider>::lineBaud();
+    }
     ~NetBackEnd() {
         for (auto& t : this->threads) t.join();
         this->threads.clear();
@@ -362,7 +372,14 @@ TYPED_TEST(SerialParity, ACallbackThatLeavesAFullCountHearsAgain) {
     // Two frames at once: one read per call, and the second is not left waiting.
     this->be->send(Count(72));
     ASSERT_TRUE(this->RunUntil([&] { return this->heard.events.size() >= 2; }, 2.0));
-    EXPECT_EQ(this->heard.queued, (std::vector<int>{72, 36}));
+    if (TypeParam::kBurstsWhole) {
+        EXPECT_EQ(this->heard.queued, (std::vector<int>{72, 36}));
+    } else {
+        // The first piece may hold anything from one count to both.
+        ASSERT_EQ(this->heard.queued.size(), 2u);
+        EXPECT_GE(this->heard.queued[0], 36);
+        EXPECT_EQ(this->heard.queued[1], 36);
+    }
     EXPECT_EQ(this->Ports().GetInQLen(kPort), 0);
 }
 
