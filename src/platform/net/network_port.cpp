@@ -374,7 +374,8 @@ bool NetworkPort::pumpUntil(const std::function<bool()>& done, double deadline, 
 }
 
 bool NetworkPort::fetch(Fetch kind, std::vector<uint8_t>* into) {
-    const bool recent = kind != Fetch::Fresh && emptyAt_ >= 0 &&
+    // Held comes from the event loop's news of input: the socket is read then too.
+    const bool recent = kind == Fetch::Recent && emptyAt_ >= 0 &&
                         hooks_.now() - emptyAt_ < kRecentlyEmpty && wire_.empty() &&
                         queued_.empty();
     if (!recent) pump();

@@ -43,7 +43,7 @@ protected:
         // not reach the far end leaves the pair deaf.
         tty = sim.start({"--baud-index", "1", "--follow-line-rate"});
         ASSERT_FALSE(tty.empty());
-        ASSERT_TRUE(server.start(tty, 19200));
+        ASSERT_TRUE(server.start(tty, 19200)) << server.problem;
     }
     clitest::Result Kvex(const std::string& port, const std::string& baud,
                          std::vector<std::string> rest) {

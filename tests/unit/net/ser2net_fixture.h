@@ -1,9 +1,9 @@
 // A real ser2net serving a serial device (the sensor program's pseudo-terminal) on two
 // free loopback ports: one with the RFC 2217 COM-port option, one raw. Started from a
 // generated configuration, ended with SIGTERM, or killed as a crashed server would be.
+// Without test framework, so that the benchmarks take it too.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,12 +85,14 @@ public:
         }
     }
 
-    // Serves `device` at `baud` (8N1) on both ports; false when it did not come up.
+    // Serves `device` at `baud` (8N1) on both ports; false, with the reason in
+    // `problem`, when it did not come up.
     bool start(const std::string& device, long baud = 19200) {
         stop();
+        problem.clear();
         const std::string exe = Ser2netProgram();
         if (exe.empty()) {
-            ADD_FAILURE() << "ser2net is not installed (scripts/install-deps.sh installs it)";
+            problem = "ser2net is not installed (scripts/install-deps.sh installs it)";
             return false;
         }
         const std::string line = "serialdev," + device + "," + std::to_string(baud) + "n81,local";
@@ -121,12 +124,12 @@ public:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                ADD_FAILURE() << "ser2net ended at once: " << log();
+                problem = "ser2net ended at once: " + log();
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ADD_FAILURE() << "ser2net does not listen: " << log();
+        problem = "ser2net does not listen: " + log();
         return false;
     }
 
@@ -147,6 +150,7 @@ public:
     }
 
     int rfcPort = 0, rawPort = 0;
+    std::string problem;
 
 private:
     std::string dir_;

@@ -248,7 +248,7 @@ public:
     static constexpr bool kSetsLineRate = Rfc2217;
     // The server reads the terminal and sends on in pieces of its own.
     static constexpr bool kBurstsWhole = false;
-    NetBackEnd() { server.start(this->pty.slave, 19200); }
+    NetBackEnd() { EXPECT_TRUE(server.start(this->pty.slave, 19200)) << server.problem; }
     // A raw connection is there before the server has opened and set up the terminal.
     long lineBaud() {
         for (int i = 0; i < 100 && PtyBackEnd<Provider>::lineBaud() == 0; ++i)
