@@ -178,8 +178,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_kvex_record: %s\n",
                          tty.empty() ? "kvex-sensor-sim did not start" : server.problem.c_str());
         } else {
+            // The server lets the terminal go a moment after a client has left.
+            const auto pause = [] { ::usleep(500000); };
             const Figure direct = Measure(tty, settings, seconds);
             const Figure rfc2217 = Measure(server.rfc2217Url(), settings, seconds);
+            pause();
             const Figure raw = Measure(server.rawUrl(), settings, seconds);
             Report("kvex-sensor-sim on a pty, directly", direct, true);
             Report("the same through ser2net, RFC 2217", rfc2217, true, Rate(direct));

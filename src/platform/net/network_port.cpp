@@ -320,6 +320,13 @@ bool NetworkPort::pump() {
         const double asked = hooks_.now();
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n > 0) {
+#ifdef TCP_QUICKACK
+            // Acknowledged at once: a server that holds its next piece of a reply until
+            // the last is acknowledged (Nagle) would otherwise wait out our delayed ACK,
+            // some 40 ms a reply. The kernel drops the mode again now and then.
+            const int quick = 1;
+            ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+#endif
             if (session_) {
                 reply_.clear();
                 session_->receive(buf, static_cast<size_t>(n), &arrived_, &reply_);
