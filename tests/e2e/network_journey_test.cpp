@@ -91,9 +91,10 @@ TEST_F(OverTheNetwork, RunGoesOnAfterTheServerIsKilledAndStartedAgain) {
     ASSERT_GE(connectResult, 0) << Status();
     // Every text all status lines are told, as it is told.
     struct Told : LinkEvents {
-        std::vector<std::string> texts;
+        std::vector<std::string> texts, every;
         void StatusText(StatusScope scope, const std::string& text) override {
             if (scope == StatusScope::All) texts.push_back(text);
+            every.push_back(std::to_string(Timer()) + " " + text);
         }
     } told;
     StationObservers().Add(&told);
@@ -103,8 +104,10 @@ TEST_F(OverTheNetwork, RunGoesOnAfterTheServerIsKilledAndStartedAgain) {
         samplesAtLoss = ReadLinkCounters().session.samples;
         server.stop(SIGKILL);  // as a crash: no goodbye on the connection
     });
-    After(2.5, [&] { EXPECT_TRUE(server.start(ptyPath, 19200)) << server.problem; });
-    After(8.0, [this] { Click(pPA, PA_BTNSTOP); });
+    After(1.8, [&] { EXPECT_TRUE(server.start(ptyPath, 19200)) << server.problem; });
+    // The first try that reaches the server again may meet the tail of a reply the crash
+    // cut off, and fail its line check; the one after it (2 s later) is in time too.
+    After(12.0, [this] { Click(pPA, PA_BTNSTOP); });
     Click(pPA, PA_BTNRUN);  // returns once STOP ended the loop
     StopTimers();
     StationObservers().Remove(&told);
@@ -118,7 +121,7 @@ TEST_F(OverTheNetwork, RunGoesOnAfterTheServerIsKilledAndStartedAgain) {
     ASSERT_NE(lost + 1, texts.end());
     EXPECT_EQ(lost[1], "sensor line lost - reconnecting, try 1 (STOP cancels)");
     EXPECT_NE(std::find(lost, texts.end(), "sensor line back - resumed"), texts.end())
-        << ::testing::PrintToString(texts);
+        << ::testing::PrintToString(told.every) << "\nser2net: " << server.log();
     const auto firstTry = std::find(seen.begin(), seen.end(),
                                     "sensor line lost - reconnecting, try 1 (STOP cancels)");
     ASSERT_NE(firstTry, seen.end()) << ::testing::PrintToString(seen);

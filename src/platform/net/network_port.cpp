@@ -1,23 +1,21 @@
 #include "platform/net/network_port.h"
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/net/rfc2217.h"
+#include "platform/net/socket_os.h"
 
 namespace kvex {
 
@@ -89,60 +87,56 @@ void SleepSeconds(double s) {
 }
 
 // One address: a socket that connects without blocking, and the error of the try.
-int ConnectTo(const addrinfo& a, double deadline, const NetworkPort::Hooks& hooks, int* err) {
-    const int fd =
-        ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+int ConnectTo(const addrinfo& a, double deadline, const NetworkPort::Hooks& hooks,
+              netos::Failure* why, std::string* text) {
+    int err = 0;
+    const int fd = netos::OpenStream(a.ai_family, &err);
     if (fd < 0) {
-        *err = errno;
+        *why = netos::Kind(err);
+        *text = netos::Text(err);
         return -1;
     }
-    if (::connect(fd, a.ai_addr, a.ai_addrlen) != 0 && errno != EINPROGRESS) {
-        *err = errno;
-        ::close(fd);
+    err = netos::Connect(fd, a.ai_addr, static_cast<unsigned>(a.ai_addrlen));
+    const netos::Failure started = err == 0 ? netos::Failure::InProgress : netos::Kind(err);
+    if (started != netos::Failure::InProgress && started != netos::Failure::WouldBlock) {
+        *why = started;
+        *text = netos::Text(err);
+        netos::Close(fd);
         return -1;
     }
     for (;;) {
         const double left = deadline - hooks.now();
-        pollfd p{fd, POLLOUT, 0};
-        const int ms = static_cast<int>(std::ceil(std::clamp(left, 0.0, kIdleStep) * 1000));
-        const int r = ::poll(&p, 1, ms);
-        if (r > 0) break;
-        if (r < 0 && errno != EINTR) {
-            *err = errno;
-            ::close(fd);
-            return -1;
-        }
+        bool writable = false;
+        netos::Wait(fd, true, std::clamp(left, 0.0, kIdleStep), &writable);
+        if (writable) break;
         if (hooks.now() >= deadline) {
-            *err = ETIMEDOUT;
-            ::close(fd);
+            *why = netos::Failure::TimedOut;
+            netos::Close(fd);
             return -1;
         }
         if (hooks.idle) hooks.idle();
     }
-    int soErr = 0;
-    socklen_t len = sizeof soErr;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) soErr = errno;
-    if (soErr != 0) {
-        *err = soErr;
-        ::close(fd);
+    err = netos::PendingError(fd);
+    if (err != 0) {
+        *why = netos::Kind(err);
+        *text = netos::Text(err);
+        netos::Close(fd);
         return -1;
     }
     return fd;
 }
 
 // How a failed connection reads to the operator.
-SerialBackend::Opened ConnectFailure(int err) {
-    switch (err) {
-        case ECONNREFUSED:
+SerialBackend::Opened ConnectFailure(netos::Failure why, const std::string& text) {
+    switch (why) {
+        case netos::Failure::Refused:
             return Refused(kComErrCannotOpenPort, "connection refused");
-        case ETIMEDOUT:
+        case netos::Failure::TimedOut:
             return Refused(kComErrTimeout, "no answer within the time-out");
-        case EHOSTUNREACH:
-        case ENETUNREACH:
-        case EADDRNOTAVAIL:
+        case netos::Failure::Unreachable:
             return Refused(kComErrCannotOpenPort, "host not reachable");
         default:
-            return Refused(kComErrUnknownSystemError, std::strerror(err));
+            return Refused(kComErrUnknownSystemError, text);
     }
 }
 
@@ -154,7 +148,7 @@ NetworkPort::NetworkPort(int fd, NetworkAddress address, Hooks hooks)
 }
 
 NetworkPort::~NetworkPort() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) netos::Close(fd_);
 }
 
 SerialBackend::Opened NetworkPort::Open(const std::string& device, const LineSettings& line,
@@ -162,6 +156,7 @@ SerialBackend::Opened NetworkPort::Open(const std::string& device, const LineSet
     NetworkAddress address;
     std::string why;
     if (!ParseNetworkDevice(device, &address, &why)) return Refused(kComErrInvalidParameter, why);
+    netos::Start();
     const double deadline = hooks.now() + kNetworkAnswerSeconds;
 
     std::shared_ptr<Lookup> lookup = StartLookup(address.host, address.port);
@@ -177,22 +172,22 @@ SerialBackend::Opened NetworkPort::Open(const std::string& device, const LineSet
     if (!lookup->result) return Refused(kComErrNoSerialPortFound, "host not found");
 
     // Each address of the host in turn; a refusal says more than a silence.
-    int fd = -1, err = ETIMEDOUT, firstErr = 0;
+    int fd = -1;
+    netos::Failure failed = netos::Failure::TimedOut, first = netos::Failure::WouldBlock;
+    std::string text, firstText;
     for (const addrinfo* a = lookup->result; a && fd < 0; a = a->ai_next) {
         if (hooks.now() >= deadline) break;
-        fd = ConnectTo(*a, deadline, hooks, &err);
-        if (fd < 0 && (firstErr == 0 || err == ECONNREFUSED)) firstErr = err;
+        fd = ConnectTo(*a, deadline, hooks, &failed, &text);
+        if (fd < 0 && (first == netos::Failure::WouldBlock || failed == netos::Failure::Refused)) {
+            first = failed;
+            firstText = text;
+        }
     }
-    if (fd < 0) return ConnectFailure(firstErr != 0 ? firstErr : err);
-
-    const int on = 1;
-    // A request is one small write whose reply is awaited: no batching of small packets.
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-#ifdef TCP_USER_TIMEOUT
-    const unsigned unacked = kUnacknowledgedMs;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacked, sizeof unacked);
-#endif
+    if (fd < 0) {
+        if (first == netos::Failure::WouldBlock) return ConnectFailure(failed, text);
+        return ConnectFailure(first, firstText);
+    }
+    netos::Tune(fd, kUnacknowledgedMs);
 
     std::unique_ptr<NetworkPort> port(new NetworkPort(fd, address, std::move(hooks)));
     SerialBackend::Opened o;
@@ -300,14 +295,16 @@ void NetworkPort::sendWaiting() {
             queued_.erase(queued_.begin(), queued_.begin() + static_cast<long>(n));
         }
         if (wire_.empty()) return;
-        const ssize_t n = ::send(fd_, wire_.data(), wire_.size(), MSG_NOSIGNAL);
+        int err = 0;
+        const long n = netos::Send(fd_, wire_.data(), wire_.size(), &err);
         if (n > 0) {
             wire_.erase(wire_.begin(), wire_.begin() + n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        lose(std::string("connection lost: ") + std::strerror(errno));
+        const netos::Failure kind = n < 0 ? netos::Kind(err) : netos::Failure::WouldBlock;
+        if (kind == netos::Failure::Interrupted) continue;
+        if (kind == netos::Failure::WouldBlock) return;
+        lose("connection lost: " + netos::Text(err));
         return;
     }
 }
@@ -318,15 +315,13 @@ bool NetworkPort::pump() {
     uint8_t buf[4096];
     for (;;) {
         const double asked = hooks_.now();
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        int err = 0;
+        const long n = netos::Receive(fd_, buf, sizeof buf, &err);
         if (n > 0) {
-#ifdef TCP_QUICKACK
             // Acknowledged at once: a server that holds its next piece of a reply until
-            // the last is acknowledged (Nagle) would otherwise wait out our delayed ACK,
-            // some 40 ms a reply. The kernel drops the mode again now and then.
-            const int quick = 1;
-            ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
-#endif
+            // the last is acknowledged (Nagle) would otherwise wait out a delayed
+            // acknowledgement, some 40 ms a reply.
+            netos::AcknowledgeAtOnce(fd_);
             if (session_) {
                 reply_.clear();
                 session_->receive(buf, static_cast<size_t>(n), &arrived_, &reply_);
@@ -343,12 +338,13 @@ bool NetworkPort::pump() {
             }
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const netos::Failure kind = n < 0 ? netos::Kind(err) : netos::Failure::Other;
+        if (kind == netos::Failure::Interrupted) continue;
+        if (kind == netos::Failure::WouldBlock) {
             emptyAt_ = asked;
             break;
         }
-        lose(n == 0 ? "connection lost" : std::string("connection lost: ") + std::strerror(errno));
+        lose(n == 0 ? "connection lost" : "connection lost: " + netos::Text(err));
         break;
     }
     // A server that never answers a purge must not silence the line for good.
@@ -359,13 +355,7 @@ bool NetworkPort::pump() {
 }
 
 void NetworkPort::poll(double seconds, bool forWrite) {
-    pollfd p{fd_, static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), 0};
-    const double s = std::max(seconds, 0.0);
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(s);
-    ts.tv_nsec = static_cast<long>((s - static_cast<double>(ts.tv_sec)) * 1e9);
-    ::ppoll(&p, 1, &ts, nullptr);
-    if (p.revents & POLLIN) emptyAt_ = -1;
+    if (netos::Wait(fd_, forWrite, seconds)) emptyAt_ = -1;
 }
 
 bool NetworkPort::pumpUntil(const std::function<bool()>& done, double deadline, bool idle) {
