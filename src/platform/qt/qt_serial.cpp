@@ -296,13 +296,20 @@ public:
     QtNetworkDevice(QtProvider& provider, int port, std::unique_ptr<NetworkPort> net)
         : provider_(provider), port_(port), net_(std::move(net)) {
         notifier_ = new QSocketNotifier(net_->handle(), QSocketNotifier::Read);
+        // The callback may close the port, and this device with it: only the provider,
+        // the number and the notifier (deleted later) are used after it.
+        QtProvider* owner = &provider_;
+        const int number = port_;
         QtNetworkDevice* self = this;
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [self] {
-            self->provider_.deviceReadable(self->port_);  // put off while a read fetches
-            // A closed connection stays readable: once heard, it is watched no more.
-            if (self->provider_.device(self->port_) == self && self->provider_.lost(self->port_))
-                self->notifier_->setEnabled(false);
-        });
+        QSocketNotifier* notifier = notifier_;
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
+                         [owner, number, self, notifier] {
+                             owner->deviceReadable(number);  // put off while a read fetches
+                             // A closed connection stays readable: once heard, it is
+                             // watched no more.
+                             if (owner->device(number) == self && owner->lost(number))
+                                 notifier->setEnabled(false);
+                         });
     }
     ~QtNetworkDevice() override {
         notifier_->setEnabled(false);
