@@ -4,7 +4,9 @@
 // as a real line does).
 //
 // A measuring program, run by hand (never a test). Options: --seconds S (default 5),
-// --pty (also against kvex-sensor-sim on a pseudo-terminal), --sensor-sim PATH (another
+// --pty (also against kvex-sensor-sim on a pseudo-terminal), --net (the same sensor
+// program reached directly and through ser2net on loopback, over RFC 2217 and raw TCP:
+// what the device server's hop costs RUN), --sensor-sim PATH (another
 // build of the sensor program, to tell its share from the tool's). Prints one line per
 // figure with its goal (>= 0.98 of the cycle, as the station's RUN).
 //
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "cli/kvex.h"
+#include "unit/net/ser2net_fixture.h"
 #include "unit/sensor/sim_process.h"
 
 using namespace kvex;
@@ -124,18 +127,21 @@ void Report(const char* name, const Figure& f, bool requestOnTheWire, double bar
 
 int main(int argc, char** argv) {
     double seconds = 5;
-    bool pty = false;
+    bool pty = false, net = false;
     std::string simExe = KVEX_SENSOR_SIM_EXE;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--pty") == 0) {
             pty = true;
+        } else if (std::strcmp(argv[i], "--net") == 0) {
+            net = true;
         } else if (std::strcmp(argv[i], "--sensor-sim") == 0 && i + 1 < argc) {
             simExe = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_kvex_record [--seconds S] [--pty] [--sensor-sim PATH]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_kvex_record [--seconds S] [--pty] [--net] [--sensor-sim PATH]\n");
             return 2;
         }
     }
@@ -162,6 +168,26 @@ int main(int argc, char** argv) {
             bare.seconds = before.seconds + after.seconds;
             Report("bare client on the pty", bare, true);
             Report("kvex-sensor-sim on a pty", kvexFigure, true, Rate(bare));
+        }
+    }
+    if (net) {
+        sensortest::SimProcess sim(simExe);
+        const std::string tty = sim.start({"--baud-index", "4"});
+        nettest::Ser2net server;
+        if (tty.empty() || !server.start(tty, 115200)) {
+            std::fprintf(stderr, "bench_kvex_record: %s\n",
+                         tty.empty() ? "kvex-sensor-sim did not start" : server.problem.c_str());
+        } else {
+            // The server lets the terminal go a moment after a client has left.
+            const auto pause = [] { ::usleep(500000); };
+            const Figure direct = Measure(tty, settings, seconds);
+            const Figure rfc2217 = Measure(server.rfc2217Url(), settings, seconds);
+            pause();
+            const Figure raw = Measure(server.rawUrl(), settings, seconds);
+            Report("kvex-sensor-sim on a pty, directly", direct, true);
+            Report("the same through ser2net, RFC 2217", rfc2217, true, Rate(direct));
+            Report("the same through ser2net, raw TCP", raw, true, Rate(direct));
+            std::printf("  (\"of the bare client\" here: of the direct pty)\n");
         }
     }
     std::filesystem::remove_all(dir);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libpaho-mqttpp-dev libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients openssl libpng-dev
+  ser2net
   fonts-dejavu-core poppler-utils
   dpkg-dev file lintian desktop-file-utils
 )

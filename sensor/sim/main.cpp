@@ -13,6 +13,10 @@
 // the window, and a reply's last byte keeps its exact time. --per-byte writes each byte
 // on its own.
 //
+// --follow-line-rate takes the rate the terminal is set to (by the station, or by a
+// device server in front of it) as the line's: bytes between the station and a pair
+// at another rate are lost, as on a real line.
+//
 // --turnaround-file PATH writes, at the end, the time from the last byte of each reply
 // to the first byte of the next request, in microseconds, one a line: the station's
 // share of the line's cycle.
@@ -51,6 +55,7 @@ void Usage() {
                  "                       [--adc-max N] [--model-master N] [--model-slave N]\n"
                  "                       [--state-file PATH] [--seed N] [--fault KIND[:ARG]]...\n"
                  "                       [--turnaround-file PATH] [--reply-sync WORD]\n"
+                 "                       [--follow-line-rate]\n"
                  "fault kinds: no-reply late short long garbled wrong-command empty-calib\n"
                  "             (ARG: the command it hits, default every command)\n"
                  "             cable-pulled (ARG: requests served before the cable goes)\n"
@@ -123,6 +128,26 @@ private:
     double estimate_ = 100e-6;
 };
 
+// The rate a terminal is set to; 0 when it has none of the pair's rates.
+long TerminalRate(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return 0;
+    switch (cfgetospeed(&t)) {
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        default:
+            return 0;
+    }
+}
+
 // Writes what it can; a full queue with nobody reading drops bytes like an open line.
 void Emit(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
@@ -151,6 +176,7 @@ int main(int argc, char** argv) {
     std::vector<kvexsim::FaultSpec> faults;
     std::string link, turnaroundFile;
     bool perByte = false;
+    bool followLineRate = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long* v) {
@@ -164,6 +190,8 @@ int main(int argc, char** argv) {
             opt.paced = false;
         } else if (a == "--per-byte") {
             perByte = true;
+        } else if (a == "--follow-line-rate") {
+            followLineRate = true;
         } else if (a == "--link" || a == "--state-file" || a == "--fault" ||
                    a == "--turnaround-file") {
             if (i + 1 >= argc) {
@@ -293,6 +321,7 @@ int main(int argc, char** argv) {
                 if (replyEnd >= 0 && !turnaroundFile.empty())
                     turnarounds.push_back(static_cast<float>((now - replyEnd) * 1e6));
                 replyEnd = -1;
+                if (followLineRate) pair.setLineBaud(TerminalRate(keep));
                 pair.write(in.data(), static_cast<size_t>(n), now);
             }
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {

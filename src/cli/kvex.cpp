@@ -145,8 +145,9 @@ int RunKvex(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     GlobalOptions g;
     app.add_option("--port", g.port,
-                   "COMn (mapped by the settings file), a device path, or simulator "
-                   "(default: the settings file's port, else COM1)")
+                   "COMn (mapped by the settings file), a device path, simulator, or a "
+                   "device server: rfc2217://HOST:PORT, socket://HOST:PORT (default: the "
+                   "settings file's port, else COM1)")
         ->type_name("PORT")
         ->check(NotEmpty("port: give COMn, a device path or simulator"));
     app.add_option("--baud", g.baud,

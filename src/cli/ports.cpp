@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/kvex.h"
 #include "files/ini.h"
+#include "platform/network_device.h"
 #include "platform/platform_system.h"
 
 namespace kvex {
@@ -112,6 +113,12 @@ void WritePortsTable(std::ostream& out, const std::vector<SerialDevice>& devices
             SerialDevice absent;
             absent.path = device;
             absent.description = "not present";
+            // A device server is reached when the port opens, not listed by this machine.
+            NetworkAddress server;
+            if (ParseNetworkDevice(device, &server))
+                absent.description = NetworkDeviceNote(server);
+            else if (IsNetworkDeviceName(device))
+                absent.description = "not a device server address";
             rows.push_back(absent);
             com.emplace_back();
         }

@@ -362,7 +362,10 @@ void NotePortLost(int port) {
     portLost = true;
     // A running loop ends as on STOP: its requests would only go nowhere.
     stop_flag = 1;
-    SetStatus("sensor port lost - reconnect");
+    // A device that can say more (a device server's connection) says it.
+    const std::string why = ComErrorDetail(port);
+    SetStatus(why.empty() ? "sensor port lost - reconnect"
+                          : "sensor port lost (" + why + ") - reconnect");
     Events().StatusText(StatusScope::All, szStatus);
     Events().ConnectionState(LinkState::PortLost, port);
 }

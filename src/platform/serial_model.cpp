@@ -274,6 +274,8 @@ void SerialPorts::pull(Port& p, Fetch kind) {
 void SerialPorts::markLost(Port& p) {
     if (p.lost) return;
     p.lost = p.lossUnheard = true;
+    const std::string why = p.device->lostDetail();
+    if (!why.empty()) openDetail_[p.number] = why;
 }
 
 void SerialPorts::pullAll(Fetch kind) {

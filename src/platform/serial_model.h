@@ -55,6 +55,9 @@ public:
     virtual void flushInput() = 0;
     // Drops what is written and not yet on the line.
     virtual void flushOutput() = 0;
+    // Why the device went away, in a few words, when it can say more than that it did
+    // ("connection lost"); empty otherwise.
+    virtual std::string lostDetail() const { return {}; }
 };
 
 // A back end: the devices it opens, the names it gives port numbers, and its clock.

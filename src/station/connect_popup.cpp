@@ -12,6 +12,7 @@
 #include "display/panel_mapping.h"
 #include "link/com232.h"
 #include "link/frame.h"
+#include "platform/network_device.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_panels.h"
 #include "platform/platform_serial.h"
@@ -65,6 +66,10 @@ std::string PortEntryText(int port) {
     const std::string dev = ComDeviceName(port);
     const std::string head = "COM " + std::to_string(port) + " - ";
     if (dev == "simulator") return head + dev + " (simulated sensor pair)";
+    // A device server is reached when the port opens: nothing to look for here.
+    if (IsNetworkDeviceName(dev))
+        return WithNote(head + dev,
+                        ParseNetworkDevice(dev, nullptr) ? "device server" : "bad address");
     for (const ComDeviceInfo& d : ListComDevices()) {
         if (dev != d.device && dev != d.stableName) continue;
         std::string note = d.description;
@@ -79,9 +84,14 @@ std::string PortEntryText(int port) {
 }
 
 std::string NotReachedHint(int port, const std::string& device, long baud) {
+    const std::string what =
+        IsNetworkDeviceName(device)
+            ? "check the device server, its line to the sensors and their power"
+            : "check the cable and the sensors' power";
     return "COM " + std::to_string(port) + " - " + device + " at " + std::to_string(baud) +
-           " Bd: check the cable and the sensors' power, choose the port in Ports..., or "
-           "try the simulated pair (device simulator).";
+           " Bd: " + what +
+           ", choose the port in Ports..., or try the simulated pair (device "
+           "simulator).";
 }
 
 void ShowConnectHint(bool notReached) {

@@ -224,6 +224,8 @@ TEST_F(LinkStation, PortFieldShowsTheDeviceItReachesInBothPopups) {
     hp.setDeviceName(3, "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0");
     hp.setDeviceName(5, "/dev/ttyUSB0");
     hp.setDeviceName(6, "/dev/ttyACM0");
+    hp.setDeviceName(7, "rfc2217://line7-gateway:4001");
+    hp.setDeviceName(8, "socket://line7-gateway");
     struct Case {
         int port;
         const char* text;
@@ -233,6 +235,10 @@ TEST_F(LinkStation, PortFieldShowsTheDeviceItReachesInBothPopups) {
         {5, "COM 5 - /dev/ttyUSB0 (FTDI FT232R USB UART, by-id us...)"},
         {6, "COM 6 - /dev/ttyACM0 (Arduino Uno)"},
         {200, "COM 200 - /dev/ttyS199 (not present)"},
+        // A device server is reached only when the port opens; a name without its port
+        // is no address.
+        {7, "COM 7 - rfc2217://line7-gateway:4001 (device server)"},
+        {8, "COM 8 - socket://line7-gateway (bad address)"},
     };
     DisplayPanel(pTConn);  // the operator types into the open pop-up
     for (const Case& c : cases) {

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/network_port.h"
+#include "platform/network_device.h"
 #include "sensor/sensor_pair.h"
 
 extern char** environ;
@@ -348,6 +350,34 @@ private:
     kvexsim::SensorPair* pair_;
 };
 
+// A line behind a device server; the loop waits on its socket as on a terminal.
+class NetDevice : public ConsoleDevice {
+public:
+    NetDevice(ConsoleProvider::Impl& impl, int number, long baud, std::unique_ptr<NetworkPort> net)
+        : ConsoleDevice(impl, number, baud), net_(std::move(net)) {}
+    int fd() const override { return net_->handle(); }
+    int setLine(const LineSettings& line) override {
+        byteSeconds = 10.0 / static_cast<double>(line.baud);
+        return net_->setLine(line);
+    }
+    void setCts(bool on) override { net_->setCts(on); }
+    bool fetch(Fetch kind, std::vector<uint8_t>* into) override {
+        ++d.driverCalls;
+        return net_->fetch(kind, into);
+    }
+    int write(const uint8_t* data, int count, double deadline) override {
+        ++d.driverCalls;
+        return net_->write(data, count, deadline);
+    }
+    void wait(double until) override { net_->wait(until); }
+    void flushInput() override { net_->flushInput(); }
+    void flushOutput() override { net_->flushOutput(); }
+    std::string lostDetail() const override { return net_->lostDetail(); }
+
+private:
+    std::unique_ptr<NetworkPort> net_;
+};
+
 }  // namespace
 
 ConsoleProvider::ConsoleProvider()
@@ -458,6 +488,20 @@ SerialBackend::Opened ConsoleProvider::open(int port, const std::string& dev,
         device->setLine(line);
         o.cause = SerialOpenCause::Opened;
         o.device = std::move(device);
+        return o;
+    }
+
+    if (IsNetworkDeviceName(dev)) {
+        NetworkPort::Hooks hooks;
+        hooks.now = [this] { return d_->now(); };
+        Opened net = NetworkPort::Open(dev, line, std::move(hooks));
+        if (!net.device) {
+            d_->openError = dev + ": " + net.detail;
+            return net;
+        }
+        std::unique_ptr<NetworkPort> device(static_cast<NetworkPort*>(net.device.release()));
+        o.cause = SerialOpenCause::Opened;
+        o.device = std::make_unique<NetDevice>(*d_, port, line.baud, std::move(device));
         return o;
     }
 

@@ -87,6 +87,7 @@ struct QtProvider::Impl {
     bool quitPending = false;
     int quitCode = 0;
     int loopDepth = 0;
+    int connecting = 0;  // a network port's connection is being made: no timer ticks
 
     std::map<int, std::string> portMap;
     std::function<std::string()> serialByIdDir;

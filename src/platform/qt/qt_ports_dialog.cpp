@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/network_device.h"
 #include "platform/qt/qt_impl.h"
 
 namespace kvex {
@@ -26,7 +28,12 @@ QString UsbIds(const ComDeviceInfo& d) {
         .arg(d.productId, 4, 16, QLatin1Char('0'));
 }
 
-QString Canonical(const std::string& path) { return QFileInfo(toQ(path)).canonicalFilePath(); }
+// What identifies a device across names: its resolved path; the simulated pair and a
+// device server by their names.
+QString Canonical(const std::string& path) {
+    if (path == kSimulatorDevice || IsNetworkDeviceName(path)) return toQ(path);
+    return QFileInfo(toQ(path)).canonicalFilePath();
+}
 
 // Ascending numbers as runs: 1, 3-5, 9.
 QStringList NumberRanges(const std::vector<int>& sorted) {
@@ -71,6 +78,24 @@ int QtProvider::portsPopup(int* port, std::string* device) {
     assign->setObjectName(QStringLiteral("portsAssign"));
     assign->setEnabled(false);
     auto* close = new QPushButton(QStringLiteral("Close"), &dlg);
+    // A line behind a device server is typed in: nothing on this machine lists it.
+    auto* address = new QLineEdit(&dlg);
+    address->setObjectName(QStringLiteral("portsAddress"));
+    address->setPlaceholderText(QStringLiteral("rfc2217://HOST:PORT or socket://HOST:PORT"));
+    address->setClearButtonEnabled(true);
+    auto* problem = new QLabel(&dlg);
+    problem->setObjectName(QStringLiteral("portsAddressProblem"));
+    auto typedAddress = [address](std::string* why) {
+        const std::string text = fromQ(address->text().trimmed());
+        return !text.empty() && ParseNetworkDevice(text, nullptr, why);
+    };
+    auto enableAssign = [&] {
+        std::string why;
+        const bool typed = !address->text().trimmed().isEmpty();
+        const bool valid = typed && typedAddress(&why);
+        problem->setText(typed && !valid ? toQ(why) : QString());
+        assign->setEnabled(typed ? valid : !table->selectedItems().isEmpty());
+    };
 
     std::vector<ComDeviceInfo> devices;
     auto fill = [&] {
@@ -82,10 +107,20 @@ int QtProvider::portsPopup(int* port, std::string* device) {
         devices.push_back(sim);
         // Port numbers that reach each device now, by its resolved path.
         std::map<QString, std::vector<int>> reached;
+        std::map<std::string, NetworkAddress> servers;
         for (int n = 1; n <= 255; ++n) {
             const std::string name = ComDeviceName(n);
-            const QString c = name == kSimulatorDevice ? toQ(name) : Canonical(name);
+            const QString c = Canonical(name);
             if (!c.isEmpty()) reached[c].push_back(n);
+            NetworkAddress a;
+            if (ParseNetworkDevice(name, &a)) servers[name] = a;
+        }
+        // Device servers some port number reaches.
+        for (const auto& [name, a] : servers) {
+            ComDeviceInfo d;
+            d.device = name;
+            d.description = NetworkDeviceNote(a);
+            devices.push_back(d);
         }
         std::map<QString, QStringList> numbers;
         for (const auto& [device, list] : reached) numbers[device] = NumberRanges(list);
@@ -94,33 +129,43 @@ int QtProvider::portsPopup(int* port, std::string* device) {
         for (int r = 0; r < static_cast<int>(devices.size()); ++r) {
             const ComDeviceInfo& d = devices[static_cast<size_t>(r)];
             const QString cells[kColumns] = {
-                numbers[d.device == kSimulatorDevice ? toQ(d.device) : Canonical(d.device)].join(
-                    QStringLiteral(", ")),
-                toQ(d.device), toQ(d.stableName), toQ(d.description), UsbIds(d)};
+                numbers[Canonical(d.device)].join(QStringLiteral(", ")), toQ(d.device),
+                toQ(d.stableName), toQ(d.description), UsbIds(d)};
             for (int c = 0; c < kColumns; ++c) table->setItem(r, c, new QTableWidgetItem(cells[c]));
         }
         table->resizeColumnsToContents();
-        assign->setEnabled(false);
+        enableAssign();
     };
     QObject::connect(refresh, &QPushButton::clicked, &dlg, fill);
-    QObject::connect(table, &QTableWidget::itemSelectionChanged, &dlg,
-                     [&] { assign->setEnabled(!table->selectedItems().isEmpty()); });
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, &dlg, enableAssign);
+    QObject::connect(address, &QLineEdit::textChanged, &dlg, enableAssign);
     QObject::connect(assign, &QPushButton::clicked, &dlg, &QDialog::accept);
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("Assign the selected device to"), &dlg));
+    buttons->addWidget(new QLabel(QStringLiteral("Assign the device to"), &dlg));
     buttons->addWidget(number);
     buttons->addWidget(assign);
     buttons->addStretch(1);
     buttons->addWidget(refresh);
     buttons->addWidget(close);
+    auto* server = new QHBoxLayout;
+    server->addWidget(new QLabel(QStringLiteral("or a device server"), &dlg));
+    server->addWidget(address, 1);
+    server->addWidget(problem);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(table);
+    layout->addLayout(server);
     layout->addLayout(buttons);
 
     fill();  // devices come and go: list them as they are when the dialog opens
     if (dlg.exec() != QDialog::Accepted) return 0;
+    // A typed address wins over a selected row.
+    if (typedAddress(nullptr)) {
+        if (port) *port = number->value();
+        if (device) *device = fromQ(address->text().trimmed());
+        return 1;
+    }
     const int row = table->currentRow();
     if (row < 0 || row >= static_cast<int>(devices.size())) return 0;
     const ComDeviceInfo& d = devices[static_cast<size_t>(row)];

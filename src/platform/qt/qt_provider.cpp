@@ -166,7 +166,11 @@ QWidget* QtProvider::Impl::buildControl(QtCtrl& c, QWidget* parent) {
 
 QtCtrl* CtrlLink::ctrl() const { return d->ctrl(panel, id); }
 void CtrlLink::send(int event) const { d->deliverCtrl(panel, id, event, 0, 0); }
-void CtrlLink::tick() const { d->delivery.tick(panel, id); }
+void CtrlLink::tick() const {
+    // A tick while a port's connection is made would find the port neither open nor
+    // closed; it is dropped as a tick during its own callback is.
+    if (d->connecting == 0) d->delivery.tick(panel, id);
+}
 
 void PlaceCaption(QtCtrl& c) {
     if (!c.caption || !c.w) return;

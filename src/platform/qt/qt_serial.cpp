@@ -1,8 +1,11 @@
 // Serial ports: QSerialPort, or the simulated sensor pair for the device "simulator".
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/net/network_port.h"
+#include "platform/network_device.h"
 #include "platform/qt/qt_impl.h"
 #include "sensor/sensor_pair.h"
 
@@ -284,6 +289,55 @@ private:
     QTimer* timer_;
 };
 
+// A line behind a device server: the network device, its socket watched by the event
+// loop as QSerialPort's descriptor is.
+class QtNetworkDevice : public PortDevice {
+public:
+    QtNetworkDevice(QtProvider& provider, int port, std::unique_ptr<NetworkPort> net)
+        : provider_(provider), port_(port), net_(std::move(net)) {
+        notifier_ = new QSocketNotifier(net_->handle(), QSocketNotifier::Read);
+        // The callback may close the port, and this device with it: only the provider,
+        // the number and the notifier (deleted later) are used after it.
+        QtProvider* owner = &provider_;
+        const int number = port_;
+        QtNetworkDevice* self = this;
+        QSocketNotifier* notifier = notifier_;
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
+                         [owner, number, self, notifier] {
+                             owner->deviceReadable(number);  // put off while a read fetches
+                             // A closed connection stays readable: once heard, it is
+                             // watched no more.
+                             if (owner->device(number) == self && owner->lost(number))
+                                 notifier->setEnabled(false);
+                         });
+    }
+    ~QtNetworkDevice() override {
+        notifier_->setEnabled(false);
+        QObject::disconnect(notifier_, nullptr, nullptr, nullptr);
+        notifier_->deleteLater();
+    }
+    int setLine(const LineSettings& l) override { return net_->setLine(l); }
+    void setCts(bool on) override { net_->setCts(on); }
+    bool fetch(Fetch kind, std::vector<uint8_t>* into) override {
+        const bool alive = net_->fetch(kind, into);
+        if (!alive) notifier_->setEnabled(false);
+        return alive;
+    }
+    int write(const uint8_t* data, int count, double deadline) override {
+        return net_->write(data, count, deadline);
+    }
+    void wait(double until) override { net_->wait(until); }
+    void flushInput() override { net_->flushInput(); }
+    void flushOutput() override { net_->flushOutput(); }
+    std::string lostDetail() const override { return net_->lostDetail(); }
+
+private:
+    QtProvider& provider_;
+    const int port_;
+    std::unique_ptr<NetworkPort> net_;
+    QSocketNotifier* notifier_;
+};
+
 }  // namespace
 
 bool QtProvider::answerDue() {
@@ -309,6 +363,25 @@ SerialBackend::Opened QtProvider::open(int port, const std::string& dev, const L
         d->setLine(line);
         o.cause = SerialOpenCause::Opened;
         o.device = std::move(d);
+        return o;
+    }
+    if (IsNetworkDeviceName(dev)) {
+        // The window repaints while the connection is made; the operator's input waits
+        // for its end, and timer ticks of the station are dropped meanwhile.
+        NetworkPort::Hooks hooks;
+        hooks.now = [this] { return Timer(); };
+        Impl* d = d_.get();
+        hooks.idle = [d] {
+            ++d->connecting;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::ExcludeSocketNotifiers);
+            --d->connecting;
+        };
+        Opened net = NetworkPort::Open(dev, line, std::move(hooks));
+        if (!net.device) return net;
+        std::unique_ptr<NetworkPort> device(static_cast<NetworkPort*>(net.device.release()));
+        o.cause = SerialOpenCause::Opened;
+        o.device = std::make_unique<QtNetworkDevice>(*this, port, std::move(device));
         return o;
     }
     auto s = std::make_unique<QSerialPort>();

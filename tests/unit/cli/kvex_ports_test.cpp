@@ -76,13 +76,18 @@ TEST_F(KvexPorts, PortsTableGivesEveryDeviceItsComNamesUnderOneHeader) {
                      {"COM2", "simulator"},
                      {"COM3", byId},
                      {"COM4", (dev / "plc-line").string()},
-                     {"COM5", "/dev/ttyACM7"}});
+                     {"COM5", "/dev/ttyACM7"},
+                     {"COM6", "rfc2217://line7-gateway:4001"},
+                     {"COM7", "socket://line7-gateway"}});
     const std::vector<std::string> want = {
         "device\tcom\tby_id\tdescription\tusb_id",
         legacy.path + "\t-\t-\tserial8250\t-",
         usb.path + "\tCOM1,COM3,COM4\t" + byId + "\tFT232R USB UART\t0403:6001",
         "simulator\tCOM2\t-\tbuilt-in simulated sensor pair\t-",
         "/dev/ttyACM7\tCOM5\t-\tnot present\t-",
+        // A device server is reached when the port opens, never listed as present.
+        "rfc2217://line7-gateway:4001\tCOM6\t-\tdevice server, RFC 2217\t-",
+        "socket://line7-gateway\tCOM7\t-\tnot a device server address\t-",
     };
     EXPECT_EQ(testtext::Lines(out.str()), want);
 }

@@ -2,14 +2,19 @@
 // present devices with their stable names, and assigning one to a port number.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +209,91 @@ TEST_F(PortsTest, AssigningADeviceWritesItsStableNameAndThePortReachesIt) {
         }
         dlg->close();
     });
+}
+
+// A device server is typed in: a bad address is named and cannot be assigned; a good one
+// is, and then listed with the number that reaches it.
+TEST_F(PortsTest, ADeviceServerAddressTypedInIsAssignedAndListed) {
+    const std::string ini = dir + "/ZR-MS-Scope.ini";
+    std::ofstream(ini) << "[CONNECTION]\r\nCOM Port = 1\r\n";
+    ReadAppVarFromIniFile(ini);
+    provider->setPortResolver([](int port) { return SettingsPortDevice(port); });
+    const std::string url = "rfc2217://line7-gateway:4001";
+
+    int port = 1;
+    std::string device;
+    std::string problemShown;
+    bool assignableWhenBad = true;
+    const int chosen = RunPortsPopup(&port, &device, [&](QWidget* dlg) {
+        auto* address = dlg->findChild<QLineEdit*>("portsAddress");
+        auto* assign = dlg->findChild<QPushButton*>("portsAssign");
+        ASSERT_NE(address, nullptr);
+        address->setFocus();
+        QTest::keyClicks(address, "rfc2217://line7-gateway");
+        assignableWhenBad = assign->isEnabled();
+        problemShown = dlg->findChild<QLabel*>("portsAddressProblem")->text().toStdString();
+        QTest::keyClicks(address, ":4001");
+        dlg->findChild<QSpinBox*>("portsNumber")->setValue(3);
+        ASSERT_TRUE(assign->isEnabled());
+        assign->click();
+    });
+    EXPECT_FALSE(assignableWhenBad);
+    EXPECT_EQ(problemShown, "no port, give rfc2217://HOST:PORT");
+    ASSERT_EQ(chosen, 1);
+    EXPECT_EQ(port, 3);
+    EXPECT_EQ(device, url);
+    ASSERT_EQ(WriteSettingsPortDevice(ini, port, device), 1);
+    EXPECT_NE(testtext::ReadFile(ini).find("COM3 = " + url), std::string::npos);
+    EXPECT_EQ(ComDeviceName(3), url);
+    EXPECT_EQ(PortEntryText(3), "COM 3 - " + url + " (device server)");
+
+    bool listed = false;
+    RunPortsPopup(&port, &device, [&](QWidget* dlg) {
+        auto* table = dlg->findChild<QTableWidget*>("portsTable");
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 1)->text().toStdString() == url)
+                listed = table->item(r, 0)->text() == "3" &&
+                         table->item(r, 3)->text() == "device server, RFC 2217";
+        dlg->close();
+    });
+    EXPECT_TRUE(listed);
+}
+
+// A host that does not answer: the open gives up after its time-out with the words for
+// it, and the window's event loop runs meanwhile.
+TEST_F(PortsTest, AnUnansweredConnectionTimesOutWhileTheWindowRepaints) {
+    // A listening socket whose queue is full drops further connection requests unanswered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 3; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        queued.push_back(c);
+    }
+    QTest::qWait(100);
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+    int ticks = 0;
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, [&] { ++ticks; });
+    repaint.start(50);
+    const double start = Timer();
+    EXPECT_EQ(OpenComConfig(2, url, 19200, 0, 8, 1, 512, 512), kComErrTimeout);
+    const double took = Timer() - start;
+    EXPECT_EQ(ComErrorDetail(2), "no answer within the time-out");
+    EXPECT_GE(took, 2.9);
+    EXPECT_LT(took, 4.0);
+    // The loop ran all along: about one tick per 50 ms.
+    EXPECT_GE(ticks, 40) << "the event loop stood still for " << took << " s";
+    for (int c : queued) ::close(c);
+    ::close(listener);
 }
 
 TEST_F(PortsTest, RefreshListsADevicePluggedInWhileTheDialogIsOpen) {

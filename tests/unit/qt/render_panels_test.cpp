@@ -411,6 +411,52 @@ TEST_F(RenderPanelsTest, LinkViewShowsTheFiguresOfTheLineOverTheDesktopFace) {
     EXPECT_FALSE(provider_->panelWidget(pLink)->isVisible());
 }
 
+// A port that reaches a sensor pair behind a device server: the pop-up's device line
+// names it, and the Ports dialog lists it and takes a typed address.
+TEST_F(RenderPanelsTest, ConnectPopupAndPortsDialogShowADeviceServer) {
+    const std::string url = "rfc2217://line7-gateway:4001";
+    provider_->setPortResolver([url](int n) { return n == 4 ? url : std::string("simulator"); });
+    Click(pPA, PA_TOGGBTNCONNECT);
+    ASSERT_TRUE(provider_->panelWidget(pConn)->isVisible());
+    SetCtrlVal(pConn, CONN_NUMCOMPORT, 4);
+    CC_NUMComPort(pConn, CONN_NUMCOMPORT, EVENT_COMMIT, nullptr, 0, 0);
+    std::string shown;
+    GetCtrlVal(pConn, CONN_TEXTDEVICE, &shown);
+    EXPECT_EQ(shown, "COM 4 - " + url + " (device server)");
+    Save(pPA, "pPA_pConn_device_server.png");
+    CheckPanel(pConn);
+
+    bool listed = false, typed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "portsDialog" || !w->isVisible()) continue;
+            poll.stop();
+            auto* table = w->findChild<QTableWidget*>("portsTable");
+            for (int r = 0; table && r < table->rowCount(); ++r)
+                if (table->item(r, 1)->text().toStdString() == url)
+                    listed = table->item(r, 0)->text() == "4" &&
+                             table->item(r, 3)->text() == "device server, RFC 2217";
+            auto* address = w->findChild<QLineEdit*>("portsAddress");
+            if (address) {
+                QTest::keyClicks(address, "socket://10.1.7.20:4002");
+                typed = w->findChild<QPushButton*>("portsAssign")->isEnabled();
+            }
+            EXPECT_TRUE(w->grab().save(OutDir() + "/ports_dialog_device_server.png"));
+            w->close();
+            return;
+        }
+    });
+    poll.start();
+    Click(pConn, CONN_BTNPORTS);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(typed);
+
+    provider_->setPortResolver([](int) { return std::string("simulator"); });
+    Click(pConn, CONN_BTNDISCARDCOM);
+}
+
 // A USB adapter stands in as a pseudo-terminal behind a stable name: the pop-up names
 // the device its port number reaches, and the Ports dialog lists it with that number.
 TEST_F(RenderPanelsTest, ConnectPopupShowsTheDeviceItsPortReaches) {

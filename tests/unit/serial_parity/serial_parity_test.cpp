@@ -1,5 +1,6 @@
 // The serial port behaves the same over every back end: the in-process peer on the
-// virtual clock, QSerialPort and POSIX terminals on real pseudo-terminals.
+// virtual clock, QSerialPort and POSIX terminals on real pseudo-terminals, and the
+// network device of both over a real ser2net serving a pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -23,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
+#include "unit/net/ser2net_fixture.h"
 
 using namespace kvex;
 
@@ -78,6 +80,8 @@ public:
 class HeadlessBackEnd {
 public:
     static constexpr bool kVirtualClock = true;
+    static constexpr bool kSetsLineRate = true;
+    static constexpr bool kBurstsWhole = true;
     HeadlessBackEnd() {
         hp.install();
         hp.attachPeer(kPort, &far);
@@ -134,6 +138,8 @@ template <typename Provider>
 class PtyBackEnd {
 public:
     static constexpr bool kVirtualClock = false;
+    static constexpr bool kSetsLineRate = true;
+    static constexpr bool kBurstsWhole = true;  // a burst written at once is read at once
     PtyBackEnd() {
         EnsureTestApplication();
         provider = std::make_unique<Provider>();
@@ -233,6 +239,43 @@ public:
 using QtBackEnd = PtyBackEnd<QtProvider>;
 using ConsoleBackEnd = PtyBackEnd<ConsoleProvider>;
 
+// The pseudo-terminal behind ser2net, reached over loopback; the device going away is
+// the server ending as a crash ends it.
+template <typename Provider, bool Rfc2217>
+class NetBackEnd : public PtyBackEnd<Provider> {
+public:
+    // Raw TCP carries bytes only: the terminal keeps the server's rate.
+    static constexpr bool kSetsLineRate = Rfc2217;
+    // The server reads the terminal and sends on in pieces of its own.
+    static constexpr bool kBurstsWhole = false;
+    NetBackEnd() { EXPECT_TRUE(server.start(this->pty.slave, 19200)) << server.problem; }
+    // A raw connection is there before the server has opened and set up the terminal.
+    long lineBaud() {
+        for (int i = 0; i < 100 && PtyBackEnd<Provider>::lineBaud() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return PtyBackEnd<Provider>::lineBaud();
+    }
+    ~NetBackEnd() {
+        for (auto& t : this->threads) t.join();
+        this->threads.clear();
+    }
+    std::string device() { return Rfc2217 ? server.rfc2217Url() : server.rawUrl(); }
+    void loseLater(double dt) {
+        nettest::Ser2net* s = &server;
+        this->threads.emplace_back([s, dt] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(dt));
+            s->stop(SIGKILL);
+        });
+    }
+    void loseNow() { server.stop(SIGKILL); }
+    // Refusals of a network device have their own words (tested with kvex).
+    bool canRefuse(SerialOpenCause) { return false; }
+
+    nettest::Ser2net server;
+};
+using QtRfc2217BackEnd = NetBackEnd<QtProvider, true>;
+using ConsoleRawBackEnd = NetBackEnd<ConsoleProvider, false>;
+
 // ---- the fixture -----------------------------------------------------------------------------
 
 struct Heard {
@@ -283,7 +326,8 @@ protected:
     Heard heard;
 };
 
-using BackEnds = ::testing::Types<HeadlessBackEnd, QtBackEnd, ConsoleBackEnd>;
+using BackEnds = ::testing::Types<HeadlessBackEnd, QtBackEnd, ConsoleBackEnd, QtRfc2217BackEnd,
+                                  ConsoleRawBackEnd>;
 
 class BackEndNames {
 public:
@@ -291,6 +335,8 @@ public:
     static std::string GetName(int) {
         if (std::is_same_v<T, HeadlessBackEnd>) return "headless";
         if (std::is_same_v<T, QtBackEnd>) return "qt";
+        if (std::is_same_v<T, QtRfc2217BackEnd>) return "qt_rfc2217";
+        if (std::is_same_v<T, ConsoleRawBackEnd>) return "console_raw_tcp";
         return "console";
     }
 };
@@ -326,7 +372,14 @@ TYPED_TEST(SerialParity, ACallbackThatLeavesAFullCountHearsAgain) {
     // Two frames at once: one read per call, and the second is not left waiting.
     this->be->send(Count(72));
     ASSERT_TRUE(this->RunUntil([&] { return this->heard.events.size() >= 2; }, 2.0));
-    EXPECT_EQ(this->heard.queued, (std::vector<int>{72, 36}));
+    if (TypeParam::kBurstsWhole) {
+        EXPECT_EQ(this->heard.queued, (std::vector<int>{72, 36}));
+    } else {
+        // The first piece may hold anything from one count to both.
+        ASSERT_EQ(this->heard.queued.size(), 2u);
+        EXPECT_GE(this->heard.queued[0], 36);
+        EXPECT_EQ(this->heard.queued[1], 36);
+    }
     EXPECT_EQ(this->Ports().GetInQLen(kPort), 0);
 }
 
@@ -432,7 +485,7 @@ TYPED_TEST(SerialParity, ARateChangeWhileOpenStartsTheLineAfresh) {
     ASSERT_TRUE(this->Waiting(5));
 
     ASSERT_EQ(this->Open(115200), 0);  // no close before: the open itself starts afresh
-    EXPECT_EQ(this->be->lineBaud(), 115200);
+    EXPECT_EQ(this->be->lineBaud(), TypeParam::kSetsLineRate ? 115200 : 19200);
     EXPECT_EQ(this->Ports().GetInQLen(kPort), 0);
     EXPECT_FALSE(this->Ports().callbackInstalled(kPort));
     const Bytes request = Count(8, 30);
