@@ -222,11 +222,11 @@ std::string FindProgram(const std::string& name);
 std::string ConsoleProvider::GetProjectDir() {
     if (!d_->projectDir.empty()) return d_->projectDir;
     // As the station: beside the program when that is writable (a portable install),
-    // else the user's folder of the station under %APPDATA%.
+    // else the user's folder of the station under %APPDATA%, made when missing and given
+    // the settings shipped beside the program.
     const std::string exe = ExecutablePath();
-    const std::string dir = exe.substr(0, exe.find_last_of('/'));
-    if (!exe.empty() && !dir.empty() && FolderWritable(dir)) return dir;
-    return PerUserConfigDir();
+    const std::string dir = exe.empty() ? std::string() : exe.substr(0, exe.find_last_of('/'));
+    return ChooseProjectDir(dir, PerUserConfigDir(), {kSettingsFileName}).dir;
 }
 
 namespace {
