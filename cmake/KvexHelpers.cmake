@@ -15,10 +15,16 @@ endfunction()
 
 # kvex_layer(<target> [DEPS ...]): a static library of the .cpp files in the calling
 # folder (not its sub-folders). It sees its own headers under the folder's path below
-# src/ ("link/frame.h") and those of the libraries it links.
+# src/ ("link/frame.h") and those of the libraries it links. A file named *_win32.cpp
+# is built for Windows only, one named *_posix.cpp everywhere else.
 function(kvex_layer target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   add_library(${target} STATIC ${srcs})
   file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   kvex_public_headers(${target} ${prefix})

@@ -9,6 +9,12 @@ folder must name a header beside the including file. Outside the platform, only 
 whose README says "Installs the platform provider." may include the whole provider
 interface "platform/platform.h"; the others include the role headers they use.
 
+System calls go through the platform's roles: outside src/platform/, a source file of
+src/ includes no POSIX or Windows system header and calls no POSIX function (`fsync`,
+`lstat`, `readlink`, `mkstemp`, `::open`, `::write`, ...), so that every layer builds
+on both systems. The programs' tests and benchmarks (tests/, bench/) and the Linux
+simulator program (sensor/sim/) are not part of the Windows build and are not checked.
+
     scripts/check_layers.py [--root DIR]    (DIR: the source tree, default: this tree)
 """
 import argparse
@@ -20,6 +26,23 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ALLOWED = re.compile(r"May depend on:(.*?)(?:\.\s|\.\Z|\n\s*\n|\Z)", re.S)
 NAME = re.compile(r"`([a-z][a-z0-9_/]*)`")
 WHOLE_PLATFORM = "platform/platform.h"
+SYSTEM_HEADER = re.compile(
+    r'^\s*#\s*include\s+<((?:sys|arpa|netinet|net)/[^>]+|unistd\.h|fcntl\.h|termios\.h|poll\.h|'
+    r'dirent\.h|pwd\.h|grp\.h|signal\.h|spawn\.h|dlfcn\.h|pthread\.h|netdb\.h|libgen\.h|'
+    r'glob\.h|syslog\.h|io\.h|direct\.h|windows\.h|winsock2\.h|ws2tcpip\.h)>', re.M)
+# Names only POSIX has: a call of one, unless it is a member's (x.name( x->name().
+POSIX_ONLY = (
+    "fsync|fdatasync|lstat|fstat|fstatat|readlink|realpath|mkstemp|mkdtemp|mkfifo|fchmod|"
+    "fchown|chown|ftruncate|truncate|unlink|unlinkat|symlink|isatty|ttyname|fcntl|ioctl|ppoll|"
+    "sigaction|sigemptyset|sigprocmask|opendir|readdir|closedir|gethostname|localtime_r|"
+    "gmtime_r|tcgetattr|tcsetattr|tcflush|tcdrain|cfmakeraw|cfsetispeed|cfsetospeed|flock|"
+    "posix_spawn|posix_spawnp|waitpid|socketpair|getuid|geteuid|getpwuid|fdopen|fileno|"
+    "popen|pclose|usleep|nanosleep|setenv|unsetenv|dup2|pread|pwrite|lseek|openat|prctl")
+# Names a class may have as well: a POSIX call only when written with the global "::".
+POSIX_GLOBAL = "open|close|read|write|stat|access|kill|poll|select|pipe|dup|fork|signal|sleep"
+POSIX_CALL = re.compile(r"(?:(?<![\w.>:])(?:::)?(?:%s)|(?<![\w:])::(?:%s))\s*\(" %
+                        (POSIX_ONLY, POSIX_GLOBAL))
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"", re.S)
 INSTALLS_PROVIDER = "Installs the platform provider."
 
 
@@ -50,9 +73,27 @@ def layer_of(include, names):
     return None
 
 
+def system_calls(root):
+    """POSIX and Windows system calls outside src/platform/."""
+    problems = []
+    platform = root / "src" / "platform"
+    for source in sorted(list((root / "src").rglob("*.cpp")) + list((root / "src").rglob("*.h"))):
+        if source.is_relative_to(platform):
+            continue
+        text = source.read_text(encoding="utf-8", errors="replace")
+        for header in SYSTEM_HEADER.findall(text):
+            problems.append(f"{source}: includes <{header}>; system calls belong to the "
+                            f"platform's roles (src/platform/)")
+        code = COMMENT.sub(lambda m: "" if m.group(0).startswith("/") else '""', text)
+        for call in sorted(set(m.group(0).rstrip("( \t") for m in POSIX_CALL.finditer(code))):
+            problems.append(f"{source}: calls the POSIX function {call}(); use the platform's "
+                            f"system role (platform/platform_system.h)")
+    return problems
+
+
 def check(root):
     names = layers(root)
-    problems = []
+    problems = system_calls(root)
     # Every folder of src/ that holds code is a layer and says what it may use.
     for folder in sorted(p for p in (root / "src").iterdir() if p.is_dir()):
         if any(folder.glob("*.cpp")) or any(folder.glob("*.h")):

@@ -11,6 +11,7 @@ packages=(
   ser2net
   fonts-dejavu-core poppler-utils
   dpkg-dev file lintian desktop-file-utils
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
@@ -30,5 +31,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installer may hold the package lock for a while: wait for it, a few times.
+for try in 1 2 3 4 5 6; do
+    if $SUDO apt-get update -qq && \
+        $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+        exit 0
+    fi
+    [ "$try" -lt 6 ] && { echo "apt-get failed (a lock?), trying again in 20 s" >&2; sleep 20; }
+done
+exit 1

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/qt/frame_pacer.h"
 #include "platform/qt/qt_provider.h"
-#include "shutdown_signals.h"
+#include "platform/qt/shutdown_signals.h"
 #include "station/callbacks.h"
 #include "station/startup.h"
 

@@ -1,5 +1,4 @@
 // identify, video, teach, reset, baud and flash-calib.
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -17,6 +16,7 @@
 #include "measure/units.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_serial.h"
+#include "platform/platform_system.h"
 #include "publish/payloads.h"
 
 namespace kvex {
@@ -145,7 +145,7 @@ int CmdFlashCalib(Session& session, const std::string& file, const std::string& 
         throw KvexFailure(kExitFile, file + ": not a complete calibration file");
     const CalibSet written = master ? calibdata.master : calibdata.slave;
 
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = IsTerminal(StdStream::Err);
     const unsigned blocks = kXFTableWords / kXFWordsPerFrame;
     unsigned done = 0;
     session.onProgress = [&](int, unsigned) {

@@ -13,6 +13,7 @@
 #include "cli/session.h"
 #include "platform/console/console_provider.h"
 #include "platform/platform.h"
+#include "platform/platform_system.h"
 
 namespace kvex {
 
@@ -42,15 +43,7 @@ private:
 
 }  // namespace
 
-void InstallKvexSignalHandlers() {
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: a wait in poll ends at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write instead
-}
+void InstallKvexSignalHandlers() { InstallStopHandler(OnStopSignal); }
 void RequestKvexStop() { g_stop = 1; }
 bool KvexStopRequested() { return g_stop != 0; }
 void ClearKvexStop() { g_stop = 0; }

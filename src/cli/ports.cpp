@@ -1,10 +1,5 @@
 #include "cli/ports.h"
 
-#include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -14,24 +9,14 @@
 #include "cli/kvex.h"
 #include "files/ini.h"
 #include "platform/network_device.h"
+#include "platform/platform_serial.h"
 #include "platform/platform_system.h"
 
 namespace kvex {
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Entries(const std::string& dir) { return FolderEntries(dir); }
 
 std::string FirstLine(const std::string& path) {
     std::ifstream in(path);
@@ -41,12 +26,7 @@ std::string FirstLine(const std::string& path) {
     return line;
 }
 
-std::string RealPath(const std::string& path) {
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) { return KindOfFile(path) != FileKind::Missing; }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -145,7 +125,15 @@ int CmdPorts(const GlobalOptions& options, std::ostream& out) {
     } else if (!options.settings.empty()) {
         throw KvexFailure(kExitFile, path + ": settings file cannot be read");
     }
-    WritePortsTable(out, ListSerialDevices(), mappings);
+    std::vector<SerialDevice> devices;
+    // Windows has no /sys: its serial role lists the ports the system knows.
+    if (ThisSystem() == HostSystem::Windows) {
+        for (const ComDeviceInfo& c : ListComDevices())
+            devices.push_back({c.device, c.stableName, c.description, {}});
+    } else {
+        devices = ListSerialDevices();
+    }
+    WritePortsTable(out, devices, mappings);
     out.flush();
     return 0;
 }

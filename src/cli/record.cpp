@@ -25,7 +25,9 @@
 #include "platform/platform_loop.h"
 #include "platform/platform_system.h"
 #include "publish/payloads.h"
+#if KVEX_WITH_MQTT
 #include "publish/plant_publisher.h"
+#endif
 #include "report/report_sources.h"
 
 namespace kvex {
@@ -94,6 +96,7 @@ const char kCsvHeader[] =
 // How long the end of a recording waits for the broker to take what is still queued.
 constexpr double kMqttDrainSeconds = 3.0;
 
+#if KVEX_WITH_MQTT
 // The plant publisher for `record --mqtt`: an observer of the session's link while the
 // recording runs; at the end it hands the broker what is queued (briefly) and goes.
 class RecordPublisher {
@@ -131,6 +134,15 @@ private:
     Session& session_;
     std::unique_ptr<PlantPublisher> publisher_;
 };
+#else
+// A build without an MQTT client (none is packaged for its system) says so.
+class RecordPublisher {
+public:
+    RecordPublisher(Session&, bool wanted) {
+        if (wanted) throw KvexFailure(kExitUsage, "--mqtt: this kvex is built without MQTT");
+    }
+};
+#endif
 
 // Waits until `until`, ending early on a stop request.
 void PauseUntil(double until) {

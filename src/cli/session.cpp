@@ -1,9 +1,5 @@
 #include "cli/session.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -51,14 +47,7 @@ int ParseBaud(const std::string& text) {
     return -1;
 }
 
-bool OutputReaderGone() {
-    if (errno == EPIPE) return true;
-    struct stat st {};
-    if (::fstat(STDOUT_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
-        return false;
-    pollfd p{STDOUT_FILENO, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
-}
+bool OutputReaderGone() { return StdoutReaderGone(); }
 
 void ThrowWriteFailed(bool toFile, const std::string& what) {
     if (!toFile && OutputReaderGone()) throw OutputClosed{};

@@ -1,13 +1,11 @@
 #include "files/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/platform_system.h"
 
 namespace kvex {
 
@@ -227,140 +225,27 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
     return ok;
 }
 
-static bool WriteAllFd(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// 0 or the error number of the failed step.
-static int WriteViaTemporary(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0) return errno;
-    // Keep the permissions an existing file had; a new one gets the usual 0644.
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    int error = 0;
-    auto step = [&error](bool ok) {
-        if (!ok && error == 0) error = errno != 0 ? errno : EIO;
-    };
-    step(::fchmod(fd, mode) == 0);
-    step(WriteAllFd(fd, text));
-    step(::fsync(fd) == 0);
-    step(::close(fd) == 0);
-    if (error == 0) step(::rename(tmp.c_str(), path.c_str()) == 0);
-    if (error != 0) {
-        ::unlink(tmp.c_str());
-        return error;
-    }
-    // Make the rename itself durable.
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
-
 bool WriteWholeFileAtomically(const std::string& path, const std::string& text) {
-    return WriteViaTemporary(path, text) == 0;
+    return ReplaceFileAtomically(path, text) == 0;
 }
 
-// Overwrites from the start and cuts the rest: on a nearly full disk the old bytes are
-// reused instead of being given up first.
-static int WriteInPlace(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (!WriteAllFd(fd, text)) error = errno;
-    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
+std::string ResolveWriteTarget(const std::string& path) { return ResolveSymlinks(path); }
 
-std::string ResolveWriteTarget(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t n = ::readlink(current.c_str(), &target[0], target.size());
-        if (n <= 0) return current;
-        target.resize(static_cast<std::size_t>(n));
-        if (target[0] != '/') {
-            const std::size_t slash = current.find_last_of('/');
-            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
-        }
-        current = target;
-    }
-    return current;  // a loop: the write fails there with the system's word for it
-}
-
-// A device or a FIFO takes the text itself: replacing it by a file would cut off its
-// reader (or turn /dev/null into a file).
-static int WriteToOpenEnd(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (!WriteAllFd(fd, text)) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
-int OwnDescriptor(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
-            if (current.compare(0, prefix.size(), prefix) != 0 || current.size() == prefix.size())
-                continue;
-            int fd = 0;
-            for (std::size_t i = prefix.size(); i < current.size(); ++i) {
-                if (current[i] < '0' || current[i] > '9' || fd > 1000000) return -1;
-                fd = fd * 10 + (current[i] - '0');
-            }
-            return fd;
-        }
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
-        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t n = ::readlink(current.c_str(), &target[0], target.size());
-        if (n <= 0) return -1;
-        target.resize(static_cast<std::size_t>(n));
-        if (target[0] != '/') {
-            const std::size_t slash = current.find_last_of('/');
-            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
-        }
-        current = target;
-    }
-    return -1;
-}
+int OwnDescriptor(const std::string& path) { return OwnFileDescriptor(path); }
 
 int ReplaceFileContents(const std::string& path, const std::string& text) {
     const int own = OwnDescriptor(path);
-    if (own >= 0) return WriteAllFd(own, text) ? 0 : errno;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return WriteToOpenEnd(path, text);
-    }
+    if (own >= 0) return WriteToDescriptor(own, text);
+    // A device or a FIFO takes the text itself: replacing it by a file would cut off its
+    // reader (or turn /dev/null into a file).
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::Directory) return EISDIR;
+    if (kind == FileKind::Other) return WriteToOpenEnd(path, text);
     const std::string target = ResolveWriteTarget(path);
-    if (WriteViaTemporary(target, text) == 0) return 0;
+    if (ReplaceFileAtomically(target, text) == 0) return 0;
     // A folder that takes no new file (read-only, full) may still let the file itself
     // be rewritten.
-    return WriteInPlace(target, text);
+    return RewriteFileInPlace(target, text);
 }
 
 }  // namespace kvex

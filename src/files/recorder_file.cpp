@@ -1,9 +1,5 @@
 #include "files/recorder_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,35 +22,14 @@ const char* const kCalibLabels[] = {
 };
 #undef MU
 
-// Writes one line at the end of the open file, whole or not at all: whatever part of
-// it a full disk or a size limit let through is cut off again, so the file never ends
-// in a torn line that reads as a wrong value. 0 or the system's error number.
-int AppendWholeLine(int fd, const std::string& line) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    const off_t before = st.st_size;
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        const int error = n < 0 ? errno : ENOSPC;
-        if (done > 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, before);
-        return error;
-    }
-    return 0;
-}
-
 // Appends the lines to the file and says whether all arrived; each line that did not
 // is noted in the log.
 bool AppendLines(const std::string& path, const std::string* lines, std::size_t count,
                  RecorderWriteLog* log) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int openError = 0;
+    const int fd = OpenAppendFile(path, false, &openError);
     if (fd < 0) {
-        if (log) log->Note(static_cast<int>(count), errno);
+        if (log) log->Note(static_cast<int>(count), openError);
         return false;
     }
     int failed = 0;
@@ -64,11 +39,11 @@ bool AppendLines(const std::string& path, const std::string* lines, std::size_t 
         if (error == 0) continue;
         if (failed++ == 0) firstError = error;
     }
-    if (::close(fd) != 0 && failed == 0) {
+    if (const int closeError = CloseDescriptor(fd); closeError != 0 && failed == 0) {
         // Delayed write errors (network folders) surface only here; nothing says which
         // line was lost, so the last one is counted.
         failed = 1;
-        firstError = errno;
+        firstError = closeError;
     }
     if (failed > 0 && log) log->Note(failed, firstError);
     return failed == 0;
@@ -147,21 +122,18 @@ int WriteRecorderHeaderTo(const std::string& path, uint16_t mode, bool touch, do
 }
 
 RecorderLineFile::~RecorderLineFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
 }
 
 int RecorderLineFile::Open(const std::string& path) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
     log_ = RecorderWriteLog();
-    if (const int own = OwnDescriptor(path); own >= 0) {
-        fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-        return fd_ < 0 ? errno : 0;
-    }
-    // O_TRUNC empties a regular file in place and leaves a FIFO or a device alone;
-    // appending keeps each line right behind the last whole one after a cut-back.
-    fd_ =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    return fd_ < 0 ? errno : 0;
+    int error = 0;
+    if (const int own = OwnDescriptor(path); own >= 0)
+        fd_ = DuplicateDescriptor(own, &error);
+    else
+        fd_ = OpenAppendFile(path, true, &error);
+    return fd_ < 0 ? error : 0;
 }
 
 int RecorderLineFile::Append(const std::string& line) {
@@ -172,7 +144,9 @@ int RecorderLineFile::Append(const std::string& line) {
 }
 
 int RecorderLineFile::Close() {
-    if (fd_ >= 0 && ::close(fd_) != 0) log_.Note(1, errno);
+    if (fd_ >= 0) {
+        if (const int error = CloseDescriptor(fd_); error != 0) log_.Note(1, error);
+    }
     fd_ = -1;
     return log_.linesNotWritten == 0 ? 1 : 0;
 }

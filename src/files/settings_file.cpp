@@ -1,7 +1,5 @@
 #include "files/settings_file.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -32,8 +30,8 @@ std::string& UnreadFile() {
 }
 
 bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    const FileKind kind = KindOfFile(path);
+    return kind != FileKind::Missing && kind != FileKind::Unknown;
 }
 
 const char kLeftAsItIs[] = "the file could not be read and is left as it is";

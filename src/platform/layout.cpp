@@ -1,7 +1,5 @@
 #include "platform/layout.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -345,11 +343,8 @@ std::string dirOf(const std::string& path) {
 }
 
 std::string exeDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    buf[n] = '\0';
-    return dirOf(buf);
+    const std::string exe = ExecutablePath();
+    return exe.empty() ? std::string() : dirOf(exe);
 }
 
 }  // namespace
@@ -406,8 +401,8 @@ std::string FindResourceFile(const std::string& fileName) {
     const std::string build = KVEX_RESOURCE_BUILD_DIR;
     if (!build.empty() && exe.compare(0, build.size(), build) == 0 &&
         (exe.size() == build.size() || exe[build.size()] == '/')) {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd)) dirs.push_back(cwd);
+        const std::string cwd = WorkingFolder();
+        if (!cwd.empty()) dirs.push_back(cwd);
         if (*KVEX_RESOURCE_SOURCE_DIR) dirs.push_back(KVEX_RESOURCE_SOURCE_DIR);
     }
     for (const auto& d : dirs) {

@@ -1,8 +1,5 @@
 #include "platform/platform.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -339,16 +336,6 @@ std::string WithDefaultSuffix(const std::string& path, const std::string& suffix
     return path + "." + suffix;
 }
 
-int GetFileInfo(const std::string& path, long* size) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (size) *size = 0;
-        return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-    }
-    if (size) *size = static_cast<long>(st.st_size);
-    return 1;
-}
-
 int DeleteFile(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : -1; }
 
 int SetFileAttrs(const std::string& path, int, int, int, int) {
@@ -358,17 +345,11 @@ int SetFileAttrs(const std::string& path, int, int, int, int) {
 static std::string formatNow(const char* fmt) {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    LocalTime(t, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, fmt, &tm);
     return buf;
 }
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
-    return name;
-}
-
 double WallClock() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -377,7 +358,7 @@ double WallClock() {
 std::string IsoTime(double wallSeconds) {
     const std::time_t t = static_cast<std::time_t>(std::floor(wallSeconds));
     std::tm tm{};
-    localtime_r(&t, &tm);
+    LocalTime(t, &tm);
     char stamp[32], zone[8];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
     std::strftime(zone, sizeof zone, "%z", &tm);  // +hhmm

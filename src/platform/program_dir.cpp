@@ -1,7 +1,5 @@
 #include "platform/program_dir.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -13,21 +11,15 @@ namespace kvex {
 namespace fs = std::filesystem;
 
 std::string PerUserConfigDir() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    // A relative XDG_CONFIG_HOME is to be ignored, as desktops do.
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = MakePathname(home && *home ? home : "/tmp", ".config");
-    }
-    return MakePathname(base, "kvex-zr-ms-scope");
+    return PerUserConfigDirFor(ThisSystem(), [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
 }
 
 ProjectDirChoice ChooseProjectDir(const std::string& programDir, const std::string& perUserDir,
                                   const std::vector<std::string>& carryOver) {
-    if (!programDir.empty() && ::access(programDir.c_str(), W_OK) == 0) return {programDir, false};
+    if (!programDir.empty() && FolderWritable(programDir)) return {programDir, false};
     std::error_code ec;
     fs::create_directories(perUserDir, ec);
     for (const std::string& name : carryOver) {

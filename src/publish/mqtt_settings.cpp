@@ -1,13 +1,11 @@
 #include "publish/mqtt_settings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
 #include "files/ini.h"
+#include "platform/platform_system.h"
 
 namespace kvex {
 
@@ -42,9 +40,8 @@ std::string SafeTopicLevel(const std::string& level) {
 }
 
 std::string LocalHostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "station";
-    return name;
+    const std::string name = HostName();
+    return name.empty() || name == "unknown" ? "station" : name;
 }
 
 MqttSettings InterpretMqttSettings(const IniText& ini, const std::string& hostName, int comPort) {
@@ -120,8 +117,8 @@ MqttSettings ReadMqttSettings(const std::string& path, const std::string& hostNa
 
 bool FileReadable(const std::string& path) {
     // A folder opens for reading here and fails only at the first read.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::Missing || kind == FileKind::Directory) return false;
     return static_cast<bool>(std::ifstream(path, std::ios::binary));
 }
 

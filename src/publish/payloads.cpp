@@ -7,6 +7,7 @@
 
 #include "files/parameter_file.h"
 #include "link/identification.h"
+#include "platform/platform_system.h"
 
 namespace kvex {
 
@@ -22,7 +23,7 @@ std::string IsoTimeUtc(int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     const int millis = static_cast<int>(ms - static_cast<int64_t>(seconds) * 1000);
     std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    UtcTime(seconds, &utc);
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);

@@ -1,7 +1,5 @@
 #include "report/report_sources.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "measure/thresholds.h"
 #include "platform/platform_serial.h"
 #include "platform/platform_system.h"
+#include "report/sha256.h"
 
 namespace kvex {
 
@@ -107,29 +106,19 @@ void TakeParameterSets(ReportInputs* in, bool lineFree, const std::string& busyN
 bool FileDigest(const std::string& path, std::string* sha256, long long* bytes, long* lines) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) return false;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+    Sha256 digest;
     unsigned char buf[65536];
     long long total = 0;
     long ends = 0;
     unsigned char last = '\n';
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) {
-        if (EVP_DigestUpdate(ctx.get(), buf, n) != 1) return false;
+        digest.Update(buf, n);
         for (size_t i = 0; i < n; ++i) ends += buf[i] == '\n' ? 1 : 0;
         total += static_cast<long long>(n);
         last = buf[n - 1];
     }
     if (std::ferror(f.get())) return false;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return false;
-    static const char* const kHex = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    *sha256 = hex;
+    *sha256 = digest.HexDigest();
     *bytes = total;
     *lines = ends + (total > 0 && last != '\n' ? 1 : 0);
     return true;

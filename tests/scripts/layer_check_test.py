@@ -39,6 +39,26 @@ CASES = [
      '#include "report/report_model.h"', "`report`"),
     ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
      "not in its own layer"),
+    # System calls outside the platform.
+    ("the files sync a descriptor themselves", "src/files/ini.cpp",
+     "static int Sync(int fd) { return fsync(fd); }", "fsync()"),
+    ("the files follow a link themselves", "src/files/recorder_file.cpp",
+     "static long L(const char* p, char* b) { return ::readlink(p, b, 1); }", "readlink()"),
+    ("the command-line tool opens a descriptor", "src/cli/session.cpp",
+     "static int O(const char* p) { return ::open(p, 0); }", "::open()"),
+    ("the publisher includes a POSIX header", "src/publish/mqtt_settings.cpp",
+     "#include <sys/stat.h>", "<sys/stat.h>"),
+    ("the station includes the Windows header", "src/station/startup.cpp",
+     "#include <windows.h>", "<windows.h>"),
+]
+
+# Planted text that names such calls without making one: it must pass.
+PASSES = [
+    ("a member named like a call, a comment and a string", "src/files/ini.cpp",
+     '// fsync() and ::open() in words\n'
+     'static void W(std::FILE* f, std::string& s) { s = "::write(x)"; (void)f; }\n'
+     'struct Out { int write(int n) { return n; } int stat(int n) { return n; } };\n'
+     'static int U(Out& o, Out* p) { return o.write(1) + p->stat(2); }'),
 ]
 
 
@@ -73,6 +93,16 @@ def main():
                 failures.append(f"{name}: report does not name {path} and {expected}:\n"
                                 f"{result.stderr}")
 
+        for name, path, text in PASSES:
+            root = pathlib.Path(tmp) / name.replace(" ", "-").replace(",", "")
+            copy_tree(root)
+            target = root / path
+            target.write_text(target.read_text(encoding="utf-8") + "\n" + text + "\n",
+                              encoding="utf-8")
+            result = run(root)
+            if result.returncode != 0:
+                failures.append(f"{name}: rejected:\n{result.stderr}")
+
         # A new folder of code must say what it may use.
         root = pathlib.Path(tmp) / "no-readme"
         copy_tree(root)
@@ -84,7 +114,7 @@ def main():
 
     for f in failures:
         print(f, file=sys.stderr)
-    print(f"{len(CASES) + 2} cases, {len(failures)} failed")
+    print(f"{len(CASES) + len(PASSES) + 2} cases, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -73,6 +73,9 @@ private:
                 int inQueue) override;
     std::string defaultDevice(int port) override;
     double timeNow() override;
+#ifdef _WIN32
+    std::vector<ComDeviceInfo> listDevices() override;
+#endif
 
     std::unique_ptr<Impl> d_;
 };

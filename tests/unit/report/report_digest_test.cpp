@@ -33,6 +33,12 @@ TEST(ReportDigest, KnownContentsGiveTheirStandardDigestsSizesAndLines) {
     const DigestCase cases[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", 0},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", 1},
+        // 56 bytes: the length no longer fits the first block's padding.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1", 1},
+        // Whole blocks only, read in several pieces.
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0", 1},
         {"a\r\nb\r\n", nullptr, 2},
         {"a\nb", nullptr, 2},
     };
@@ -41,13 +47,13 @@ TEST(ReportDigest, KnownContentsGiveTheirStandardDigestsSizesAndLines) {
         std::string sha;
         long long bytes = -1;
         long lines = -1;
-        ASSERT_TRUE(FileDigest(path, &sha, &bytes, &lines)) << c.bytes;
+        ASSERT_TRUE(FileDigest(path, &sha, &bytes, &lines)) << c.bytes.size();
         if (c.sha256) {
             EXPECT_EQ(sha, c.sha256);
         }
         EXPECT_EQ(sha.size(), 64u);
         EXPECT_EQ(bytes, static_cast<long long>(c.bytes.size()));
-        EXPECT_EQ(lines, c.lines) << c.bytes;
+        EXPECT_EQ(lines, c.lines) << c.bytes.size();
         std::remove(path.c_str());
     }
     std::string sha;

@@ -1,4 +1,4 @@
-#include "shutdown_signals.h"
+#include "platform/qt/shutdown_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
