@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proves the README's set-up commands on a clean Debian 12, as a new user meets them:
 #   1. a fresh minimal root (mmdebstrap, the machine's own apt sources) gets a clone of the
-#      commit under test and runs `scripts/test.sh` in it, then `scripts/package.sh` and
-#      `scripts/run.sh --smoke`;
+#      commit under test and runs `scripts/test.sh` in it (release preset, with the Windows
+#      cross build and its Wine run), then `scripts/package.sh` and `scripts/run.sh --smoke`;
 #   2. a second fresh root, which never built anything, installs that package with
 #      `apt-get install --no-install-recommends ./kvex-zr-ms-scope_*.deb` and starts both
 #      programs: the station offscreen against the simulated pair, and `kvex identify`.
@@ -148,8 +148,10 @@ if [ -z "$deb_only" ]; then
     git clone --quiet --no-hardlinks "$repo" "$root1/root/kvex"
     git -C "$root1/root/kvex" checkout --quiet --detach "$commit"
 
-    step "stage 1: scripts/test.sh"
-    in_root "$root1" "cd /root/kvex && scripts/test.sh"
+    # The release preset, so that the package and the smoke run that follow reuse this
+    # build instead of compiling the programs a second time; the Windows part as well.
+    step "stage 1: PRESET=release KVEX_WINDOWS=1 scripts/test.sh"
+    in_root "$root1" "cd /root/kvex && PRESET=release KVEX_WINDOWS=1 scripts/test.sh"
 
     step "stage 1: scripts/package.sh"
     in_root "$root1" "cd /root/kvex && scripts/package.sh"
