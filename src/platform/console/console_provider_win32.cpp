@@ -10,6 +10,7 @@
 #include "platform/console/console_provider.h"
 #include "platform/console/serial_port_win32.h"
 #include "platform/program_dir.h"
+#include "platform/text_win32.h"
 #include "sensor/sensor_pair.h"
 
 // After the program's own headers: its macros must not rename them.
@@ -22,15 +23,6 @@
 namespace kvex {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
 
 // The tool's own words for a refused port, with what the user can do about it.
 std::string OpenErrorText(const std::string& device, SerialOpenCause cause,
