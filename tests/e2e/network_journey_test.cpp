@@ -18,21 +18,6 @@ using namespace kvex;
 namespace e2e {
 namespace {
 
-long PtyRate(const std::string& tty) {
-    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::close(fd);
-    switch (::cfgetospeed(&t)) {
-        case B19200:
-            return 19200;
-        case B115200:
-            return 115200;
-        default:
-            return 0;
-    }
-}
-
 class OverTheNetwork : public Journey {
 protected:
     // The sensor program (taking its terminal's rate as the line's) behind ser2net, and
@@ -73,12 +58,12 @@ TEST_F(OverTheNetwork, ThePopupNamesTheServerAndARateChangeReachesTheFarEnd) {
     EXPECT_EQ(Text(pConn, CONN_TEXTDEVICE), "COM 1 - " + url + " (device server)");
     Shot(pPA, "net-01-device-server");
 
-    EXPECT_EQ(PtyRate(ptyPath), 19200);
+    EXPECT_EQ(nettest::PtyRate(ptyPath), 19200);
     Choose(pConn, CONN_RINGBAUDRATE, 4);
     Click(pConn, CONN_BTNCHANGEBAUDRATE);
     EXPECT_EQ(Status(), "Baudrate-change OK!");
     // The server set its line to the new rate, and the pair answers there.
-    EXPECT_EQ(PtyRate(ptyPath), 115200);
+    EXPECT_EQ(nettest::PtyRate(ptyPath), 115200);
     Click(pConn, CONN_BTNTRYCONNECT);
     EXPECT_EQ(Status().rfind("K-VEX-ZR-MS SIM", 0), 0u) << Status();
     Click(pConn, CONN_BTNACCEPTCOM);

@@ -20,21 +20,6 @@ namespace {
 using testtext::Lines;
 using testtext::ReadFile;
 
-long PtyRate(const std::string& tty) {
-    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::close(fd);
-    switch (::cfgetospeed(&t)) {
-        case B19200:
-            return 19200;
-        case B115200:
-            return 115200;
-        default:
-            return 0;
-    }
-}
-
 class KvexSer2net : public clitest::KvexTest {
 protected:
     void SetUp() override {
@@ -94,17 +79,17 @@ protected:
 
 TEST_F(KvexSer2net, EveryTransferRunsOverRfc2217AndARateChangeReachesTheLine) {
     EveryTransferOver(server.rfc2217Url());
-    EXPECT_EQ(PtyRate(tty), 19200);
+    EXPECT_EQ(nettest::PtyRate(tty), 19200);
     const clitest::Result baud = Kvex(server.rfc2217Url(), "19200", {"baud", "115200"});
     ASSERT_EQ(baud.code, 0) << baud.err;
     // The device server set the terminal to the new rate, and the pair answers there.
-    EXPECT_EQ(PtyRate(tty), 115200);
+    EXPECT_EQ(nettest::PtyRate(tty), 115200);
     const clitest::Result fast = Kvex(server.rfc2217Url(), "115200", {"identify"});
     EXPECT_EQ(fast.code, 0) << fast.err;
     // At the old rate the line is set to 19200 again, where the pair does not listen.
     const clitest::Result slow = Kvex(server.rfc2217Url(), "19200", {"identify"});
     EXPECT_EQ(slow.code, kExitNoReply) << slow.err;
-    EXPECT_EQ(PtyRate(tty), 19200);
+    EXPECT_EQ(nettest::PtyRate(tty), 19200);
 }
 
 TEST_F(KvexSer2net, EveryTransferRunsOverRawTcp) { EveryTransferOver(server.rawUrl()); }

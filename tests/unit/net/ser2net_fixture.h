@@ -4,6 +4,7 @@
 // Without test framework, so that the benchmarks take it too.
 #pragma once
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +24,22 @@
 #include <vector>
 
 namespace nettest {
+
+// The rate the terminal's settings hold now, as the sensor program on it sees them.
+inline long PtyRate(const std::string& tty) {
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::close(fd);
+    switch (::cfgetospeed(&t)) {
+        case B19200:
+            return 19200;
+        case B115200:
+            return 115200;
+        default:
+            return 0;
+    }
+}
 
 // The program, from the search path or where Debian puts it.
 inline std::string Ser2netProgram() {
