@@ -50,7 +50,12 @@ TEST_F(DesktopKeys, FunctionKeysOperateTheTransferButtonsAndEscapeStops) {
     EXPECT_EQ(Status(), "Line Ok!");
     After(1.5, [&] { Key(Qt::Key_F6); });
     Key(Qt::Key_F7);
-    EXPECT_EQ(Status(), "RS232 data-transfer stopped!");
+    // A stop that lands while a block is awaited says so; one that lands after the last
+    // block of a pass leaves that block's text (the desktop's STOP writes no status).
+    const std::string status = Status();
+    EXPECT_TRUE(status == "RS232 data-transfer stopped!" || status == "Data[64] block received!")
+        << status;
+    EXPECT_EQ(stop_flag, 1);
     EXPECT_TRUE(Usable(pPA, PA_BTNVIDEO));
 
     // The tool tips name the keys.
