@@ -20,6 +20,8 @@ class SensorPair;
 
 namespace kvex {
 
+struct ConsoleState;
+
 // The device name that selects the in-process simulated pair.
 constexpr const char* kConsoleSimulatorDevice = "simulator";
 
@@ -76,6 +78,12 @@ private:
 #ifdef _WIN32
     std::vector<ComDeviceInfo> listDevices() override;
 #endif
+
+    // The state every system keeps (the system's own Impl extends it).
+    ConsoleState& state();
+    const ConsoleState& state() const;
+    // Sleeps until input may have arrived on an open port, at most `seconds`.
+    void waitForInput(double seconds);
 
     std::unique_ptr<Impl> d_;
 };

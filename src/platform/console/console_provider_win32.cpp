@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console_provider.h"
+#include "platform/console/console_state.h"
 #include "platform/console/serial_port_win32.h"
 #include "platform/program_dir.h"
 #include "platform/text_win32.h"
@@ -76,21 +77,9 @@ private:
 
 }  // namespace
 
-struct ConsoleProvider::Impl {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::map<int, std::unique_ptr<kvexsim::SensorPair>> pairs;
-    std::function<void(kvexsim::SensorPair&)> simHook;
-    std::string projectDir;
-    std::string openError;
-    long driverCalls = 0;
-    bool quit = false;
-    int quitCode = 0;
+struct ConsoleProvider::Impl : ConsoleState {
     std::map<int, HANDLE> children;
     int nextChild = 1;
-
-    double now() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
 };
 
 ConsoleProvider::ConsoleProvider()
@@ -104,92 +93,30 @@ ConsoleProvider::~ConsoleProvider() {
     }
 }
 
-PlatformServices ConsoleProvider::services() {
-    PlatformServices s;
-    s.loop = this;
-    s.serial = this;
-    s.system = this;
-    return s;
-}
+ConsoleState& ConsoleProvider::state() { return *d_; }
+const ConsoleState& ConsoleProvider::state() const { return *d_; }
 
-void ConsoleProvider::setSimulatorHook(std::function<void(kvexsim::SensorPair&)> hook) {
-    d_->simHook = std::move(hook);
-}
-void ConsoleProvider::setProjectDir(std::string dir) { d_->projectDir = std::move(dir); }
-const std::string& ConsoleProvider::lastOpenError() const { return d_->openError; }
-long ConsoleProvider::driverCalls() const { return d_->driverCalls; }
-
-// ---- event loop and time -----------------------------------------------------------------
-
-int ConsoleProvider::ProcessSystemEvents() {
-    pullAll(Fetch::Fresh);
-    if (!callbackDue()) {
-        // A moment for input when there is none, so that waiting loops cost no processor.
-        const double until = d_->now() + 0.002;
-        for (int port = 1; port <= 255; ++port) {
-            if (!isOpen(port)) continue;
-            if (PortDevice* dev = device(port)) dev->wait(until);
-            break;
-        }
-        if (d_->now() < until)
-            std::this_thread::sleep_for(std::chrono::duration<double>(until - d_->now()));
-        pullAll(Fetch::Fresh);
+// A moment for input when there is none, so that waiting loops cost no processor.
+void ConsoleProvider::waitForInput(double seconds) {
+    const double until = d_->now() + seconds;
+    for (int port = 1; port <= 255; ++port) {
+        if (!isOpen(port)) continue;
+        if (PortDevice* dev = device(port)) dev->wait(until);
+        break;
     }
-    deliverAll();
-    return 0;
+    if (d_->now() < until)
+        std::this_thread::sleep_for(std::chrono::duration<double>(until - d_->now()));
 }
-
-int ConsoleProvider::RunUserInterface() {
-    d_->quit = false;
-    while (!d_->quit) ProcessSystemEvents();
-    d_->quit = false;
-    return d_->quitCode;
-}
-
-int ConsoleProvider::QuitUserInterface(int code) {
-    d_->quit = true;
-    d_->quitCode = code;
-    return 0;
-}
-
-double ConsoleProvider::Timer() { return d_->now(); }
-double ConsoleProvider::timeNow() { return d_->now(); }
-
-void ConsoleProvider::Delay(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// ---- serial ------------------------------------------------------------------------------
 
 std::string ConsoleProvider::defaultDevice(int port) { return "COM" + std::to_string(port); }
-
-int ConsoleProvider::OpenComConfig(int port, const std::string& deviceName, long baud, int parity,
-                                   int dataBits, int stopBits, int inQueue, int outQueue) {
-    d_->openError.clear();
-    const int r = SerialPorts::OpenComConfig(port, deviceName, baud, parity, dataBits, stopBits,
-                                             inQueue, outQueue);
-    if (r < 0 && d_->openError.empty()) d_->openError = ComErrorDetail(port);
-    return r;
-}
 
 SerialBackend::Opened ConsoleProvider::open(int port, const std::string& dev,
                                             const LineSettings& line, int) {
     Opened o;
     auto clock = [impl = d_.get()] { return impl->now(); };
     if (dev == kConsoleSimulatorDevice) {
-        auto& pair = d_->pairs[port];
-        if (!pair) {
-            // As on POSIX: the pair starts at the rate it is first opened at, and the
-            // request crosses the line at its rate too.
-            kvexsim::Options options;
-            options.pacedRequests = true;
-            const auto& rates = kvexsim::BaudTable();
-            const auto at = std::find(rates.begin(), rates.end(), line.baud);
-            if (at != rates.end()) options.baudIndex = static_cast<int>(at - rates.begin());
-            pair = std::make_unique<kvexsim::SensorPair>(options);
-            if (d_->simHook) d_->simHook(*pair);
-        }
-        auto device = std::make_unique<PairDevice>(pair.get(), clock);
+        kvexsim::SensorPair& pair = d_->pairOn(port, line.baud);
+        auto device = std::make_unique<PairDevice>(&pair, clock);
         device->setLine(line);
         o.cause = SerialOpenCause::Opened;
         o.device = std::move(device);
