@@ -8,6 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PRESET="${PRESET:-debug}"
+# Where the machine has a compiler cache, any clone of the project finds what another
+# clone compiled: paths count from the clone, and the build folder is not in the key
+# (the debug information then names the folder that compiled first).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 scripts/install-deps.sh
 
 scripts/check_layers.py
