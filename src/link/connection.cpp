@@ -116,19 +116,21 @@ int CheckComLine(int port) {
     parameter.command = Code(Command::LineCheck);
     parameter.index = 0;
     CopyVarsToPP(0);
-    FillTxBuf(Command::LineCheck, 0, pp);
+    const Frame request = EncodeFrame(Command::LineCheck, 0, pp);
     FlushBoth(port);
-    SendFrame(port, szWriteBuf);
-    rx_flag = 0;
+    SendRequest(port, request);
+    rx_flag = ReplyKind::None;
 
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
-    int result = AwaitReply(wait) ? 0 : -1;
-    if (rx_flag == 1) {
+    const ReplyKind kind = AwaitReply(wait);
+    int result = kind != ReplyKind::None ? 0 : -1;
+    if (kind == ReplyKind::Ordinary) {
         // Only the echo's first two words are looked at; either may carry the mark.
-        if (GetFrameWord(szReadBuf) == 0x00AA || GetFrameWord(szReadBuf + 2) == 0x00AA) {
+        const Reply& echo = LastReply();
+        if (echo.sync == 0x00AA || echo.command == 0x00AA) {
             SetStatus("Echo Check - Line Ok!");
             result = 1;
         } else {
@@ -159,13 +161,14 @@ ConnectOutcome Connect(int port, int baudIndex, double timeout) {
 
 Outcome ChangeBaudRate(int port, int baudIndex, const std::function<void()>& sent) {
     FlushBoth(port);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     parameter.command = Code(Command::ChangeBaudRate);
     std::memset(pp, 0, sizeof pp);
-    FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(baudIndex), pp);
-    SendFrame(port, szWriteBuf);  // still at the old rate
+    // The request leaves at the old rate.
+    SendRequest(port, EncodeFrame(Command::ChangeBaudRate, static_cast<uint16_t>(baudIndex), pp));
     if (sent) sent();
-    if (!WaitForReply(1)) return {OutcomeKind::TimedOut, "Timeout: changing RS-232-baudrate..."};
+    if (!WaitForReply(ReplyKind::Ordinary))
+        return {OutcomeKind::TimedOut, "Timeout: changing RS-232-baudrate..."};
     FlushBoth(port);
     CloseCom(port);
     if (OpenAndConfigurePort(port, baudIndex) < 0) return {OutcomeKind::Refused, szStatus};
@@ -176,8 +179,7 @@ int WriteDummyFrame(int port) {
     parameter.command = Code(Command::Dummy);
     parameter.index = 0;
     std::memset(pp, 0, sizeof pp);
-    uint8_t frame[kFrameLen];
-    FillFrame(frame, Command::Dummy, 0, pp);
+    const Frame frame = EncodeFrame(Command::Dummy, 0, pp);
     FlushBoth(port);
     int written = SendFrame(port, frame);
     ProcessSystemEvents();

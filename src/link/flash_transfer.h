@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/frame.h"
+
 namespace kvex {
 
 constexpr uint16_t kXFPage0 = 0x1000;
@@ -51,9 +53,8 @@ void AbortFlashDownload();
 // Status texts of the erase and write replies, without the address digits.
 std::string XFPageText(const char* action, int master, uint16_t address);
 
-// Builders of the two frames that do not go through FillTxBuf.
-void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress);
-void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
-                         const uint16_t* words);
+// Builders of the two frames that are not laid out as EncodeFrame lays them.
+Frame BuildEraseFrame(uint16_t command, uint16_t pageAddress);
+Frame BuildWriteWordFrame(uint16_t command, uint16_t address, int count, const uint16_t* words);
 
 }  // namespace kvex

@@ -61,19 +61,21 @@ std::string SensorModelName(uint16_t code, int16_t ccdType) {
     return m ? m->name : std::string();
 }
 
-HardwareReply DecodeHardwareReply(const uint8_t f[36]) {
+HardwareReply DecodeHardwareReply(const Reply& reply) {
+    // An ordinary reply: the CCD type in the index word, the rest in data words 0 to 8.
+    const auto& w = reply.words;
     HardwareReply r;
-    r.command = GetFrameWord(f + 2);
-    r.ccdtype = static_cast<int16_t>(GetFrameWord(f + 4));
-    r.pcbtype = GetFrameWord(f + 6);
-    r.ccdmaxpixel = GetFrameWord(f + 8);
-    r.ccdvirtpixel = GetFrameWord(f + 10);
-    r.ccdpixB = GetFrameWord(f + 12);
-    r.ccdpixE = GetFrameWord(f + 14);
-    r.softversion = GetFrameWord(f + 16);
-    r.hwtypeA = GetFrameWord(f + 18);
-    r.hwtypeB = GetFrameWord(f + 20);
-    r.adcmax = static_cast<int16_t>(GetFrameWord(f + 22));
+    r.command = reply.command;
+    r.ccdtype = static_cast<int16_t>(reply.index);
+    r.pcbtype = w[0];
+    r.ccdmaxpixel = w[1];
+    r.ccdvirtpixel = w[2];
+    r.ccdpixB = w[3];
+    r.ccdpixE = w[4];
+    r.softversion = w[5];
+    r.hwtypeA = w[6];
+    r.hwtypeB = w[7];
+    r.adcmax = static_cast<int16_t>(w[8]);
     return r;
 }
 
@@ -101,21 +103,21 @@ const Identity* LastDeviceIdentity() { return identified ? &lastIdentity : nullp
 int GetHARDWAREInfo(int port) {
     parameter.command = Code(Command::HardwareInfo);
     parameter.index = 0;
-    FillTxBuf(Command::HardwareInfo, 0, pp);
+    const Frame request = EncodeFrame(Command::HardwareInfo, 0, pp);
     FlushBoth(port);
     timeout_flag = 0;
-    rx_flag = 0;
-    SendFrame(port, szWriteBuf);
+    rx_flag = ReplyKind::None;
+    SendRequest(port, request);
 
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
     wait.flagTimeout = true;
-    if (AwaitReply(wait) != 1) return 0;
+    if (AwaitReply(wait) != ReplyKind::Ordinary) return 0;
 
     // Decode first, keep only a reply that really is the identification.
-    HardwareReply r = DecodeHardwareReply(szReadBuf);
+    HardwareReply r = DecodeHardwareReply(LastReply());
     if (r.command != Code(Command::HardwareInfo)) return 0;
 
     ccdtype = r.ccdtype;
@@ -216,18 +218,16 @@ int GetVERSIONInfo(int port) {
 
     parameter.command = Code(Command::FirmwareText);
     parameter.index = 0;
-    FillTxBuf(Command::FirmwareText, 0, pp);
-    SendFrame(port, szWriteBuf);
+    SendRequest(port, EncodeFrame(Command::FirmwareText, 0, pp));
 
     SetStatus("Waiting for firmware info ...");
     Events().StatusText(StatusScope::ActiveAndPopup, szStatus);
 
-    ReplyWait wait;
-    wait.awaited = Awaited::Block;
+    BlockWait wait;
     wait.blockBytes = kFirmwareTextLen;
     wait.port = port;
     wait.since = Timer();
-    const int waiting = AwaitReply(wait);
+    const int waiting = AwaitBlock(wait);
 
     const int toRead = std::min(waiting, kBufSize);
     int got = toRead > 0 ? ComRd(port, szReadBuf, toRead) : 0;
@@ -240,7 +240,7 @@ int GetVERSIONInfo(int port) {
 
     InstallRxCallback();
     FlushBoth(port);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     return got;
 }
 

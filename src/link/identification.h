@@ -6,7 +6,9 @@
 
 namespace kvex {
 
-// The words of a hardware identification reply, as read from a 36-byte frame.
+struct Reply;
+
+// The words of a hardware identification reply.
 struct HardwareReply {
     uint16_t command;
     int16_t ccdtype;
@@ -14,7 +16,7 @@ struct HardwareReply {
     uint16_t hwtypeA, hwtypeB;
     int16_t adcmax;
 };
-HardwareReply DecodeHardwareReply(const uint8_t frame[36]);
+HardwareReply DecodeHardwareReply(const Reply& reply);
 
 // Sample spacing for a real or a virtual pixel count; 0 when the count is not one the
 // station knows (callers then fall back to 1024 real / 2048 virtual pixels).
