@@ -142,21 +142,39 @@ int CheckComLine(int port) {
     return result;
 }
 
-ConnectOutcome Connect(int port, int baudIndex, double timeout) {
+namespace {
+OutcomeKind LineCheckOutcome(int result) {
+    return result == 1   ? OutcomeKind::Ok
+           : result == 0 ? OutcomeKind::WrongReply
+                         : OutcomeKind::TimedOut;
+}
+}  // namespace
+
+Outcome CheckLine(int port) {
+    const int result = CheckComLine(port);
+    return {LineCheckOutcome(result), szStatus};
+}
+
+ConnectOutcome Connect(int port, int baudIndex, const ConnectOptions& options) {
     ConnectOutcome outcome;
-    outcome.code = OpenAndConfigurePort(port, baudIndex);
+    outcome.code =
+        options.station ? InitRS232(port, baudIndex) : OpenAndConfigurePort(port, baudIndex);
     if (outcome.code < 0) {
         outcome.kind = OutcomeKind::Refused;
         outcome.text = szStatus;
         return outcome;
     }
-    if (timeout > 0) SetComTime(port, timeout);
-    const int line = CheckComLine(port);
-    outcome.kind = line == 1   ? OutcomeKind::Ok
-                   : line == 0 ? OutcomeKind::WrongReply
-                               : OutcomeKind::TimedOut;
+    if (options.timeout > 0) SetComTime(port, options.timeout);
+    outcome.code = options.station ? InitRS232DataExchange(port) : CheckComLine(port);
+    outcome.kind = LineCheckOutcome(outcome.code);
     outcome.text = szStatus;
     return outcome;
+}
+
+ConnectOutcome ConnectStation(int port, int baudIndex) {
+    ConnectOptions options;
+    options.station = true;
+    return Connect(port, baudIndex, options);
 }
 
 Outcome ChangeBaudRate(int port, int baudIndex, const std::function<void()>& sent) {

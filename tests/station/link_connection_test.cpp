@@ -1,9 +1,11 @@
 // Connecting to the sensor pair: the start-up sequence, a failed line check, faults of
 // the line check, and the connect pop-up.
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "files/settings_file.h"
+#include "link/identification.h"
 #include "link_station_fixture.h"
 
 using namespace kvex;
@@ -103,6 +105,66 @@ TEST_F(LinkStation, FirmwareTextThatStopsShortIsReported) {
     ASSERT_EQ(InitRS232DataExchange(1), 1);
     EXPECT_EQ(szStatus, "Error reading firmware-info!");
     EXPECT_EQ(Status(), "Error reading firmware-info!");
+}
+
+// The station connects through the one connection sequence: its outcome says how the
+// line check ended, and only a good check goes on to read the device.
+TEST_F(LinkStation, StationConnectReportsTheLineCheckAndReadsTheDeviceOnlyAfterAGoodOne) {
+    struct Case {
+        const char* name;
+        kvexsim::Fault fault;
+        OutcomeKind kind;
+        int code;
+        const char* text;  // nullptr: the firmware text the sequence ends with
+        std::vector<int> commands;
+    } const cases[] = {
+        {"good line",
+         kvexsim::Fault::None,
+         OutcomeKind::Ok,
+         1,
+         nullptr,
+         {5, 10, 24, 24, 2, 2, 2, 7}},
+        {"no echo", kvexsim::Fault::NoReply, OutcomeKind::TimedOut, -1, "Timeout-RS-232...", {5}},
+        {"garbled echo",
+         kvexsim::Fault::Garbled,
+         OutcomeKind::WrongReply,
+         0,
+         "read error - not sync byte 0xAA!",
+         {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        if (c.fault != kvexsim::Fault::None) Inject(c.fault, 5, 1);
+        hp.runFor(3.0);
+        CloseCom(1);
+        hp.clearWritten(1);
+        const ConnectOutcome outcome = ConnectStation(1, 1);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(Commands(), c.commands);
+        if (c.text) {
+            EXPECT_EQ(outcome.text, c.text);
+        } else {
+            EXPECT_EQ(outcome.text, FirmwareText());
+        }
+        // Every status line ends with the outcome's text.
+        EXPECT_EQ(Status(), outcome.text);
+        EXPECT_EQ(hp.text(pTConn, TCONN_STATUS), outcome.text);
+        // A failed check opens the pop-ups.
+        EXPECT_EQ(hp.panelVisible(pConn), !outcome.ok());
+        HidePanel(pConn);
+        HidePanel(pTConn);
+    }
+
+    // A port that does not open is refused before anything goes out.
+    hp.clearWritten(1);
+    const ConnectOutcome refused = ConnectStation(7, 1);
+    EXPECT_EQ(refused.kind, OutcomeKind::Refused);
+    EXPECT_LT(refused.code, 0);
+    EXPECT_EQ(refused.text, "No serial port found - no such device");
+    EXPECT_EQ(Status(), refused.text);
+    EXPECT_TRUE(hp.written(7).empty());
 }
 
 TEST_F(LinkStation, TryConnectThenAcceptKeepsTheNewPortAndEnablesTransfers) {
