@@ -121,6 +121,25 @@ int ReadXFCALIB(int set) {
     return result;
 }
 
+CalibrationRead ReadCalibrationSet(int set) {
+    const int result = ReadXFCALIB(set);
+    CalibrationRead read;
+    if (result == 0) {
+        read.kind = OutcomeKind::TimedOut;
+        read.text =
+            set == 1 ? "Error reading MASTER-CALIB-data!" : "Error reading SLAVE-CALIB-data!";
+        return read;
+    }
+    read.emptyPage = result < 0;
+    read.text = szStatus;
+    return read;
+}
+
+Outcome WriteCalibrationSet(int master) {
+    if (WriteXFCALIB(master) == 1) return {OutcomeKind::Ok, szStatus};
+    return {OutcomeKind::TimedOut, szStatus};
+}
+
 int WriteCALIBVirtOffset(int where, int32_t value) {
     bool flash = where == kXFCalibMaster;
     calibdata.sync = 0x0055;
@@ -233,7 +252,14 @@ void AbortFlashDownload() {
     if (downloadRunning) abortRequested = true;
 }
 
-int WriteXFLinTable(int master) {
+namespace {
+
+struct Download {
+    int failed = 0;  // erases and blocks that went unacknowledged
+    bool aborted = false;
+};
+
+Download DownloadLinTable(int master) {
     const uint16_t* table = master ? linArrayA : linArrayB;
     const char* sensor = master ? "master" : "slave";
     const int blocks = kXFTableWords / kXFWordsPerFrame;
@@ -278,14 +304,24 @@ int WriteXFLinTable(int master) {
         std::snprintf(buf, sizeof buf, "XF-%s-table %s: %d of %d blocks not written!", sensor,
                       aborted ? "ABORTED" : "STOPPED", blocks - written, blocks);
         StatusDesktop(buf);
-        return failedErases + blocks - written;
+        return {failedErases + blocks - written, aborted};
     }
     if (failedErases || failedBlocks) {
         std::snprintf(buf, sizeof buf, "XF-%s-table ERROR: %d of %d blocks, %d of 8 erases failed!",
                       sensor, failedBlocks, blocks, failedErases);
         StatusDesktop(buf);
     }
-    return failedErases + failedBlocks;
+    return {failedErases + failedBlocks, false};
+}
+
+}  // namespace
+
+int WriteXFLinTable(int master) { return DownloadLinTable(master).failed; }
+
+Outcome WriteLinearisationTable(int master) {
+    const Download done = DownloadLinTable(master);
+    if (done.failed == 0) return {};
+    return {done.aborted ? OutcomeKind::Cancelled : OutcomeKind::TimedOut, szStatus};
 }
 
 }  // namespace kvex

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "link/outcome.h"
 
 namespace kvex {
 
@@ -27,6 +28,16 @@ int WriteXFCALIB(int master);
 // master's / slave's page holds no calibration (hwInfo above 65000).
 int ReadXFCALIB(int set);
 
+// The same for a caller that decides by the outcome. Ok on a reply, also for a page that
+// holds no calibration (emptyPage, text "Error-read-MASTER-hw-info" or "...SLAVE...");
+// TimedOut without one, text "Error reading MASTER-CALIB-data!" or "...SLAVE...".
+struct CalibrationRead : Outcome {
+    bool emptyPage = false;
+};
+CalibrationRead ReadCalibrationSet(int set);
+// WriteXFCALIB: Ok with its text, TimedOut with "Timeout-RS-232...".
+Outcome WriteCalibrationSet(int master);
+
 // Command 25/26: where 0x1100 is the flash, anything else (1) the RAM.
 int WriteCALIBVirtOffset(int where, int32_t value);
 int32_t ReadCALIBVirtOffset(int where);
@@ -44,6 +55,9 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
 // Three frames failing in a row, or an abort, stop it between frames with a text naming
 // the blocks not written.
 int WriteXFLinTable(int master);
+// The same: Ok when every frame was acknowledged; Cancelled after an abort; TimedOut
+// otherwise; a failure's text names the sensor and the blocks not written.
+Outcome WriteLinearisationTable(int master);
 
 // True while WriteXFLinTable runs (its waits dispatch events, so a close can come).
 bool FlashDownloadRunning();

@@ -23,6 +23,8 @@ constexpr int kFirmwareTextLen = 72;
 const char* const kNoInfoMaster = "MASTER: No info avialable!";
 const char* const kNoInfoSlave = "SLAVE: No info avialable!";
 const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
+const char* const kHardwareError = "Error reading HARDWARE-info!";
+const char* const kFirmwareError = "Error reading firmware-info!";
 
 // A display group's effect on the records; the faces apply the rest.
 void ApplyDisplayGroup(kvexmodels::DisplayGroup group, Identity* id) {
@@ -100,13 +102,14 @@ bool identified = false;
 
 const Identity* LastDeviceIdentity() { return identified ? &lastIdentity : nullptr; }
 
-int GetHARDWAREInfo(int port) {
+Outcome IdentifyHardware(int port) {
     parameter.command = Code(Command::HardwareInfo);
     parameter.index = 0;
     const Frame request = EncodeFrame(Command::HardwareInfo, 0, pp);
     FlushBoth(port);
     timeout_flag = 0;
     rx_flag = ReplyKind::None;
+    const int straysBefore = StrayFrames();
     SendRequest(port, request);
 
     ReplyWait wait;
@@ -114,11 +117,18 @@ int GetHARDWAREInfo(int port) {
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
     wait.flagTimeout = true;
-    if (AwaitReply(wait) != ReplyKind::Ordinary) return 0;
+    const ReplyKind kind = AwaitReply(wait);
+    if (kind == ReplyKind::None) {
+        // A reply to another request came instead (the receive path dropped it): the line
+        // is alive, so it is a wrong reply, not silence.
+        const bool heardOther = StrayFrames() != straysBefore;
+        return {heardOther ? OutcomeKind::WrongReply : OutcomeKind::TimedOut, kHardwareError};
+    }
+    if (kind != ReplyKind::Ordinary) return {OutcomeKind::WrongReply, kHardwareError};
 
     // Decode first, keep only a reply that really is the identification.
     HardwareReply r = DecodeHardwareReply(LastReply());
-    if (r.command != Code(Command::HardwareInfo)) return 0;
+    if (r.command != Code(Command::HardwareInfo)) return {OutcomeKind::WrongReply, kHardwareError};
 
     ccdtype = r.ccdtype;
     pcbtype = r.pcbtype;
@@ -199,8 +209,10 @@ int GetHARDWAREInfo(int port) {
     lastIdentity = id;
     identified = true;
     Events().DeviceIdentified(id);
-    return 1;
+    return {};
 }
+
+int GetHARDWAREInfo(int port) { return IdentifyHardware(port).ok() ? 1 : 0; }
 
 namespace {
 std::string& firmwareText() {
@@ -210,6 +222,12 @@ std::string& firmwareText() {
 }  // namespace
 
 const std::string& FirmwareText() { return firmwareText(); }
+
+Outcome ReadFirmware(int port) {
+    const int got = GetVERSIONInfo(port);
+    if (got >= kFirmwareTextLen) return {OutcomeKind::Ok, szStatus};
+    return {got > 0 ? OutcomeKind::WrongReply : OutcomeKind::TimedOut, kFirmwareError};
+}
 
 int GetVERSIONInfo(int port) {
     // The text is read straight from the port; the callback must not take it.

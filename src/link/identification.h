@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/outcome.h"
+
 namespace kvex {
 
 struct Reply;
@@ -26,11 +28,19 @@ int VirtualPixelSpacing(int count);
 // Video full scale in use for a reported one: 1024 only when 1024 was reported.
 uint16_t VideoFullScale(int reported);
 
-// Command 10. Returns 1 when a valid identification arrived and was applied; a reply
-// with another command word changes nothing.
+// Command 10. Ok when a valid identification arrived and was applied (reported with
+// DeviceIdentified); WrongReply when something else came (a measurement reply, a frame
+// with another command word), which changes nothing; TimedOut on silence. Both failures
+// carry "Error reading HARDWARE-info!".
+Outcome IdentifyHardware(int port);
+// The same, 1 or 0.
 int GetHARDWAREInfo(int port);
 
-// Command 7. Returns the number of bytes received (72 or more is a success); szStatus
+// Command 7. Ok with the text the sensor sent (at most 72 characters); WrongReply when
+// fewer than 72 bytes came, TimedOut when none did, both with "Error reading
+// firmware-info!" (szStatus keeps what came, as GetVERSIONInfo leaves it).
+Outcome ReadFirmware(int port);
+// The same, returning the number of bytes received (72 or more is a success); szStatus
 // holds the text, at most 72 characters.
 int GetVERSIONInfo(int port);
 // The firmware text of the last GetVERSIONInfo that brought one; empty before.

@@ -102,16 +102,23 @@ bool RequestSet(Command which, int set, bool report) {
 
 }  // namespace
 
-void PushGET(int target, int set) {
+Outcome ReadParameterSet(int target, int set) {
+    Outcome outcome;
     if (target == 1 || target == 2) {
         if (RequestSet(target == 1 ? Command::ReadRam : Command::ReadEeprom, set, true)) {
             CopyPPtoVars(set);
             SetStatus("Parameter-frame received! - Line Ok!");
+        } else {
+            outcome.kind = PortLost() ? OutcomeKind::PortLost : OutcomeKind::TimedOut;
         }
+        outcome.text = szStatus;
         ShowStatusActive();
     }
     Events().ParameterSetRead(set, {parameter.PARA0, parameter.PARA1, parameter.PARA2});
+    return outcome;
 }
+
+void PushGET(int target, int set) { ReadParameterSet(target, set); }
 
 bool ReadTargetSets(int target, ParameterRecord* held) {
     const ParameterRecord keep = parameter;

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "files/settings_file.h"
+#include "link/flash_transfer.h"
 #include "link/identification.h"
+#include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
 using namespace kvex;
@@ -165,6 +167,80 @@ TEST_F(LinkStation, StationConnectReportsTheLineCheckAndReadsTheDeviceOnlyAfterA
     EXPECT_EQ(refused.text, "No serial port found - no such device");
     EXPECT_EQ(Status(), refused.text);
     EXPECT_TRUE(hp.written(7).empty());
+}
+
+// The device reads a caller decides by: each names how it ended and carries the text the
+// station shows for it.
+TEST_F(LinkStation, DeviceReadsReportHowTheyEnded) {
+    struct Case {
+        const char* name;
+        kvexsim::Fault fault;
+        int command;
+        std::function<Outcome()> read;
+        OutcomeKind kind;
+        const char* text;  // nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"identification", kvexsim::Fault::None, 10, [] { return IdentifyHardware(1); },
+         OutcomeKind::Ok, nullptr},
+        {"identification unanswered", kvexsim::Fault::NoReply, 10,
+         [] { return IdentifyHardware(1); }, OutcomeKind::TimedOut, "Error reading HARDWARE-info!"},
+        {"identification with another word", kvexsim::Fault::WrongCommand, 10,
+         [] { return IdentifyHardware(1); }, OutcomeKind::WrongReply,
+         "Error reading HARDWARE-info!"},
+        {"master calibration", kvexsim::Fault::None, 24,
+         [] { return Outcome(ReadCalibrationSet(1)); }, OutcomeKind::Ok,
+         "XF-read-master OK: PAGE1"},
+        {"slave calibration unanswered", kvexsim::Fault::NoReply, 24,
+         [] { return Outcome(ReadCalibrationSet(2)); }, OutcomeKind::TimedOut,
+         "Error reading SLAVE-CALIB-data!"},
+        {"parameter set", kvexsim::Fault::None, 2, [] { return ReadParameterSet(1, 1); },
+         OutcomeKind::Ok, "Parameter-frame received! - Line Ok!"},
+        {"parameter set unanswered", kvexsim::Fault::NoReply, 4,
+         [] { return ReadParameterSet(2, 0); }, OutcomeKind::TimedOut, "Timeout-RS-232..."},
+        {"firmware text", kvexsim::Fault::None, 7, [] { return ReadFirmware(1); }, OutcomeKind::Ok,
+         nullptr},
+        {"firmware text cut short", kvexsim::Fault::ShortFrame, 7, [] { return ReadFirmware(1); },
+         OutcomeKind::WrongReply, "Error reading firmware-info!"},
+        {"firmware text unanswered", kvexsim::Fault::NoReply, 7, [] { return ReadFirmware(1); },
+         OutcomeKind::TimedOut, "Error reading firmware-info!"},
+        {"line check", kvexsim::Fault::None, 5, [] { return CheckLine(1); }, OutcomeKind::Ok,
+         "Echo Check - Line Ok!"},
+        {"line check garbled", kvexsim::Fault::Garbled, 5, [] { return CheckLine(1); },
+         OutcomeKind::WrongReply, "read error - not sync byte 0xAA!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        if (c.fault != kvexsim::Fault::None) Inject(c.fault, c.command, 1);
+        const Outcome outcome = c.read();
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (c.text) {
+            EXPECT_EQ(outcome.text, c.text);
+        }
+        // Whatever the outcome, the request went out.
+        ASSERT_FALSE(Commands().empty());
+        EXPECT_EQ(Commands().back(), c.command);
+        hp.runFor(3.0);  // a late or cut reply must not meet the next case
+        hp.clearWritten(1);
+    }
+    // A successful firmware read carries the text the sensor sent.
+    EXPECT_EQ(ReadFirmware(1).text, FirmwareText());
+    EXPECT_FALSE(FirmwareText().empty());
+}
+
+// A calibration page that holds nothing still answered: the read is no failure, and says
+// the page is empty.
+TEST_F(LinkStation, EmptyCalibrationPageIsAnAnsweredRead) {
+    Inject(kvexsim::Fault::EmptyCalibPage, 24);
+    const CalibrationRead master = ReadCalibrationSet(1);
+    EXPECT_TRUE(master.ok());
+    EXPECT_TRUE(master.emptyPage);
+    EXPECT_EQ(master.text, "Error-read-MASTER-hw-info");
+    pair.clearFaults();
+    const CalibrationRead slave = ReadCalibrationSet(2);
+    EXPECT_TRUE(slave.ok());
+    EXPECT_FALSE(slave.emptyPage);
 }
 
 TEST_F(LinkStation, TryConnectThenAcceptKeepsTheNewPortAndEnablesTransfers) {
