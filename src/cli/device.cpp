@@ -67,10 +67,10 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
     session.Open();
     session.Identify();
     stop_flag = 0;
-    const int ok = ReadVideoCycle(8);
+    const Outcome cycle = ReadVideo(8);
     InstallRxCallback();  // the cycle reads its blocks without it
-    if (ok != 1)
-        throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " (video cycle)");
+    if (!cycle.ok())
+        throw KvexFailure(kExitNoReply, session.device() + ": " + cycle.text + " (video cycle)");
     const VideoCycle& v = session.videoCycle();
     const int n = VideoCycle::kSamples;
     if (format == "json") {

@@ -346,4 +346,15 @@ int ReadVideoCycle(int command) {
     return FinishVideoCycle(command);
 }
 
+Outcome ReadVideo(int command) {
+    timeout_flag = 0;
+    if (ReadVideoCycle(command) == 1) return {OutcomeKind::Ok, szStatus};
+    OutcomeKind kind = OutcomeKind::TimedOut;
+    if (PortLost())
+        kind = OutcomeKind::PortLost;
+    else if (stop_flag == 1 && !StopFlagFromSampleTimeout() && timeout_flag == 0)
+        kind = OutcomeKind::Cancelled;
+    return {kind, szStatus};
+}
+
 }  // namespace kvex

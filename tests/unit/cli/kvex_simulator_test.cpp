@@ -762,6 +762,11 @@ TEST_F(KvexTest, EachFailingDeviceReadEndsWithItsOwnText) {
         {{"identify"}, kvexsim::Fault::NoReply, 24, "Error reading MASTER-CALIB-data!"},
         {{"identify"}, kvexsim::Fault::ShortFrame, 7, "Error reading firmware-info!"},
         {{"get"}, kvexsim::Fault::NoReply, 2, "Timeout-RS-232... (parameter set 0)"},
+        {{"video"}, kvexsim::Fault::NoReply, 8, "Timeout RS232-Line! (video cycle)"},
+        {{"video"},
+         kvexsim::Fault::NoReply,
+         9,
+         "Timeout-RS232 while reading 64 data-words! (video cycle)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
