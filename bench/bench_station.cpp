@@ -321,7 +321,8 @@ void Settle() {
     const double t0 = Mono();
     while (Mono() - t0 < 0.05) ProcessSystemEvents();
     FlushInQ(rs232port);
-    rx_flag = graph_flag = 0;
+    rx_flag = ReplyKind::None;
+    graph_flag = 0;
     stop_flag = 0;
 }
 

@@ -182,10 +182,11 @@ def main():
         "sample to recorder line (the eight columns taken from variables)":
             r"umValA\s*,\s*umValB\s*,\s*umValue\s*,\s*edcntA",
         "recorder-values request sent":
-            r"(FillTxBuf|StartTransact|Transact)\s*\(\s*(Command::RecorderValues|kRecordRequest|"
+            r"(FillTxBuf|EncodeFrame|StartTransact|Transact)\s*\(\s*"
+            r"(Command::RecorderValues|kRecordRequest|"
             r"Code\(Command::RecorderValues\))",
         "baud-rate change (command 190 put together)":
-            r"FillTxBuf\s*\(\s*(Command::ChangeBaudRate|190)",
+            r"(FillTxBuf|EncodeFrame)\s*\(\s*(Command::ChangeBaudRate|190)",
         "atomic file replace (rename over the old file)":
             r"(std::rename|::rename|\brename)\s*\(",
     }

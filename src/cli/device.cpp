@@ -40,9 +40,10 @@ int CmdIdentify(Session& session, const std::string& format, std::ostream& out) 
     session.Identify();
     session.ReadCalibration();
     Delay(0.05);
-    if (GetVERSIONInfo(session.port()) < 72)
-        throw KvexFailure(kExitNoReply, session.device() + ": Error reading firmware-info!");
-    const std::string firmware = TrimRight(szStatus);
+    const Outcome firmwareRead = ReadFirmware(session.port());
+    if (!firmwareRead.ok())
+        throw KvexFailure(kExitNoReply, session.device() + ": " + firmwareRead.text);
+    const std::string firmware = TrimRight(firmwareRead.text);
     const Identity& identity = session.identity();
     if (format == "json") {
         // The publisher's identity payload, so that both name each field alike.
@@ -66,10 +67,10 @@ int CmdVideo(Session& session, const std::string& format, std::ostream& out) {
     session.Open();
     session.Identify();
     stop_flag = 0;
-    const int ok = ReadVideoCycle(8);
+    const Outcome cycle = ReadVideo(8);
     InstallRxCallback();  // the cycle reads its blocks without it
-    if (ok != 1)
-        throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus + " (video cycle)");
+    if (!cycle.ok())
+        throw KvexFailure(kExitNoReply, session.device() + ": " + cycle.text + " (video cycle)");
     const VideoCycle& v = session.videoCycle();
     const int n = VideoCycle::kSamples;
     if (format == "json") {
@@ -118,10 +119,11 @@ int CmdBaud(Session& session, int index, std::ostream&) {
     if (!changed.ok())
         throw KvexFailure(kExitPort, "cannot open " + session.device() + ": " + changed.text);
     // The sensor switched: prove it answers at the new rate.
-    if (CheckComLine(port) != 1)
+    const Outcome line = CheckLine(port);
+    if (!line.ok())
         throw KvexFailure(kExitNoReply, session.device() + ": no reply at " +
                                             std::to_string(BaudRateOf(index)) +
-                                            " baud: " + szStatus);
+                                            " baud: " + line.text);
     session.err() << "kvex: Baudrate-change OK! The sensor now runs at " << BaudRateOf(index)
                   << " baud (use --baud " << BaudRateOf(index) << ").\n";
     return kExitOk;
@@ -154,16 +156,19 @@ int CmdFlashCalib(Session& session, const std::string& file, const std::string& 
             session.err() << "\rkvex: flash " << sensor << ' ' << done << '/' << blocks
                           << std::flush;
     };
-    if (WriteXFCALIB(master) != 1)
-        throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
-    const int failed = WriteXFLinTable(master);
+    const Outcome calibWritten = WriteCalibrationSet(master);
+    if (!calibWritten.ok())
+        throw KvexFailure(kExitNoReply, session.device() + ": " + calibWritten.text);
+    const Outcome tableWritten = WriteLinearisationTable(master);
     if (showProgress) session.err() << '\n';
     session.onProgress = nullptr;
-    if (failed != 0) throw KvexFailure(kExitNoReply, session.device() + ": " + szStatus);
+    if (!tableWritten.ok())
+        throw KvexFailure(kExitNoReply, session.device() + ": " + tableWritten.text);
 
     // Read the words back: only what the flash holds counts.
     Delay(0.1);
-    if (ReadXFCALIB(master ? 1 : 2) != 1 ||
+    const CalibrationRead readBack = ReadCalibrationSet(master ? 1 : 2);
+    if (!readBack.ok() || readBack.emptyPage ||
         !SameCalib(master ? calibdata.master : calibdata.slave, written))
         throw KvexFailure(kExitNoReply, session.device() + ": calibration words read back differ");
     out << sensor << " calibration written: " << done << " table blocks\n" << std::flush;

@@ -165,7 +165,7 @@ void WriteRecordReport(Session& session, const RecordOptions& options,
     ReportInputs in;
     in.program = std::string("K-VEX-ZR-MS-Scope kvex ") + KVEX_VERSION;
     in.source = "kvex record";
-    if (lineAnswers && FirmwareText().empty()) GetVERSIONInfo(session.port());
+    if (lineAnswers && FirmwareText().empty()) ReadFirmware(session.port());
     TakeStationState(&in, session.settingsPath(), session.port());
     in.samples = samples;
     in.setpoint = window.umTeach;

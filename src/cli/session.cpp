@@ -134,28 +134,27 @@ void Session::Open() {
 }
 
 void Session::Identify() {
-    if (GetHARDWAREInfo(port_) != 1)
-        throw KvexFailure(kExitNoReply, device_ + ": Error reading HARDWARE-info!");
+    const Outcome identified = IdentifyHardware(port_);
+    if (!identified.ok()) throw KvexFailure(kExitNoReply, device_ + ": " + identified.text);
 }
 
 void Session::ReadCalibration() {
     Delay(0.05);
-    int calib = ReadXFCALIB(1);
-    if (calib == 0) throw KvexFailure(kExitNoReply, device_ + ": Error reading MASTER-CALIB-data!");
-    if (calib == -1) identity_.infoLines[2] = "MASTER: No info avialable!";
+    const CalibrationRead master = ReadCalibrationSet(1);
+    if (!master.ok()) throw KvexFailure(kExitNoReply, device_ + ": " + master.text);
+    if (master.emptyPage) identity_.infoLines[2] = "MASTER: No info avialable!";
     Delay(0.1);
-    calib = ReadXFCALIB(2);
-    if (calib == 0) throw KvexFailure(kExitNoReply, device_ + ": Error reading SLAVE-CALIB-data!");
-    if (calib == -2) identity_.infoLines[3] = "SLAVE: No info avialable!";
+    const CalibrationRead slave = ReadCalibrationSet(2);
+    if (!slave.ok()) throw KvexFailure(kExitNoReply, device_ + ": " + slave.text);
+    if (slave.emptyPage) identity_.infoLines[3] = "SLAVE: No info avialable!";
 }
 
 void Session::ReadSets(int target) {
     for (int set = 0; set < 3; ++set) {
         Delay(0.05);
-        timeout_flag = 0;
-        PushGET(target, set);
-        if (timeout_flag)
-            throw KvexFailure(kExitNoReply, device_ + ": " + szStatus + " (parameter set " +
+        const Outcome read = ReadParameterSet(target, set);
+        if (!read.ok())
+            throw KvexFailure(kExitNoReply, device_ + ": " + read.text + " (parameter set " +
                                                 std::to_string(set) + ")");
     }
 }

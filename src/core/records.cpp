@@ -25,7 +25,8 @@ double xArray[MAXPOINT], xArray8[MAXPOINT];
 
 int rs232port, rs232baudrate, rs232portOld, rs232baudrateOld;
 int32_t target;
-int32_t rx_flag, graph_flag, timeout_flag, stop_flag, tsd_flag;
+ReplyKind rx_flag;
+int32_t graph_flag, timeout_flag, stop_flag, tsd_flag;
 int32_t video_flag, zoom_flag, tmr_flag, tmrirq_flag, file_flag, vioff_flag, dclick_flag;
 int32_t recidx;
 int32_t recstop_flag;
@@ -72,7 +73,8 @@ void InitRecordDefaults() {
     rs232portOld = 1;
     rs232baudrateOld = 1;
     target = 1;
-    rx_flag = graph_flag = timeout_flag = 0;
+    rx_flag = ReplyKind::None;
+    graph_flag = timeout_flag = 0;
     stop_flag = 1;
     recstop_flag = 1;
     autoreconnect_flag = 0;

@@ -106,7 +106,17 @@ constexpr int kStatusMax = 72;
 
 extern int rs232port, rs232baudrate, rs232portOld, rs232baudrateOld;
 extern int32_t target;  // 1 RAM, 2 EEPROM, 3 parameter file
-extern int32_t rx_flag, graph_flag, timeout_flag, stop_flag, tsd_flag;
+// What the last reply taken was: none yet, an ordinary reply, or a measurement reply of
+// command 8, 18 or 19 (the values are the ones the flag has always held).
+enum class ReplyKind : int32_t {
+    None = 0,
+    Ordinary = 1,
+    RawMeasurement = 8,
+    MeasuredValues = 18,
+    RecorderValues = 19,
+};
+extern ReplyKind rx_flag;
+extern int32_t graph_flag, timeout_flag, stop_flag, tsd_flag;
 extern int32_t video_flag, zoom_flag, tmr_flag, tmrirq_flag, file_flag, vioff_flag, dclick_flag;
 extern int32_t recidx;
 extern int32_t recstop_flag;  // the desktop recorder's own stop flag

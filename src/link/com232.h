@@ -36,16 +36,34 @@ void ReadDeviceAfterLineCheck(int port);
 // Echo frame (command 5); 1 when either of the first two reply words is 0x00AA, 0 for
 // another reply, -1 when none came.
 int CheckComLine(int port);
+// The same as an outcome: Ok, WrongReply or TimedOut, with the check's status text.
+Outcome CheckLine(int port);
 
-// Opens and configures the port at `baudIndex` (OpenAndConfigurePort), sets its time
-// limit when `timeout` is above 0 and checks the line (CheckComLine). Ok with the echo's
-// text; Refused when the port did not open (code: the open's result, text: szStatus);
-// WrongReply or TimedOut after the line check, with its text. No connection events:
-// a caller without faces connects so.
+// The one connection sequence: opens and configures the port at `baudIndex`, sets its
+// time limit when `timeout` is above 0 and checks the line. Refused when the port did not
+// open (code: the open's result, text: szStatus); otherwise code is the line check's
+// result (1, 0, -1) and the kind Ok, WrongReply or TimedOut, with the last status text.
+//
+// Without `station` nothing more happens and no connection event is raised: a caller
+// without faces connects so (OpenAndConfigurePort, CheckComLine). With it, the station's
+// way: the open is announced and its text shown on every status line (InitRS232), and a
+// good line check goes on to read the device while a failed one is reported
+// (InitRS232DataExchange); the text is then the one the status lines end with.
+struct ConnectOptions {
+    double timeout = 0;
+    bool station = false;
+};
 struct ConnectOutcome : Outcome {
     int code = 0;
 };
-ConnectOutcome Connect(int port, int baudIndex, double timeout = 0);
+ConnectOutcome Connect(int port, int baudIndex, const ConnectOptions& options);
+inline ConnectOutcome Connect(int port, int baudIndex, double timeout = 0) {
+    ConnectOptions options;
+    options.timeout = timeout;
+    return Connect(port, baudIndex, options);
+}
+// The station's connection (Connect with `station`).
+ConnectOutcome ConnectStation(int port, int baudIndex);
 
 // Command 190: asks the pair to run at `baudIndex` (sent at the old rate); once it
 // answered, the port is closed and opened again at the new rate. `sent` runs as soon as

@@ -116,19 +116,21 @@ int CheckComLine(int port) {
     parameter.command = Code(Command::LineCheck);
     parameter.index = 0;
     CopyVarsToPP(0);
-    FillTxBuf(Command::LineCheck, 0, pp);
+    const Frame request = EncodeFrame(Command::LineCheck, 0, pp);
     FlushBoth(port);
-    SendFrame(port, szWriteBuf);
-    rx_flag = 0;
+    SendRequest(port, request);
+    rx_flag = ReplyKind::None;
 
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
-    int result = AwaitReply(wait) ? 0 : -1;
-    if (rx_flag == 1) {
+    const ReplyKind kind = AwaitReply(wait);
+    int result = kind != ReplyKind::None ? 0 : -1;
+    if (kind == ReplyKind::Ordinary) {
         // Only the echo's first two words are looked at; either may carry the mark.
-        if (GetFrameWord(szReadBuf) == 0x00AA || GetFrameWord(szReadBuf + 2) == 0x00AA) {
+        const Reply& echo = LastReply();
+        if (echo.sync == 0x00AA || echo.command == 0x00AA) {
             SetStatus("Echo Check - Line Ok!");
             result = 1;
         } else {
@@ -140,32 +142,51 @@ int CheckComLine(int port) {
     return result;
 }
 
-ConnectOutcome Connect(int port, int baudIndex, double timeout) {
+namespace {
+OutcomeKind LineCheckOutcome(int result) {
+    return result == 1   ? OutcomeKind::Ok
+           : result == 0 ? OutcomeKind::WrongReply
+                         : OutcomeKind::TimedOut;
+}
+}  // namespace
+
+Outcome CheckLine(int port) {
+    const int result = CheckComLine(port);
+    return {LineCheckOutcome(result), szStatus};
+}
+
+ConnectOutcome Connect(int port, int baudIndex, const ConnectOptions& options) {
     ConnectOutcome outcome;
-    outcome.code = OpenAndConfigurePort(port, baudIndex);
+    outcome.code =
+        options.station ? InitRS232(port, baudIndex) : OpenAndConfigurePort(port, baudIndex);
     if (outcome.code < 0) {
         outcome.kind = OutcomeKind::Refused;
         outcome.text = szStatus;
         return outcome;
     }
-    if (timeout > 0) SetComTime(port, timeout);
-    const int line = CheckComLine(port);
-    outcome.kind = line == 1   ? OutcomeKind::Ok
-                   : line == 0 ? OutcomeKind::WrongReply
-                               : OutcomeKind::TimedOut;
+    if (options.timeout > 0) SetComTime(port, options.timeout);
+    outcome.code = options.station ? InitRS232DataExchange(port) : CheckComLine(port);
+    outcome.kind = LineCheckOutcome(outcome.code);
     outcome.text = szStatus;
     return outcome;
 }
 
+ConnectOutcome ConnectStation(int port, int baudIndex) {
+    ConnectOptions options;
+    options.station = true;
+    return Connect(port, baudIndex, options);
+}
+
 Outcome ChangeBaudRate(int port, int baudIndex, const std::function<void()>& sent) {
     FlushBoth(port);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     parameter.command = Code(Command::ChangeBaudRate);
     std::memset(pp, 0, sizeof pp);
-    FillTxBuf(Command::ChangeBaudRate, static_cast<uint16_t>(baudIndex), pp);
-    SendFrame(port, szWriteBuf);  // still at the old rate
+    // The request leaves at the old rate.
+    SendRequest(port, EncodeFrame(Command::ChangeBaudRate, static_cast<uint16_t>(baudIndex), pp));
     if (sent) sent();
-    if (!WaitForReply(1)) return {OutcomeKind::TimedOut, "Timeout: changing RS-232-baudrate..."};
+    if (!WaitForReply(ReplyKind::Ordinary))
+        return {OutcomeKind::TimedOut, "Timeout: changing RS-232-baudrate..."};
     FlushBoth(port);
     CloseCom(port);
     if (OpenAndConfigurePort(port, baudIndex) < 0) return {OutcomeKind::Refused, szStatus};
@@ -176,8 +197,7 @@ int WriteDummyFrame(int port) {
     parameter.command = Code(Command::Dummy);
     parameter.index = 0;
     std::memset(pp, 0, sizeof pp);
-    uint8_t frame[kFrameLen];
-    FillFrame(frame, Command::Dummy, 0, pp);
+    const Frame frame = EncodeFrame(Command::Dummy, 0, pp);
     FlushBoth(port);
     int written = SendFrame(port, frame);
     ProcessSystemEvents();

@@ -39,8 +39,8 @@ void CopyCalibToPP(int set) {
     pp[2] = c->calWord2;
     pp[3] = c->linLength;
     for (int i = 0; i < 7; ++i) pp[4 + i] = c->reserved[i];
-    PutHigh32(11, c->range);
-    PutHigh32(13, c->offset);
+    PutHigh32(pp, 11, c->range);
+    PutHigh32(pp, 13, c->offset);
 }
 
 void CopyPPtoCalib(int set) {
@@ -51,8 +51,8 @@ void CopyPPtoCalib(int set) {
     c->calWord2 = pp[2];
     c->linLength = pp[3];
     for (int i = 0; i < 7; ++i) c->reserved[i] = pp[4 + i];
-    c->range = GetHigh32(11);
-    c->offset = GetHigh32(13);
+    c->range = GetHigh32(pp, 11);
+    c->offset = GetHigh32(pp, 13);
 }
 
 std::string XFPageText(const char* action, int master, uint16_t address) {
@@ -64,16 +64,18 @@ std::string XFPageText(const char* action, int master, uint16_t address) {
     return buf;
 }
 
-void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress) {
-    std::memset(buf, 0, kFrameLen);
+Frame BuildEraseFrame(uint16_t command, uint16_t pageAddress) {
+    Frame frame{};
+    uint8_t* buf = frame.data();
     PutFrameWord(buf, 0x0055);
     PutFrameWord(buf + 2, command);
     PutFrameWord(buf + 4, pageAddress);
+    return frame;
 }
 
-void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
-                         const uint16_t* words) {
-    std::memset(buf, 0, kFrameLen);
+Frame BuildWriteWordFrame(uint16_t command, uint16_t address, int count, const uint16_t* words) {
+    Frame frame{};
+    uint8_t* buf = frame.data();
     PutFrameWord(buf, 0x0055);
     PutFrameWord(buf + 2, command);
     PutFrameWord(buf + 4, address);
@@ -81,6 +83,7 @@ void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int c
     if (count > 14) count = 14;  // what fits behind the count word
     PutFrameWord(buf + 6, static_cast<uint16_t>(count));
     for (int i = 0; i < count; ++i) PutFrameWord(buf + 8 + 2 * i, words[i]);
+    return frame;
 }
 
 int WriteXFCALIB(int master) {
@@ -118,6 +121,25 @@ int ReadXFCALIB(int set) {
     return result;
 }
 
+CalibrationRead ReadCalibrationSet(int set) {
+    const int result = ReadXFCALIB(set);
+    CalibrationRead read;
+    if (result == 0) {
+        read.kind = OutcomeKind::TimedOut;
+        read.text =
+            set == 1 ? "Error reading MASTER-CALIB-data!" : "Error reading SLAVE-CALIB-data!";
+        return read;
+    }
+    read.emptyPage = result < 0;
+    read.text = szStatus;
+    return read;
+}
+
+Outcome WriteCalibrationSet(int master) {
+    if (WriteXFCALIB(master) == 1) return {OutcomeKind::Ok, szStatus};
+    return {OutcomeKind::TimedOut, szStatus};
+}
+
 int WriteCALIBVirtOffset(int where, int32_t value) {
     bool flash = where == kXFCalibMaster;
     calibdata.sync = 0x0055;
@@ -125,7 +147,7 @@ int WriteCALIBVirtOffset(int where, int32_t value) {
     calibdata.index = flash ? kXFCalibMaster : 1;
     StatusTouch(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
     std::memset(pp, 0, sizeof pp);
-    PutHigh32(0, value);
+    PutHigh32(pp, 0, value);
     int ok = Transact(calibdata.command, calibdata.index, pp);
     if (ok)
         StatusTouch(flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
@@ -146,18 +168,17 @@ int32_t ReadCALIBVirtOffset(int where) {
         return 0;
     }
     StatusTouch(flash ? "XF-read  OK: PAGE1" : "RAM-read OK:");
-    return flash ? GetHigh32(0) : GetHigh32(2);
+    return flash ? GetHigh32(pp, 0) : GetHigh32(pp, 2);
 }
 
 int ClearXFPAGE(uint16_t pageAddress, int master) {
     FlushBoth(rs232port);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     timeout_flag = 0;
     parameter.command = Code(master ? Command::EraseMasterPage : Command::EraseSlavePage);
     parameter.index = pageAddress;
-    BuildEraseFrame(szWriteBuf, parameter.command, pageAddress);
-    SendFrame(rs232port, szWriteBuf);
-    int ok = WaitForReply(1);
+    SendRequest(rs232port, BuildEraseFrame(parameter.command, pageAddress));
+    int ok = WaitForReply(ReplyKind::Ordinary);
     if (ok)
         SetStatus(XFPageText("erase", master, pageAddress) + Hex(pageAddress));
     else
@@ -172,12 +193,11 @@ namespace {
 uint16_t SendXFLASHFrame(int count, uint16_t base, int offset, const uint16_t* table, int master) {
     FlushBoth(rs232port);
     timeout_flag = 0;
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     parameter.command = Code(master ? Command::WriteMasterFlash : Command::WriteSlaveFlash);
     const uint16_t address = static_cast<uint16_t>(base + offset);
     parameter.index = address;
-    BuildWriteWordFrame(szWriteBuf, parameter.command, address, count, table + offset);
-    SendFrame(rs232port, szWriteBuf);
+    SendRequest(rs232port, BuildWriteWordFrame(parameter.command, address, count, table + offset));
     return address;
 }
 
@@ -206,7 +226,7 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
     WrittenFrame frame;
     frame.address = SendXFLASHFrame(count, base, offset, table, master);
     frame.master = master;
-    frame.ok = WaitForReply(1) == 1;
+    frame.ok = WaitForReply(ReplyKind::Ordinary) == 1;
     ShowXFLASHOutcome(frame);
     return frame.ok ? 1 : 0;
 }
@@ -232,7 +252,14 @@ void AbortFlashDownload() {
     if (downloadRunning) abortRequested = true;
 }
 
-int WriteXFLinTable(int master) {
+namespace {
+
+struct Download {
+    int failed = 0;  // erases and blocks that went unacknowledged
+    bool aborted = false;
+};
+
+Download DownloadLinTable(int master) {
     const uint16_t* table = master ? linArrayA : linArrayB;
     const char* sensor = master ? "master" : "slave";
     const int blocks = kXFTableWords / kXFWordsPerFrame;
@@ -259,7 +286,7 @@ int WriteXFLinTable(int master) {
         frame.address =
             SendXFLASHFrame(kXFWordsPerFrame, kXFTableBase, kXFWordsPerFrame * k, table, master);
         if (toShow) ShowXFLASHOutcome(shown);
-        frame.ok = WaitForReply(1) == 1;
+        frame.ok = WaitForReply(ReplyKind::Ordinary) == 1;
         frame.ok ? ++written : ++failedBlocks;
         stopped = MustStop(frame.ok, &inARow);
         shown = frame;
@@ -277,14 +304,24 @@ int WriteXFLinTable(int master) {
         std::snprintf(buf, sizeof buf, "XF-%s-table %s: %d of %d blocks not written!", sensor,
                       aborted ? "ABORTED" : "STOPPED", blocks - written, blocks);
         StatusDesktop(buf);
-        return failedErases + blocks - written;
+        return {failedErases + blocks - written, aborted};
     }
     if (failedErases || failedBlocks) {
         std::snprintf(buf, sizeof buf, "XF-%s-table ERROR: %d of %d blocks, %d of 8 erases failed!",
                       sensor, failedBlocks, blocks, failedErases);
         StatusDesktop(buf);
     }
-    return failedErases + failedBlocks;
+    return {failedErases + failedBlocks, false};
+}
+
+}  // namespace
+
+int WriteXFLinTable(int master) { return DownloadLinTable(master).failed; }
+
+Outcome WriteLinearisationTable(int master) {
+    const Download done = DownloadLinTable(master);
+    if (done.failed == 0) return {};
+    return {done.aborted ? OutcomeKind::Cancelled : OutcomeKind::TimedOut, szStatus};
 }
 
 }  // namespace kvex

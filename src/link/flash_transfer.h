@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "link/frame.h"
+#include "link/outcome.h"
+
 namespace kvex {
 
 constexpr uint16_t kXFPage0 = 0x1000;
@@ -25,6 +28,16 @@ int WriteXFCALIB(int master);
 // master's / slave's page holds no calibration (hwInfo above 65000).
 int ReadXFCALIB(int set);
 
+// The same for a caller that decides by the outcome. Ok on a reply, also for a page that
+// holds no calibration (emptyPage, text "Error-read-MASTER-hw-info" or "...SLAVE...");
+// TimedOut without one, text "Error reading MASTER-CALIB-data!" or "...SLAVE...".
+struct CalibrationRead : Outcome {
+    bool emptyPage = false;
+};
+CalibrationRead ReadCalibrationSet(int set);
+// WriteXFCALIB: Ok with its text, TimedOut with "Timeout-RS-232...".
+Outcome WriteCalibrationSet(int master);
+
 // Command 25/26: where 0x1100 is the flash, anything else (1) the RAM.
 int WriteCALIBVirtOffset(int where, int32_t value);
 int32_t ReadCALIBVirtOffset(int where);
@@ -42,6 +55,9 @@ int WriteXFLASH(int count, uint16_t base, int offset, const uint16_t* table, int
 // Three frames failing in a row, or an abort, stop it between frames with a text naming
 // the blocks not written.
 int WriteXFLinTable(int master);
+// The same: Ok when every frame was acknowledged; Cancelled after an abort; TimedOut
+// otherwise; a failure's text names the sensor and the blocks not written.
+Outcome WriteLinearisationTable(int master);
 
 // True while WriteXFLinTable runs (its waits dispatch events, so a close can come).
 bool FlashDownloadRunning();
@@ -51,9 +67,8 @@ void AbortFlashDownload();
 // Status texts of the erase and write replies, without the address digits.
 std::string XFPageText(const char* action, int master, uint16_t address);
 
-// Builders of the two frames that do not go through FillTxBuf.
-void BuildEraseFrame(uint8_t* buf, uint16_t command, uint16_t pageAddress);
-void BuildWriteWordFrame(uint8_t* buf, uint16_t command, uint16_t address, int count,
-                         const uint16_t* words);
+// Builders of the two frames that are not laid out as EncodeFrame lays them.
+Frame BuildEraseFrame(uint16_t command, uint16_t pageAddress);
+Frame BuildWriteWordFrame(uint16_t command, uint16_t address, int count, const uint16_t* words);
 
 }  // namespace kvex

@@ -20,14 +20,14 @@ constexpr int kEventChar = 0x55;
 
 }  // namespace
 
-void PutHigh32(int word, int32_t value) {
+void PutHigh32(uint16_t* words, int at, int32_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    pp[word] = static_cast<uint16_t>(v >> 16);
-    pp[word + 1] = static_cast<uint16_t>(v & 0xFFFF);
+    words[at] = static_cast<uint16_t>(v >> 16);
+    words[at + 1] = static_cast<uint16_t>(v & 0xFFFF);
 }
 
-int32_t GetHigh32(int word) {
-    return static_cast<int32_t>((static_cast<uint32_t>(pp[word]) << 16) | pp[word + 1]);
+int32_t GetHigh32(const uint16_t* words, int at) {
+    return static_cast<int32_t>((static_cast<uint32_t>(words[at]) << 16) | words[at + 1]);
 }
 
 namespace {
@@ -72,7 +72,7 @@ void NoteBlockCutShort(int missingBytes, double requestTime, double lastByte) {
 
 namespace {
 
-// Whether the request last sent from szWriteBuf has had its reply taken, and when it
+// Whether the request awaited has had its reply taken, and when it
 // went out: bytes still waiting when the next request flushes them are then the excess
 // of a long frame, or, once the wait has run out, the torn start of a reply that never
 // completed. Earlier (STOP) they are a reply we stopped waiting for: no fault.
@@ -98,31 +98,44 @@ void FlushBoth(int port) {
     FlushOutQ(port);
 }
 
-void FillFrame(uint8_t* buf, uint16_t command, uint16_t index, const uint16_t words[16]) {
-    PutFrameWord(buf, kSyncWord);
-    PutFrameWord(buf + 2, command);
-    PutFrameWord(buf + 4, index);
-    for (int i = 0; i < 15; ++i) PutFrameWord(buf + 6 + 2 * i, words[i]);
+Frame EncodeFrame(uint16_t command, uint16_t index, const uint16_t words[16]) {
+    Frame frame{};
+    PutFrameWord(frame.data(), kSyncWord);
+    PutFrameWord(frame.data() + 2, command);
+    PutFrameWord(frame.data() + 4, index);
+    for (int i = 0; i < 15; ++i) PutFrameWord(frame.data() + 6 + 2 * i, words[i]);
+    return frame;
 }
 
-void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]) {
-    FillFrame(szWriteBuf, command, index, words);
+ReplyKind ReplyKindOf(uint16_t command) {
+    return IsMeasurementReply(command) ? static_cast<ReplyKind>(command) : ReplyKind::Ordinary;
 }
 
-int GetRxBuf36() {
-    const uint16_t command = GetFrameWord(szReadBuf + 2);
-    if (IsMeasurementReply(command)) {
-        for (int i = 0; i < 16; ++i) pp[i] = GetFrameWord(szReadBuf + 4 + 2 * i);
-        return command;
+Reply DecodeFrame(const uint8_t* bytes, size_t length) {
+    Reply reply;
+    if (!bytes || length < static_cast<size_t>(kFrameLen)) return reply;
+    reply.sync = GetFrameWord(bytes);
+    reply.command = GetFrameWord(bytes + 2);
+    reply.kind = ReplyKindOf(reply.command);
+    if (reply.kind == ReplyKind::Ordinary) {
+        reply.index = GetFrameWord(bytes + 4);
+        reply.wordCount = 15;
+        for (int i = 0; i < 15; ++i) reply.words[i] = GetFrameWord(bytes + 6 + 2 * i);
+    } else {
+        reply.wordCount = 16;
+        for (int i = 0; i < 16; ++i) reply.words[i] = GetFrameWord(bytes + 4 + 2 * i);
     }
-    for (int i = 0; i < 15; ++i) pp[i] = GetFrameWord(szReadBuf + 6 + 2 * i);
-    return 1;
+    return reply;
+}
+
+void UnpackReply(const Reply& reply, uint16_t payload[16]) {
+    for (int i = 0; i < reply.wordCount; ++i) payload[i] = reply.words[i];
 }
 
 namespace {
 
-uint16_t RequestCommand() { return GetFrameWord(szWriteBuf + 2); }
-uint16_t RequestIndex() { return GetFrameWord(szWriteBuf + 4); }
+uint16_t RequestCommand(const uint8_t* request) { return GetFrameWord(request + 2); }
+uint16_t RequestIndex(const uint8_t* request) { return GetFrameWord(request + 4); }
 
 // The word a reply of this peer starts with. Sensors answer with 0x00AA there, others
 // with a word of their own; nothing but the line check holds a reply to it, so the word
@@ -132,22 +145,22 @@ uint16_t peerReplyWord = kReplySyncWord;
 bool StartsReply(uint16_t word) { return word == kReplySyncWord || word == peerReplyWord; }
 
 // Bytes at `at` (n of them, at least 2, fewer than 4 allowed) could start the header of
-// a reply to the request in szWriteBuf.
-bool CouldStartReply(const uint8_t* at, int n) {
+// a reply to `request`.
+bool CouldStartReply(const uint8_t* at, int n, const uint8_t* request) {
     if (!StartsReply(GetFrameWord(at))) return false;
-    if (n >= 4) return GetFrameWord(at + 2) == RequestCommand();
-    return n < 3 || at[2] == (RequestCommand() >> 8);
+    if (n >= 4) return GetFrameWord(at + 2) == RequestCommand(request);
+    return n < 3 || at[2] == (RequestCommand(request) >> 8);
 }
 
 // A frame that does not belong is often the tail of an earlier reply (or junk behind
 // it) followed by the start of ours: shift to the first place where our header could
 // begin and read the missing bytes. False when no such place exists or the bytes do not
 // come.
-bool Realign(int port, uint8_t* frame) {
+bool Realign(int port, uint8_t* frame, const uint8_t* request) {
     // A whole reply to something else is dropped as it is; the next one starts behind it.
     if (StartsReply(GetFrameWord(frame))) return false;
     for (int at = 1; at <= kFrameLen - 2; ++at) {
-        if (!CouldStartReply(frame + at, kFrameLen - at)) continue;
+        if (!CouldStartReply(frame + at, kFrameLen - at, request)) continue;
         CountBadFrame(BadFrame::Long);
         CountResync();
         std::memmove(frame, frame + at, static_cast<size_t>(kFrameLen - at));
@@ -159,10 +172,10 @@ bool Realign(int port, uint8_t* frame) {
 // A frame that answers no request: its kind for the counters. A start word that no
 // reply of this peer has is a frame hit on the way; a whole reply with another command
 // word answers something else.
-void CountStranger(const uint8_t* frame) {
+void CountStranger(const uint8_t* frame, const uint8_t* request) {
     if (!StartsReply(GetFrameWord(frame)))
         CountBadFrame(BadFrame::Garbled);
-    else if (GetFrameWord(frame + 2) != RequestCommand())
+    else if (GetFrameWord(frame + 2) != RequestCommand(request))
         CountBadFrame(BadFrame::WrongCommand);
     // The right command with another index is a late reply to an earlier request: it
     // is a stray, not a fault of the line.
@@ -206,14 +219,20 @@ void ProcessEventsUntil(double deadline, bool watchTorn) {
     ProcessSystemEventsFor(look - Timer());
 }
 
-bool ReplyBelongsToRequest(const uint8_t* frame) {
-    const uint16_t request = RequestCommand();
+bool ReplyBelongsToRequest(const uint8_t* reply, const uint8_t* request) {
+    const uint16_t asked = RequestCommand(request);
     // The line check judges any echo itself: a wrong one is its "bad reply".
-    if (request == Code(Command::LineCheck)) return true;
-    const uint16_t command = GetFrameWord(frame + 2);
-    if (command != request) return false;
-    return !ReplyEchoesIndex(command) || GetFrameWord(frame + 4) == RequestIndex();
+    if (asked == Code(Command::LineCheck)) return true;
+    const uint16_t command = GetFrameWord(reply + 2);
+    if (command != asked) return false;
+    return !ReplyEchoesIndex(command) || GetFrameWord(reply + 4) == RequestIndex(request);
 }
+
+namespace {
+Reply lastReply;
+}  // namespace
+
+const Reply& LastReply() { return lastReply; }
 
 void AwaitUnrequested(uint16_t command) {
     replyTaken = true;  // no request, so no round trip
@@ -243,18 +262,20 @@ void RX_Receive_Function(int port, int eventWord, void*) {
             if (got > 0) CountBadFrame(BadFrame::Short);
             break;
         }
-        bool belongs = ReplyBelongsToRequest(frame);
-        for (int shifts = 0; !belongs && shifts < 4 && Realign(port, frame); ++shifts)
-            belongs = ReplyBelongsToRequest(frame);
+        bool belongs = ReplyBelongsToRequest(frame, szWriteBuf);
+        for (int shifts = 0; !belongs && shifts < 4 && Realign(port, frame, szWriteBuf); ++shifts)
+            belongs = ReplyBelongsToRequest(frame, szWriteBuf);
         if (belongs) {
             NoteReplyTaken(frame);
             std::memcpy(szReadBuf, frame, kFrameLen);
-            rx_flag = GetRxBuf36();
+            lastReply = DecodeFrame(frame, kFrameLen);
+            UnpackReply(lastReply, pp);
+            rx_flag = lastReply.kind;
             graph_flag = 1;
             timeout_flag = 0;
             took = true;
         } else {
-            CountStranger(frame);
+            CountStranger(frame, szWriteBuf);
             ++strayFrames;
         }
         if (GetInQLen(port) < kFrameLen) break;
@@ -275,34 +296,34 @@ void RemoveRxCallback() {
 
 namespace {
 
-bool IsAwaited(const ReplyWait& wait, int flag) {
+bool IsAwaited(const ReplyWait& wait, ReplyKind kind) {
     switch (wait.awaited) {
         case Awaited::AnyReply:
-            return flag != 0;
+            return kind != ReplyKind::None;
         case Awaited::Kind:
-            return flag == wait.kind;
+            return kind == wait.kind;
         case Awaited::RunSample:
-            return flag == Code(Command::RawMeasurement) || flag == Code(Command::MeasuredValues);
-        case Awaited::Block:
-            break;
+            return kind == ReplyKind::RawMeasurement || kind == ReplyKind::MeasuredValues;
     }
     return false;
 }
 
-bool Late(const ReplyWait& wait) {
-    const double elapsed = Timer() - wait.since;
-    return wait.lateAtLimit ? elapsed >= TIMEOUT : elapsed > TIMEOUT;
+bool Late(double since, bool atLimit) {
+    const double elapsed = Timer() - since;
+    return atLimit ? elapsed >= TIMEOUT : elapsed > TIMEOUT;
 }
 
-void TimedOut(const ReplyWait& wait) {
+void TimedOut(const char* timeoutText, bool flagTimeout) {
     CountTimeout();
-    if (wait.timeoutText) SetStatus(wait.timeoutText);
-    if (wait.flagTimeout) timeout_flag = 1;
+    if (timeoutText) SetStatus(timeoutText);
+    if (flagTimeout) timeout_flag = 1;
 }
+
+}  // namespace
 
 // A raw block has no frame to unpack: what counts is how many of its bytes wait. The
 // dispatch comes before each look, as the block starts coming while the request leaves.
-int AwaitBlock(const ReplyWait& wait) {
+int AwaitBlock(const BlockWait& wait) {
     int waiting = 0;
     double lastByte = wait.since;
     for (;;) {
@@ -316,8 +337,8 @@ int AwaitBlock(const ReplyWait& wait) {
             if (waiting > wait.blockBytes) CountBadFrame(BadFrame::Long);
             return waiting;
         }
-        if (Late(wait)) {
-            TimedOut(wait);
+        if (Late(wait.since, false)) {
+            TimedOut(wait.timeoutText, wait.flagTimeout);
             return waiting;
         }
         if (wait.endOnStop && stop_flag == 1) {
@@ -327,31 +348,30 @@ int AwaitBlock(const ReplyWait& wait) {
     }
 }
 
+namespace {
+void ResendRequest(int port);
 }  // namespace
 
-int AwaitReply(const ReplyWait& wait) {
-    if (wait.awaited == Awaited::Block) return AwaitBlock(wait);
+ReplyKind AwaitReply(const ReplyWait& wait) {
     for (;;) {
         // A reply that came in the last dispatch still counts, also past the limit.
         if (IsAwaited(wait, rx_flag)) return rx_flag;
-        if (Late(wait)) break;
+        if (Late(wait.since, wait.lateAtLimit)) break;
         ProcessEventsUntil(wait.since + TIMEOUT, wait.resendTorn);
-        if (wait.resendTorn && DropTornFrame(rs232port)) SendFrame(rs232port, szWriteBuf);
+        if (wait.resendTorn && DropTornFrame(rs232port)) ResendRequest(rs232port);
     }
-    TimedOut(wait);
-    return 0;
+    TimedOut(wait.timeoutText, wait.flagTimeout);
+    return ReplyKind::None;
 }
 
-int WaitRxFull() {
-    rx_flag = 0;
+ReplyKind WaitRxFull() {
+    rx_flag = ReplyKind::None;
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
     return AwaitReply(wait);
 }
-
-int SendTxBuf() { return SendFrame(rs232port, szWriteBuf); }
 
 namespace {
 bool portLost = false;
@@ -374,18 +394,35 @@ bool PortLost() { return portLost; }
 
 void ClearPortLost() { portLost = false; }
 
-int SendFrame(int port, const uint8_t* frame) {
+namespace {
+
+int WriteFrame(int port, const uint8_t* frame) {
     const int written = ComWrt(port, frame, kFrameLen);
     if (written == kComErrPortLost) NotePortLost(port);
-    if (written != kFrameLen) return written;
-    CountFrameSent();
-    // Only the request in szWriteBuf awaits a reply; a nested frame keeps its clock.
-    if (frame == szWriteBuf) {
+    if (written == kFrameLen) CountFrameSent();
+    return written;
+}
+
+// Only the request awaited starts the round-trip clock; a nested frame keeps it.
+int WriteRequest(int port) {
+    const int written = WriteFrame(port, szWriteBuf);
+    if (written == kFrameLen) {
         requestSent = Timer();
         replyTaken = false;
     }
     return written;
 }
+
+void ResendRequest(int port) { WriteRequest(port); }
+
+}  // namespace
+
+int SendRequest(int port, const Frame& request) {
+    std::memcpy(szWriteBuf, request.data(), kFrameLen);
+    return WriteRequest(port);
+}
+
+int SendFrame(int port, const Frame& frame) { return WriteFrame(port, frame.data()); }
 
 void NoteReplyTaken(const uint8_t* frame) {
     CountFrameReceived();
@@ -396,17 +433,17 @@ void NoteReplyTaken(const uint8_t* frame) {
     peerReplyWord = GetFrameWord(frame);
 }
 
-int WaitForReply(int awaited) {
+int WaitForReply(ReplyKind awaited) {
     // Success is the awaited reply itself, never just "not too late".
     ReplyWait wait;
     wait.kind = awaited;
     wait.since = Timer();
     wait.lateAtLimit = true;
     wait.flagTimeout = true;
-    return AwaitReply(wait) != 0 ? 1 : 0;
+    return AwaitReply(wait) != ReplyKind::None ? 1 : 0;
 }
 
-int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited,
+int Transact(uint16_t command, uint16_t index, const uint16_t words[16], ReplyKind awaited,
              const char* timeoutText) {
     StartTransact(command, index, words);
     return FinishTransact(awaited, timeoutText);
@@ -415,12 +452,11 @@ int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awa
 void StartTransact(uint16_t command, uint16_t index, const uint16_t words[16]) {
     FlushBoth(rs232port);
     timeout_flag = 0;
-    rx_flag = 0;
-    FillTxBuf(command, index, words);
-    SendTxBuf();
+    rx_flag = ReplyKind::None;
+    SendRequest(rs232port, EncodeFrame(command, index, words));
 }
 
-int FinishTransact(int awaited, const char* timeoutText) {
+int FinishTransact(ReplyKind awaited, const char* timeoutText) {
     if (WaitForReply(awaited)) return 1;
     SetStatus(timeoutText ? timeoutText : "Timeout-RS-232...");
     timeout_flag = 1;

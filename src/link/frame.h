@@ -1,8 +1,11 @@
 // 36-byte frames, the receive callback and the generic reply wait.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "core/records.h"
 #include "link/command.h"
 
 namespace kvex {
@@ -18,10 +21,10 @@ inline uint16_t GetFrameWord(const uint8_t* at) {
     return static_cast<uint16_t>((at[0] << 8) | at[1]);
 }
 
-// A 32-bit value in pp[word], pp[word + 1], high word first (parameter and
-// calibration sets).
-void PutHigh32(int word, int32_t value);
-int32_t GetHigh32(int word);
+// A 32-bit value in words[at], words[at + 1], high word first (parameter and calibration
+// sets).
+void PutHigh32(uint16_t* words, int at, int32_t value);
+int32_t GetHigh32(const uint16_t* words, int at);
 
 // Empties both queues of the port before a request. The rest of a raw block that was cut
 // short (NoteBlockCutShort) is awaited first, so that it cannot answer the request.
@@ -31,31 +34,54 @@ void FlushBoth(int port);
 // at `requestTime`, last byte seen at `lastByte`.
 void NoteBlockCutShort(int missingBytes, double requestTime, double lastByte);
 
-// Builds a request in szWriteBuf: sync 0x0055, command, index, then words 0..14
-// of `words`, each high byte first. Does not send.
-void FillTxBuf(uint16_t command, uint16_t index, const uint16_t words[16]);
-// The same frame into `buf`. Frames that await no reply (dummy frame, parameter writes)
-// are built apart so that szWriteBuf keeps the request whose reply is awaited: one of
-// them sent nested in a waiting transaction must not make its reply a stranger.
-void FillFrame(uint8_t* buf, uint16_t command, uint16_t index, const uint16_t words[16]);
-inline void FillTxBuf(Command command, uint16_t index, const uint16_t words[16]) {
-    FillTxBuf(Code(command), index, words);
-}
-inline void FillFrame(uint8_t* buf, Command command, uint16_t index, const uint16_t words[16]) {
-    FillFrame(buf, Code(command), index, words);
+// ---- the codec: bytes in, bytes out, no state --------------------------------------------
+
+using Frame = std::array<uint8_t, kFrameLen>;
+
+// A request: sync 0x0055, command, index, then words 0..14 of `words`, each high byte
+// first.
+Frame EncodeFrame(uint16_t command, uint16_t index, const uint16_t words[16]);
+inline Frame EncodeFrame(Command command, uint16_t index, const uint16_t words[16]) {
+    return EncodeFrame(Code(command), index, words);
 }
 
-// Unpacks szReadBuf into pp. Returns 8, 18 or 19 for a measurement reply (16 words
-// from byte 4), 1 for any other reply (15 words from byte 6).
-int GetRxBuf36();
+// A reply as its command word lays it out. The sync word is not judged here: only the
+// line check looks at it.
+struct Reply {
+    ReplyKind kind = ReplyKind::None;  // None: fewer bytes than a frame
+    uint16_t sync = 0;
+    uint16_t command = 0;
+    uint16_t index = 0;  // ordinary replies; a measurement reply has data word 0 there
+    // A measurement reply's 16 data words from byte 4; an ordinary reply's 15 from byte 6
+    // (word 15 is then not part of the reply and left zero).
+    std::array<uint16_t, 16> words{};
+    int wordCount = 0;
+};
 
-// True when a reply frame answers the request in szWriteBuf: the same command word, and
-// the same index where the reply echoes it (not for measurement replies and the
-// hardware identification). The line check takes any frame.
-bool ReplyBelongsToRequest(const uint8_t* frame);
+// The kind of reply a command word makes: a measurement reply for 8, 18 and 19, an
+// ordinary one for any other word.
+ReplyKind ReplyKindOf(uint16_t command);
+
+// Decodes `length` bytes; fewer than a frame decode to ReplyKind::None, bytes beyond the
+// frame are not looked at.
+Reply DecodeFrame(const uint8_t* bytes, size_t length);
+
+// The reply's data words into a payload: 16 words for a measurement reply, words 0..14
+// for an ordinary one (word 15 keeps its value); nothing for no reply.
+void UnpackReply(const Reply& reply, uint16_t payload[16]);
+
+// True when a reply frame answers `request`: the same command word, and the same index
+// where the reply echoes it (not for measurement replies and the hardware
+// identification). The line check takes any frame.
+bool ReplyBelongsToRequest(const uint8_t* reply, const uint8_t* request);
+
+// ---- the receive path and the waits -------------------------------------------------
+
+// The last reply the receive callback took for the request awaited.
+const Reply& LastReply();
 
 // For modes in which the sensor sends by itself: replies with `command` are taken
-// although no request was sent.
+// although no request was sent (the request awaited becomes a bare header).
 void AwaitUnrequested(uint16_t command);
 inline void AwaitUnrequested(Command command) { AwaitUnrequested(Code(command)); }
 
@@ -75,8 +101,8 @@ bool DropTornFrame(int port);
 void ProcessEventsUntil(double deadline, bool watchTorn);
 
 // The serial receive callback: on the notify-count event reads the frames waiting,
-// unpacks the one that answers the request in szWriteBuf (rx_flag/graph_flag/
-// timeout_flag), and then discards the rest of the input.
+// takes the one that answers the request awaited (szReadBuf, pp, rx_flag, graph_flag,
+// timeout_flag and LastReply), and then discards the rest of the input.
 void RX_Receive_Function(int port, int eventWord, void* callbackData);
 
 // The open port's device went away: says "sensor port lost - reconnect" on every status
@@ -91,15 +117,14 @@ void RemoveRxCallback();
 
 // What ends a wait for a reply.
 enum class Awaited {
-    AnyReply,   // any reply that belongs to the request (rx_flag != 0)
-    Kind,       // a reply of one kind (rx_flag == ReplyWait::kind)
-    RunSample,  // a measurement reply of the RUN loops (rx_flag 8 or 18)
-    Block,      // a raw block of ReplyWait::blockBytes, read straight from the port
+    AnyReply,   // any reply that belongs to the request
+    Kind,       // a reply of one kind (ReplyWait::kind)
+    RunSample,  // a measurement reply of the RUN loops (8 or 18)
 };
 
 struct ReplyWait {
     Awaited awaited = Awaited::Kind;
-    int kind = 1;  // the ordinary reply unless told otherwise
+    ReplyKind kind = ReplyKind::Ordinary;  // the ordinary reply unless told otherwise
     // The time the wait counts from (the request's send time, or the wait's start).
     double since = 0;
     // Whether exactly TIMEOUT already counts as late (otherwise only more than TIMEOUT).
@@ -107,53 +132,67 @@ struct ReplyWait {
     // On time-out: the status text to set (none when null) and whether to set timeout_flag.
     const char* timeoutText = nullptr;
     bool flagTimeout = false;
-    // Whether a torn reply (cut short, then silence) sends the request in szWriteBuf again.
+    // Whether a torn reply (cut short, then silence) sends the awaited request again.
     bool resendTorn = false;
-    // Awaited::Block: the block's size, the port it comes on (its receive callback off),
-    // and whether stop_flag ends the wait; the rest of a block cut short that way is
-    // drained before the next request (FlushBoth).
+};
+
+// The one wait for a reply frame: dispatches events (the receive callback runs only
+// there) until rx_flag holds an awaited reply or the time is up. Returns the kind taken,
+// ReplyKind::None on time-out. Replies of another kind do not end the wait; frames
+// answering no request of ours never reach rx_flag (StrayFrames counts them).
+ReplyKind AwaitReply(const ReplyWait& wait);
+
+// A raw block (video samples, the firmware text) read straight from the port, its
+// receive callback off.
+struct BlockWait {
     int blockBytes = 0;
     int port = 0;
+    double since = 0;
+    const char* timeoutText = nullptr;
+    bool flagTimeout = false;
+    // Whether stop_flag ends the wait; the rest of a block cut short that way is drained
+    // before the next request (FlushBoth).
     bool endOnStop = false;
 };
 
-// The one wait for a reply: dispatches events (the receive callback runs only there)
-// until rx_flag holds an awaited reply or the time is up. Returns rx_flag on the reply,
-// 0 on time-out. Replies of another kind do not end the wait; frames answering no
-// request of ours never reach rx_flag (StrayFrames counts them).
-// Awaited::Block returns the bytes waiting on the port when the wait ended: blockBytes or
-// more once the block is in (more is counted as a long frame), fewer on time-out or stop.
-int AwaitReply(const ReplyWait& wait);
+// Returns the bytes waiting on the port when the wait ended: blockBytes or more once the
+// block is in (more is counted as a long frame), fewer on time-out or stop.
+int AwaitBlock(const BlockWait& wait);
 
-// Waits for any reply (rx_flag != 0) up to TIMEOUT, dispatching events.
-// Sets "Timeout-RS-232..." on time-out. Returns rx_flag.
-int WaitRxFull();
+// Waits for any reply up to TIMEOUT, dispatching events. Sets "Timeout-RS-232..." on
+// time-out. Returns the kind taken (None on time-out).
+ReplyKind WaitRxFull();
 
-// Sends the frame in szWriteBuf (36 bytes) on the open port.
-int SendTxBuf();
+// Sends `request` as the request awaited: the receive path takes only its replies, and
+// its round-trip clock starts. It is kept in szWriteBuf. Returns what the port took.
+int SendRequest(int port, const Frame& request);
 
-// Writes a 36-byte frame and counts it; a frame from szWriteBuf starts the round-trip
-// clock of its reply. Returns what the port took.
-int SendFrame(int port, const uint8_t* frame);
+// Writes a frame that awaits no reply (dummy frame, parameter writes) and counts it; the
+// request awaited stays what it was, so a frame sent nested in a waiting transaction
+// cannot make that one's reply a stranger. Returns what the port took.
+int SendFrame(int port, const Frame& frame);
 
-// A reply read for the request in szWriteBuf, by the receive callback or by a direct
-// read: counts it and its round trip (a sample is counted where it is taken,
+// A reply read for the request awaited, by the receive callback or by a direct read:
+// counts it and its round trip (a sample is counted where it is taken,
 // NoteSampleTaken). nullptr for a raw reply (a video block, the firmware text), which is
 // counted without a look inside.
 void NoteReplyTaken(const uint8_t* frame);
 
-// One ordinary transaction: flush both queues, clear flags, FillTxBuf + send,
-// wait until rx_flag == `awaited` or TIMEOUT. On time-out sets szStatus to
-// `timeoutText` and timeout_flag = 1. Returns 1 on a reply, 0 on time-out.
-int Transact(uint16_t command, uint16_t index, const uint16_t words[16], int awaited = 1,
+// One ordinary transaction: flush both queues, clear flags, send the request, wait until
+// a reply of kind `awaited` or TIMEOUT. On time-out sets szStatus to `timeoutText` and
+// timeout_flag = 1. Returns 1 on a reply, 0 on time-out.
+int Transact(uint16_t command, uint16_t index, const uint16_t words[16],
+             ReplyKind awaited = ReplyKind::Ordinary,
              const char* timeoutText = "Timeout-RS-232...");
 // Transact in two halves, for a caller with work to do while the reply is on its way:
 // the first flushes, clears the flags and sends; the second waits as Transact does.
 void StartTransact(uint16_t command, uint16_t index, const uint16_t words[16]);
-int FinishTransact(int awaited = 1, const char* timeoutText = "Timeout-RS-232...");
+int FinishTransact(ReplyKind awaited = ReplyKind::Ordinary,
+                   const char* timeoutText = "Timeout-RS-232...");
 
-// Waits until rx_flag == awaited or TIMEOUT passes (flags already cleared, frame sent).
-// Returns 1 on a reply, 0 on time-out (timeout_flag set, status text not touched).
-int WaitForReply(int awaited);
+// Waits for a reply of kind `awaited` until TIMEOUT passes (flags already cleared,
+// request sent). Returns 1 on a reply, 0 on time-out (timeout_flag set, status text not
+// touched).
+int WaitForReply(ReplyKind awaited);
 
 }  // namespace kvex

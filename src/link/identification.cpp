@@ -23,6 +23,8 @@ constexpr int kFirmwareTextLen = 72;
 const char* const kNoInfoMaster = "MASTER: No info avialable!";
 const char* const kNoInfoSlave = "SLAVE: No info avialable!";
 const char* const kNoInfoSlaveType4 = "SLAVE: no info avialable!";
+const char* const kHardwareError = "Error reading HARDWARE-info!";
+const char* const kFirmwareError = "Error reading firmware-info!";
 
 // A display group's effect on the records; the faces apply the rest.
 void ApplyDisplayGroup(kvexmodels::DisplayGroup group, Identity* id) {
@@ -61,19 +63,21 @@ std::string SensorModelName(uint16_t code, int16_t ccdType) {
     return m ? m->name : std::string();
 }
 
-HardwareReply DecodeHardwareReply(const uint8_t f[36]) {
+HardwareReply DecodeHardwareReply(const Reply& reply) {
+    // An ordinary reply: the CCD type in the index word, the rest in data words 0 to 8.
+    const auto& w = reply.words;
     HardwareReply r;
-    r.command = GetFrameWord(f + 2);
-    r.ccdtype = static_cast<int16_t>(GetFrameWord(f + 4));
-    r.pcbtype = GetFrameWord(f + 6);
-    r.ccdmaxpixel = GetFrameWord(f + 8);
-    r.ccdvirtpixel = GetFrameWord(f + 10);
-    r.ccdpixB = GetFrameWord(f + 12);
-    r.ccdpixE = GetFrameWord(f + 14);
-    r.softversion = GetFrameWord(f + 16);
-    r.hwtypeA = GetFrameWord(f + 18);
-    r.hwtypeB = GetFrameWord(f + 20);
-    r.adcmax = static_cast<int16_t>(GetFrameWord(f + 22));
+    r.command = reply.command;
+    r.ccdtype = static_cast<int16_t>(reply.index);
+    r.pcbtype = w[0];
+    r.ccdmaxpixel = w[1];
+    r.ccdvirtpixel = w[2];
+    r.ccdpixB = w[3];
+    r.ccdpixE = w[4];
+    r.softversion = w[5];
+    r.hwtypeA = w[6];
+    r.hwtypeB = w[7];
+    r.adcmax = static_cast<int16_t>(w[8]);
     return r;
 }
 
@@ -98,25 +102,33 @@ bool identified = false;
 
 const Identity* LastDeviceIdentity() { return identified ? &lastIdentity : nullptr; }
 
-int GetHARDWAREInfo(int port) {
+Outcome IdentifyHardware(int port) {
     parameter.command = Code(Command::HardwareInfo);
     parameter.index = 0;
-    FillTxBuf(Command::HardwareInfo, 0, pp);
+    const Frame request = EncodeFrame(Command::HardwareInfo, 0, pp);
     FlushBoth(port);
     timeout_flag = 0;
-    rx_flag = 0;
-    SendFrame(port, szWriteBuf);
+    rx_flag = ReplyKind::None;
+    const int straysBefore = StrayFrames();
+    SendRequest(port, request);
 
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232...";
     wait.flagTimeout = true;
-    if (AwaitReply(wait) != 1) return 0;
+    const ReplyKind kind = AwaitReply(wait);
+    if (kind == ReplyKind::None) {
+        // A reply to another request came instead (the receive path dropped it): the line
+        // is alive, so it is a wrong reply, not silence.
+        const bool heardOther = StrayFrames() != straysBefore;
+        return {heardOther ? OutcomeKind::WrongReply : OutcomeKind::TimedOut, kHardwareError};
+    }
+    if (kind != ReplyKind::Ordinary) return {OutcomeKind::WrongReply, kHardwareError};
 
     // Decode first, keep only a reply that really is the identification.
-    HardwareReply r = DecodeHardwareReply(szReadBuf);
-    if (r.command != Code(Command::HardwareInfo)) return 0;
+    HardwareReply r = DecodeHardwareReply(LastReply());
+    if (r.command != Code(Command::HardwareInfo)) return {OutcomeKind::WrongReply, kHardwareError};
 
     ccdtype = r.ccdtype;
     pcbtype = r.pcbtype;
@@ -197,8 +209,10 @@ int GetHARDWAREInfo(int port) {
     lastIdentity = id;
     identified = true;
     Events().DeviceIdentified(id);
-    return 1;
+    return {};
 }
+
+int GetHARDWAREInfo(int port) { return IdentifyHardware(port).ok() ? 1 : 0; }
 
 namespace {
 std::string& firmwareText() {
@@ -209,6 +223,12 @@ std::string& firmwareText() {
 
 const std::string& FirmwareText() { return firmwareText(); }
 
+Outcome ReadFirmware(int port) {
+    const int got = GetVERSIONInfo(port);
+    if (got >= kFirmwareTextLen) return {OutcomeKind::Ok, szStatus};
+    return {got > 0 ? OutcomeKind::WrongReply : OutcomeKind::TimedOut, kFirmwareError};
+}
+
 int GetVERSIONInfo(int port) {
     // The text is read straight from the port; the callback must not take it.
     InstallComCallback(port, 0, 0, 0, nullptr, nullptr);
@@ -216,18 +236,16 @@ int GetVERSIONInfo(int port) {
 
     parameter.command = Code(Command::FirmwareText);
     parameter.index = 0;
-    FillTxBuf(Command::FirmwareText, 0, pp);
-    SendFrame(port, szWriteBuf);
+    SendRequest(port, EncodeFrame(Command::FirmwareText, 0, pp));
 
     SetStatus("Waiting for firmware info ...");
     Events().StatusText(StatusScope::ActiveAndPopup, szStatus);
 
-    ReplyWait wait;
-    wait.awaited = Awaited::Block;
+    BlockWait wait;
     wait.blockBytes = kFirmwareTextLen;
     wait.port = port;
     wait.since = Timer();
-    const int waiting = AwaitReply(wait);
+    const int waiting = AwaitBlock(wait);
 
     const int toRead = std::min(waiting, kBufSize);
     int got = toRead > 0 ? ComRd(port, szReadBuf, toRead) : 0;
@@ -240,7 +258,7 @@ int GetVERSIONInfo(int port) {
 
     InstallRxCallback();
     FlushBoth(port);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     return got;
 }
 

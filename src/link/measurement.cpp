@@ -144,11 +144,11 @@ void SendGETRAW(int command) {
     FlushBoth(rs232port);
     parameter.command = static_cast<uint16_t>(command);
     parameter.index = 0;
-    FillTxBuf(static_cast<uint16_t>(command), 0, pp);
+    const Frame request = EncodeFrame(static_cast<uint16_t>(command), 0, pp);
     graph_flag = 0;
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     measurementSentAt = Timer();
-    if (SendFrame(rs232port, szWriteBuf) == kFrameLen) {
+    if (SendRequest(rs232port, request) == kFrameLen) {
         SetStatus("Line Ok!");
         ShowStatusBothFaces();
     }
@@ -161,14 +161,14 @@ int AwaitGETRAW() {
     wait.since = measurementSentAt;
     wait.timeoutText = "Timeout RS232-Line!";
     wait.resendTorn = true;  // a torn reply is asked for again; the wait keeps its start
-    const int kind = AwaitReply(wait);
-    if (kind == 0) {
+    const ReplyKind kind = AwaitReply(wait);
+    if (kind == ReplyKind::None) {
         ShowStatusBothFaces();
         stopFromTimeout = stop_flag == 0;
         stop_flag = 1;
         Events().MeasurementTimedOut();
     }
-    return kind;
+    return static_cast<int>(kind);
 }
 
 // The reply to a measurement request taken into the measured values.
@@ -185,16 +185,13 @@ void SendBlockRequest(int firstSample, int selector) {
     timeout_flag = 0;
     FlushBoth(rs232port);
 
-    std::memset(szWriteBuf, 0, kFrameLen);
-    szWriteBuf[0] = static_cast<uint8_t>(parameter.sync >> 8);
-    szWriteBuf[1] = static_cast<uint8_t>(parameter.sync & 0xFF);
-    szWriteBuf[2] = 0;
-    szWriteBuf[3] = 9;
-    szWriteBuf[4] = static_cast<uint8_t>((firstSample >> 8) & 0xFF);
-    szWriteBuf[5] = static_cast<uint8_t>(firstSample & 0xFF);
-    szWriteBuf[6] = static_cast<uint8_t>((selector >> 8) & 0xFF);
-    szWriteBuf[7] = static_cast<uint8_t>(selector & 0xFF);
-    SendFrame(rs232port, szWriteBuf);
+    // Built by hand: the sync word is the record's, and words 1 to 14 go as zero.
+    Frame request{};
+    PutFrameWord(request.data(), parameter.sync);
+    PutFrameWord(request.data() + 2, Code(Command::VideoBlock));
+    PutFrameWord(request.data() + 4, static_cast<uint16_t>(firstSample));
+    PutFrameWord(request.data() + 6, static_cast<uint16_t>(selector));
+    SendRequest(rs232port, request);
 }
 
 void ShowBlockAwaited(int firstSample) {
@@ -205,15 +202,14 @@ void ShowBlockAwaited(int firstSample) {
 
 // The wait for a requested block and its outcome in szStatus (not shown yet).
 int TakeBlock(int firstSample, int selector) {
-    ReplyWait wait;
-    wait.awaited = Awaited::Block;
+    BlockWait wait;
     wait.blockBytes = kBlockBytes;
     wait.port = rs232port;
     wait.since = Timer();
     wait.timeoutText = "Timeout-RS-232 while reading 64 data-words!";
     wait.flagTimeout = true;
     wait.endOnStop = true;
-    const int waitingBytes = AwaitReply(wait);
+    const int waitingBytes = AwaitBlock(wait);
 
     // Never more than the receive buffer holds; a longer answer is rejected anyway.
     const int toRead = std::min(waitingBytes, kBufSize);
@@ -251,10 +247,11 @@ const char* const kRecorderTimeoutText = "Timeout-RS-232...";
 
 void SendRecorderRequest(const uint16_t words[16]) {
     FlushBoth(rs232port);
-    FillTxBuf(Command::RecorderValues, 0, words);
-    rx_flag = graph_flag = 0;
+    const Frame request = EncodeFrame(Command::RecorderValues, 0, words);
+    rx_flag = ReplyKind::None;
+    graph_flag = 0;
     straysBeforeRecorderRequest = StrayFrames();
-    SendFrame(rs232port, szWriteBuf);
+    SendRequest(rs232port, request);
     recorderSentAt = Timer();
 }
 
@@ -262,14 +259,15 @@ Outcome AwaitRecorderValues(Sample* sample) {
     // The receive path takes the reply: frames that answer no request and junk behind
     // a reply are dropped and counted there, as for every other exchange.
     ReplyWait wait;
-    wait.kind = Code(Command::RecorderValues);
+    wait.kind = ReplyKind::RecorderValues;
     wait.since = recorderSentAt;
-    const bool replied = AwaitReply(wait) != 0;
+    const bool replied = AwaitReply(wait) != ReplyKind::None;
     // Something came but no reply to us (a torn reply, another command's frame): the line
     // is alive, so this is a bad reply, not silence.
     const bool heardOther =
         StrayFrames() != straysBeforeRecorderRequest || GetInQLen(rs232port) > 0;
-    rx_flag = graph_flag = 0;
+    rx_flag = ReplyKind::None;
+    graph_flag = 0;
     FlushBoth(rs232port);
     if (replied) {
         const Sample taken = TakeSampleReply(Code(Command::RecorderValues));
@@ -288,7 +286,7 @@ Outcome RequestRecorderValues(const uint16_t words[16], Sample* sample) {
 
 Outcome RefreshRawValues(const uint16_t words[16]) {
     const int raw = Code(Command::RawMeasurement);
-    if (!Transact(static_cast<uint16_t>(raw), 0, words, raw)) {
+    if (!Transact(static_cast<uint16_t>(raw), 0, words, ReplyKind::RawMeasurement)) {
         Events().MeasurementTimedOut();
         return {OutcomeKind::TimedOut, szStatus};
     }
@@ -346,6 +344,17 @@ int FinishVideoCycle(int command) {
 int ReadVideoCycle(int command) {
     StartVideoCycle(command);
     return FinishVideoCycle(command);
+}
+
+Outcome ReadVideo(int command) {
+    timeout_flag = 0;
+    if (ReadVideoCycle(command) == 1) return {OutcomeKind::Ok, szStatus};
+    OutcomeKind kind = OutcomeKind::TimedOut;
+    if (PortLost())
+        kind = OutcomeKind::PortLost;
+    else if (stop_flag == 1 && !StopFlagFromSampleTimeout() && timeout_flag == 0)
+        kind = OutcomeKind::Cancelled;
+    return {kind, szStatus};
 }
 
 }  // namespace kvex

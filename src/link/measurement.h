@@ -78,6 +78,10 @@ int ReadData64(int firstSample, int selector);
 // otherwise, with the callback possibly still removed: the loop installs it again
 // when it ends.
 int ReadVideoCycle(int command);
+// The same for a caller that decides by the outcome: Ok when all came; Cancelled when the
+// operator's STOP cut a block short; PortLost when the port went away; TimedOut
+// otherwise; each with the status text the cycle left.
+Outcome ReadVideo(int command);
 // ReadVideoCycle in two halves, for a loop with work to do (the last cycle's drawing)
 // while the measurement reply is on its way: the first sends the request, the second
 // does the rest.

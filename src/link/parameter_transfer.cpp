@@ -45,7 +45,7 @@ uint16_t* GeneralWords(ParaGeneral& g, int i) {
     return fields[i];
 }
 
-bool SentFrame(int port) { return SendFrame(port, szWriteBuf) == kFrameLen; }
+bool SentRequest(int port, const Frame& request) { return SendRequest(port, request) == kFrameLen; }
 
 }  // namespace
 
@@ -53,13 +53,13 @@ void CopyVarsToPP(int set) {
     if (set == 0) {
         ParaGeneral& g = parameter.PARA0;
         for (int i = 0; i < 9; ++i) pp[i] = *GeneralWords(g, i);
-        PutHigh32(9, g.umUpperTolerance);
-        PutHigh32(11, g.umLowerTolerance);
-        PutHigh32(13, g.umSetpoint);
+        PutHigh32(pp, 9, g.umUpperTolerance);
+        PutHigh32(pp, 11, g.umLowerTolerance);
+        PutHigh32(pp, 13, g.umSetpoint);
     } else if (set == 1 || set == 2) {
         ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
         for (int i = 0; i < 13; ++i) pp[i] = *SensorWords(s, i);
-        PutHigh32(13, s.umTeachValue);
+        PutHigh32(pp, 13, s.umTeachValue);
     }
 }
 
@@ -67,13 +67,13 @@ void CopyPPtoVars(int set) {
     if (set == 0) {
         ParaGeneral& g = parameter.PARA0;
         for (int i = 0; i < 9; ++i) *GeneralWords(g, i) = pp[i];
-        g.umUpperTolerance = GetHigh32(9);
-        g.umLowerTolerance = GetHigh32(11);
-        g.umSetpoint = GetHigh32(13);
+        g.umUpperTolerance = GetHigh32(pp, 9);
+        g.umLowerTolerance = GetHigh32(pp, 11);
+        g.umSetpoint = GetHigh32(pp, 13);
     } else if (set == 1 || set == 2) {
         ParaSensor& s = set == 1 ? parameter.PARA1 : parameter.PARA2;
         for (int i = 0; i < 13; ++i) *SensorWords(s, i) = pp[i];
-        s.umTeachValue = GetHigh32(13);
+        s.umTeachValue = GetHigh32(pp, 13);
     }
 }
 
@@ -86,9 +86,9 @@ bool RequestSet(Command which, int set, bool report) {
     parameter.command = command;
     CopyVarsToPP(set);  // the present values travel with the request
     FlushBoth(rs232port);
-    FillTxBuf(command, static_cast<uint16_t>(set), pp);
-    rx_flag = 0;
-    if (SentFrame(rs232port) && report) {
+    const Frame request = EncodeFrame(command, static_cast<uint16_t>(set), pp);
+    rx_flag = ReplyKind::None;
+    if (SentRequest(rs232port, request) && report) {
         StatusDesktop("Waiting for parameter-frame ...");
     }
     ReplyWait wait;
@@ -97,21 +97,28 @@ bool RequestSet(Command which, int set, bool report) {
         wait.timeoutText = "Timeout-RS-232...";
         wait.flagTimeout = true;
     }
-    return AwaitReply(wait) != 0;
+    return AwaitReply(wait) != ReplyKind::None;
 }
 
 }  // namespace
 
-void PushGET(int target, int set) {
+Outcome ReadParameterSet(int target, int set) {
+    Outcome outcome;
     if (target == 1 || target == 2) {
         if (RequestSet(target == 1 ? Command::ReadRam : Command::ReadEeprom, set, true)) {
             CopyPPtoVars(set);
             SetStatus("Parameter-frame received! - Line Ok!");
+        } else {
+            outcome.kind = PortLost() ? OutcomeKind::PortLost : OutcomeKind::TimedOut;
         }
+        outcome.text = szStatus;
         ShowStatusActive();
     }
     Events().ParameterSetRead(set, {parameter.PARA0, parameter.PARA1, parameter.PARA2});
+    return outcome;
 }
+
+void PushGET(int target, int set) { ReadParameterSet(target, set); }
 
 bool ReadTargetSets(int target, ParameterRecord* held) {
     const ParameterRecord keep = parameter;
@@ -123,7 +130,7 @@ bool ReadTargetSets(int target, ParameterRecord* held) {
     *held = parameter;
     parameter = keep;
     // A running loop lost its reply to these reads; give it its turn back.
-    if (stop_flag == 0) rx_flag = 8;
+    if (stop_flag == 0) rx_flag = ReplyKind::RawMeasurement;
     return all;
 }
 
@@ -170,9 +177,8 @@ void SendParameters(const SendApproval& approve) {
             parameter.index = static_cast<uint16_t>(set);
             CopyVarsToPP(set);
             FlushBoth(rs232port);
-            rx_flag = 0;
-            uint8_t frame[kFrameLen];
-            FillFrame(frame, command, static_cast<uint16_t>(set), pp);
+            rx_flag = ReplyKind::None;
+            const Frame frame = EncodeFrame(command, static_cast<uint16_t>(set), pp);
             bool sent = SendFrame(rs232port, frame) == kFrameLen;
             ProcessSystemEvents();
             if (sent) {
@@ -211,13 +217,12 @@ Outcome TeachSetpoint() {
     parameter.command = Code(Command::Teach);
     FlushBoth(rs232port);
     CopyVarsToPP(0);
-    FillTxBuf(Command::Teach, 0, pp);
-    SentFrame(rs232port);
+    SentRequest(rs232port, EncodeFrame(Command::Teach, 0, pp));
     StatusActive("Teaching new setpoint value ...");
     Delay(0.25);
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
 
-    if (!WaitForReply(1)) {
+    if (!WaitForReply(ReplyKind::Ordinary)) {
         SetStatus("Timeout RS232-Line!");
         ShowStatusBothFaces();
         stop_flag = 1;
@@ -238,12 +243,11 @@ static Outcome SingleShot(uint16_t command, uint16_t index, const char* waitText
     parameter.index = index;
     FlushBoth(rs232port);
     timeout_flag = 0;
-    rx_flag = 0;
-    FillTxBuf(command, index, pp);
-    SentFrame(rs232port);
+    rx_flag = ReplyKind::None;
+    SentRequest(rs232port, EncodeFrame(command, index, pp));
     StatusActive(waitText);
     Outcome outcome;
-    if (WaitForReply(1)) {
+    if (WaitForReply(ReplyKind::Ordinary)) {
         SetStatus(okText);
     } else {
         SetStatus("Timeout-RS-232...");
@@ -253,7 +257,7 @@ static Outcome SingleShot(uint16_t command, uint16_t index, const char* waitText
     outcome.text = szStatus;
     ShowStatusActive();
     if (stop_flag == 0) {
-        rx_flag = 8;
+        rx_flag = ReplyKind::RawMeasurement;
         graph_flag = 0;  // the loop must not show this reply as its measurement
     }
     return outcome;

@@ -20,6 +20,10 @@ void CopyPPtoVars(int set);
 // Reads one set: target 1 RAM (command 2), 2 EEPROM (command 4); target 3 sends nothing.
 // For set 2 the record is then shown on the panels, whatever the outcome.
 void PushGET(int target, int set);
+// The same for a caller that decides by the outcome: Ok with "Parameter-frame received! -
+// Line Ok!" (nothing and no text for target 3); TimedOut, or PortLost when the port went
+// away, with the text the wait left ("Timeout-RS-232...").
+Outcome ReadParameterSet(int target, int set);
 
 // Command 11 / command 12 (1 on, 0 off). Both hand a running loop its turn back.
 // ResetMaxMin's outcome carries the status text it set (success or time-out).

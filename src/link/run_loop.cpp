@@ -16,18 +16,24 @@ bool IsMeasurement(int command) {
     return command == Code(Command::RawMeasurement) || command == Code(Command::MeasuredValues);
 }
 
-void SendRequest(RunLoopFace& face, int command) {
+bool IsMeasurement(ReplyKind kind) {
+    return kind == ReplyKind::RawMeasurement || kind == ReplyKind::MeasuredValues;
+}
+
+// The kind of reply that answers `command`.
+ReplyKind AnswerTo(int command) { return ReplyKindOf(static_cast<uint16_t>(command)); }
+
+void SendFaceRequest(RunLoopFace& face, int command) {
     uint16_t words[16] = {};
     face.Payload(command, words);
-    FillTxBuf(static_cast<uint16_t>(command), 0, words);
-    SendFrame(rs232port, szWriteBuf);
+    SendRequest(rs232port, EncodeFrame(static_cast<uint16_t>(command), 0, words));
 }
 
 // The reply to a slipped-in request may still be on its way at STOP: it belongs to the
 // face, and left on the line it would only be thrown away by the next transaction.
 void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
     while (graph_flag == 0 && Timer() - sent <= TIMEOUT) ProcessEventsUntil(sent + TIMEOUT, false);
-    if (graph_flag == 1 && rx_flag == command) {
+    if (graph_flag == 1 && rx_flag == AnswerTo(command)) {
         const Sample sample = CopyPPtoRAWVars(command);
         face.SampleTaken(sample);
         NoteSampleTaken(sample);
@@ -35,7 +41,8 @@ void AwaitPendingReply(RunLoopFace& face, int command, double sent) {
 }
 
 RunEnd RunUntilEnd(RunLoopFace& face) {
-    stop_flag = graph_flag = rx_flag = 0;
+    stop_flag = graph_flag = 0;
+    rx_flag = ReplyKind::None;
     double sent = Timer();
     int code = Code(Command::RawMeasurement);
     PushGETRAW(code);  // on a time-out it has set stop_flag and the status text
@@ -48,7 +55,7 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
         if (graph_flag == 1) {
             // The receive path lets only the reply to the current request through; a
             // recorder reply is unpacked with its own layout.
-            if (IsMeasurement(rx_flag) || rx_flag == code) taken = CopyPPtoRAWVars(code);
+            if (IsMeasurement(rx_flag) || rx_flag == AnswerTo(code)) taken = CopyPPtoRAWVars(code);
             graph_flag = 0;
             FlushBoth(rs232port);
         }
@@ -61,17 +68,17 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
         const bool torn = DropTornFrame(rs232port);
         const bool stray = StrayFrames() != strays;
         strays = StrayFrames();
-        if (rx_flag > 0 || stray) {
+        if (rx_flag != ReplyKind::None || stray) {
             FlushBoth(rs232port);
-            const bool fresh = rx_flag > 0;
+            const bool fresh = rx_flag != ReplyKind::None;
             if (fresh) {
                 code = face.NextRequest(NextMeasurementCode(code));
                 tornRepeats = 0;
             }
             if (torn) ++tornRepeats;
-            rx_flag = 0;
+            rx_flag = ReplyKind::None;
             if (tornRepeats <= 1) sent = Timer();
-            SendRequest(face, code);
+            SendFaceRequest(face, code);
             if (fresh) face.RequestSent(code);
         }
         // The taken values are shown and reported while the next reply is on its way: the
@@ -89,14 +96,15 @@ RunEnd RunUntilEnd(RunLoopFace& face) {
         }
         // What is already set is seen after a pass without sleep; otherwise the pass may
         // sleep until something happens, or until the silence limit.
-        const bool due = stop_flag != 0 || graph_flag != 0 || rx_flag > 0;
+        const bool due = stop_flag != 0 || graph_flag != 0 || rx_flag != ReplyKind::None;
         ProcessEventsUntil(due ? Timer() : sent + 2 * TIMEOUT, true);
         if (stop_flag != 0) break;
     }
 
-    if (end == RunEnd::Stopped && !IsMeasurement(code) && rx_flag == 0)
+    if (end == RunEnd::Stopped && !IsMeasurement(code) && rx_flag == ReplyKind::None)
         AwaitPendingReply(face, code, sent);
-    rx_flag = graph_flag = 0;
+    rx_flag = ReplyKind::None;
+    graph_flag = 0;
     FlushBoth(rs232port);
     return end;
 }

@@ -77,14 +77,14 @@ void EnterRecordingLook() {
 void PollOneSample() {
     FlushBoth(rs232port);
     CopyVarsToPP(0);
-    FillTxBuf(kRecordRequest, 0, pp);
-    rx_flag = 0;
+    const Frame request = EncodeFrame(kRecordRequest, 0, pp);
+    rx_flag = ReplyKind::None;
     const double sent = Timer();
-    SendFrame(rs232port, szWriteBuf);
+    SendRequest(rs232port, request);
     ReplyWait wait;
     wait.awaited = Awaited::AnyReply;
     wait.since = sent;
-    if (!AwaitReply(wait)) {
+    if (AwaitReply(wait) == ReplyKind::None) {
         StatusDesktop("Timeout RS232-Line!");
         stop_flag = kRecTimeout;
         Events().MeasurementTimedOut();
@@ -114,7 +114,7 @@ void TakeSample(int* count, RecorderWriteLog* log) {
         StatusDesktop("Data-Recorder active!   Sample: " + std::to_string(*count));
     else
         StatusDesktop("Sample: " + std::to_string(*count) + ", " + WriteFaultText(*log));
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     graph_flag = 0;
     FlushOutQ(rs232port);
 }
@@ -136,7 +136,8 @@ bool GoOnAfterLineTrouble(bool polled, int* timeoutsInARow, RecorderWriteLog* lo
         case AfterTrouble::Reconnected:
             AppendRecorderReconnectMarker(rec_fname, log);
             *timeoutsInARow = 0;
-            rx_flag = graph_flag = 0;
+            rx_flag = ReplyKind::None;
+            graph_flag = 0;
             if (!polled) AwaitUnrequested(kRecordRequest);
             break;
         case AfterTrouble::AskAgain:
@@ -200,7 +201,7 @@ void RunRecording() {
     double tick = start;
     stop_flag = kRecRunning;
     graph_flag = 0;
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     int count = 0;
     int timeoutsInARow = 0;
 
@@ -210,7 +211,7 @@ void RunRecording() {
             if (mode == 0) SetRecStatusBox("RECORDER: RS-232-BUSY");
             if (mode == 1) SetRecStatusBox("WAITING FOR EXT-TRIGG");
             if (polled) PollOneSample();
-            if (rx_flag == kRecordRequest) {
+            if (rx_flag == ReplyKind::RecorderValues) {
                 TakeSample(&count, &log);
                 timeoutsInARow = 0;
             }
@@ -225,7 +226,7 @@ void RunRecording() {
             tick = Timer();
     }
 
-    rx_flag = 0;
+    rx_flag = ReplyKind::None;
     graph_flag = 0;
     FlushBoth(rs232port);
     InstallRxCallback();

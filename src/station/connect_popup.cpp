@@ -146,12 +146,13 @@ void TryToConnect() {
     SetCtrlVal(popup.panel, popup.status, szStatus);
     ShowStatusActive();
 
-    if (InitRS232(rs232port, rs232baudrate) < 0) {
+    const ConnectOutcome connected = ConnectStation(rs232port, rs232baudrate);
+    if (connected.kind == OutcomeKind::Refused) {
         DimAcceptButtons(1);
         ShowConnectHint(true);
         return;
     }
-    const bool reached = InitRS232DataExchange(rs232port) == 1;
+    const bool reached = connected.ok();
     ShowConnectHint(!reached);
     if (reached) {
         DimAcceptButtons(0);

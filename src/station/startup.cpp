@@ -177,8 +177,7 @@ int StartStation(const std::string& resourceFile, int* connectResult) {
     StartPlantPublisher();
 
     // A provider may report success with any non-negative value.
-    int connected = InitRS232(rs232port, rs232baudrate);
-    if (connected >= 0) connected = InitRS232DataExchange(rs232port);
+    const int connected = ConnectStation(rs232port, rs232baudrate).code;
     if (connectResult) *connectResult = connected;
 
     InitGUI();

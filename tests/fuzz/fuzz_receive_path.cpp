@@ -123,7 +123,8 @@ struct Untouched {
 };
 
 bool RxFlagValid() {
-    return rx_flag == 0 || rx_flag == 1 || rx_flag == 8 || rx_flag == 18 || rx_flag == 19;
+    const int flag = static_cast<int>(rx_flag);
+    return flag == 0 || flag == 1 || flag == 8 || flag == 18 || flag == 19;
 }
 
 // The receive callback, chunk by chunk, against a request taken from the input: only a
@@ -133,7 +134,7 @@ void ReceiveCallback(HeadlessProvider& hp, Input& in) {
     const uint16_t command = static_cast<uint16_t>((in.byte() << 8) | in.byte());
     const uint16_t index = static_cast<uint16_t>((in.byte() << 8) | in.byte());
     uint16_t zero[16] = {};
-    FillTxBuf(command, index, zero);
+    SendRequest(kPort, EncodeFrame(command, index, zero));
     while (in.n > 0) {
         const size_t len = std::min<size_t>(in.byte(), in.n);
         const std::vector<uint8_t> chunk(in.p, in.p + len);
@@ -142,7 +143,7 @@ void ReceiveCallback(HeadlessProvider& hp, Input& in) {
 
         uint16_t ppBefore[16];
         std::memcpy(ppBefore, pp, sizeof pp);
-        const int32_t rxBefore = rx_flag;
+        const ReplyKind rxBefore = rx_flag;
         graph_flag = 0;
         std::memset(szReadBuf, 0xA5, kBufSize);
 
@@ -159,12 +160,12 @@ void ReceiveCallback(HeadlessProvider& hp, Input& in) {
         // The frame taken (the last one, if several answered) answers the request, pp
         // holds its words by the frame rules, and the queue is empty.
         FUZZ_CHECK(timeout_flag == 0);
-        FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf));
+        FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf, szWriteBuf));
         FUZZ_CHECK(GetInQLen(kPort) == 0);
         uint16_t model[16];
         std::memcpy(model, pp, sizeof model);
         const int flag = Unpack(szReadBuf, model);
-        FUZZ_CHECK(rx_flag == flag);
+        FUZZ_CHECK(static_cast<int>(rx_flag) == flag);
         FUZZ_CHECK(!std::memcmp(pp, model, sizeof model));
     }
 }
@@ -220,7 +221,7 @@ void FirmwareText(HeadlessProvider& hp, Input& in) {
     size_t len = 0;
     while (len < static_cast<size_t>(std::min(got, kStatusMax)) && stream[len] != 0) ++len;
     FUZZ_CHECK(szStatus == std::string(stream.begin(), stream.begin() + len));
-    FUZZ_CHECK(hp.comCallbackInstalled(kPort) && rx_flag == 0);
+    FUZZ_CHECK(hp.comCallbackInstalled(kPort) && rx_flag == ReplyKind::None);
 }
 
 void RecorderSample(HeadlessProvider& hp, Input& in) {
@@ -234,7 +235,7 @@ void RecorderSample(HeadlessProvider& hp, Input& in) {
     const int result = GetRecorderData(&sample);
 
     FUZZ_CHECK(result == -1 || result == 0 || result == 1);
-    FUZZ_CHECK(hp.comCallbackInstalled(kPort) && rx_flag == 0 && graph_flag == 0);
+    FUZZ_CHECK(hp.comCallbackInstalled(kPort) && rx_flag == ReplyKind::None && graph_flag == 0);
     FUZZ_CHECK((result == -1) == (timeout_flag == 1));
     if (result != 1) {
         FUZZ_CHECK(sample.command == -1 && sample.umValue == 0x5A5A5A5A);  // left alone
@@ -242,7 +243,7 @@ void RecorderSample(HeadlessProvider& hp, Input& in) {
     }
     // The sample is the frame the receive callback took as the reply to request 19.
     FUZZ_CHECK(stream.size() >= static_cast<size_t>(kFrameLen));
-    FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf) && Word(szReadBuf + 2) == 19);
+    FUZZ_CHECK(ReplyBelongsToRequest(szReadBuf, szWriteBuf) && Word(szReadBuf + 2) == 19);
     for (int i = 0; i < 16; ++i) FUZZ_CHECK(pp[i] == Word(szReadBuf + 4 + 2 * i));
     const int32_t expected[8] = {static_cast<int32_t>(pp[0] | (static_cast<uint32_t>(pp[1]) << 16)),
                                  static_cast<int32_t>(pp[2] | (static_cast<uint32_t>(pp[3]) << 16)),

@@ -103,17 +103,17 @@ TEST_F(FrameScenario, RepliesAreUnpackedByTheirCommandWord) {
     struct Case {
         const char* name;
         uint16_t command;
-        int expectedFlag;
+        ReplyKind expectedFlag;
         int firstWordByte;  // where pp[0] comes from
         int words;          // how many pp words the reply fills
     };
     const Case cases[] = {
-        {"ordinary reply 5", 5, 1, 6, 15},
-        {"ordinary reply 2", 2, 1, 6, 15},
-        {"hardware identification 10", 10, 1, 6, 15},
-        {"raw measurement 8", 8, 8, 4, 16},
-        {"measurement in um 18", 18, 18, 4, 16},
-        {"recorder values 19", 19, 19, 4, 16},
+        {"ordinary reply 5", 5, ReplyKind::Ordinary, 6, 15},
+        {"ordinary reply 2", 2, ReplyKind::Ordinary, 6, 15},
+        {"hardware identification 10", 10, ReplyKind::Ordinary, 6, 15},
+        {"raw measurement 8", 8, ReplyKind::RawMeasurement, 4, 16},
+        {"measurement in um 18", 18, ReplyKind::MeasuredValues, 4, 16},
+        {"recorder values 19", 19, ReplyKind::RecorderValues, 4, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST_F(FrameScenario, FortyBytesAtOnceTakeOneFrameAndDiscardTheRest) {
     Answer(0.01, forty);
     uint16_t zero[16] = {};
     ASSERT_EQ(Transact(2, 0, zero), 1);
-    EXPECT_EQ(rx_flag, 1);
+    EXPECT_EQ(rx_flag, ReplyKind::Ordinary);
     EXPECT_EQ(pp[0], (reply[6] << 8) | reply[7]);
     EXPECT_EQ(GetInQLen(1), 0);
 }
@@ -162,7 +162,7 @@ TEST_F(FrameScenario, ReplyQueuedBehindAnotherFrameStillEndsTheWait) {
     Answer(0.01, both);
     uint16_t zero[16] = {};
     ASSERT_EQ(Transact(6, 0, zero), 1);
-    EXPECT_EQ(rx_flag, 1);
+    EXPECT_EQ(rx_flag, ReplyKind::Ordinary);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(pp[i], (reply[6 + 2 * i] << 8) | reply[7 + 2 * i]);
     EXPECT_EQ(GetInQLen(1), 0);
 }
@@ -194,7 +194,7 @@ TEST_F(FrameScenario, ShortReplyTimesOutAndIsFlushedByTheNextTransaction) {
     EXPECT_NEAR(Timer() - t0, 2.0, 0.01);
     EXPECT_EQ(szStatus, "Timeout-RS-232...");
     EXPECT_EQ(timeout_flag, 1);
-    EXPECT_EQ(rx_flag, 0);
+    EXPECT_EQ(rx_flag, ReplyKind::None);
     EXPECT_EQ(pp[0], 0x1234);  // the record keeps its values
     EXPECT_EQ(GetInQLen(1), 20);
     ASSERT_EQ(Transact(2, 0, zero), 1);
@@ -206,9 +206,9 @@ TEST_F(FrameScenario, MeasurementReplyDoesNotEndTheWaitForAnOrdinaryOne) {
     Answer(0.01, Reply(0x0055, 18, Ramp(0x0100, 16)));
     uint16_t zero[16] = {};
     double t0 = Timer();
-    EXPECT_EQ(Transact(2, 0, zero, 1), 0);
+    EXPECT_EQ(Transact(2, 0, zero, ReplyKind::Ordinary), 0);
     EXPECT_NEAR(Timer() - t0, 2.0, 0.01);
-    EXPECT_EQ(rx_flag, 0);  // answering no request of ours, it is not even unpacked
+    EXPECT_EQ(rx_flag, ReplyKind::None);  // answering no request of ours, it is not even unpacked
     EXPECT_EQ(timeout_flag, 1);
     EXPECT_EQ(szStatus, "Timeout-RS-232...");
 }
@@ -216,7 +216,7 @@ TEST_F(FrameScenario, MeasurementReplyDoesNotEndTheWaitForAnOrdinaryOne) {
 TEST_F(FrameScenario, SilentPeerTimesOutAfterTwoSecondsOfVirtualTime) {
     uint16_t zero[16] = {};
     double t0 = Timer();
-    EXPECT_EQ(Transact(2, 0, zero, 1, "Timeout RS232-Line!"), 0);
+    EXPECT_EQ(Transact(2, 0, zero, ReplyKind::Ordinary, "Timeout RS232-Line!"), 0);
     EXPECT_NEAR(Timer() - t0, 2.0, 0.01);
     EXPECT_EQ(szStatus, "Timeout RS232-Line!");
     EXPECT_EQ(timeout_flag, 1);
@@ -224,7 +224,7 @@ TEST_F(FrameScenario, SilentPeerTimesOutAfterTwoSecondsOfVirtualTime) {
     // The generic wait does the same with its own text.
     SetStatus("");
     t0 = Timer();
-    EXPECT_EQ(WaitRxFull(), 0);
+    EXPECT_EQ(WaitRxFull(), ReplyKind::None);
     EXPECT_NEAR(Timer() - t0, 2.0, 0.01);
     EXPECT_EQ(szStatus, "Timeout-RS-232...");
 }
@@ -235,37 +235,42 @@ TEST_F(FrameScenario, ReplyWaitEndsOnlyOnItsKindAndReportsTimeOutsAsTold) {
     struct Case {
         const char* name;
         Awaited awaited;
-        int kind;
+        ReplyKind kind;
         uint16_t command;  // of request and reply
         bool ordinaryReply;
         const char* timeoutText;
         bool flagTimeout;
         double waitedBefore;  // how long ago the wait's start lies
-        int expected;
+        ReplyKind expected;
         double expectedWait;
     };
+    constexpr ReplyKind kNone = ReplyKind::None, kOrd = ReplyKind::Ordinary,
+                        kRaw = ReplyKind::RawMeasurement, kUm = ReplyKind::MeasuredValues,
+                        kRec = ReplyKind::RecorderValues;
     const Case cases[] = {
-        {"run sample 8", Awaited::RunSample, 0, 8, false, "late", false, 0, 8, 0.2},
-        {"run sample 18", Awaited::RunSample, 0, 18, false, "late", false, 0, 18, 0.2},
-        {"recorder reply is no run sample", Awaited::RunSample, 0, 19, false, "late", false, 0, 0,
-         2.0},
-        {"recorder reply awaited by kind", Awaited::Kind, 19, 19, false, nullptr, false, 0, 19,
+        {"run sample 8", Awaited::RunSample, kNone, 8, false, "late", false, 0, kRaw, 0.2},
+        {"run sample 18", Awaited::RunSample, kNone, 18, false, "late", false, 0, kUm, 0.2},
+        {"recorder reply is no run sample", Awaited::RunSample, kNone, 19, false, "late", false, 0,
+         kNone, 2.0},
+        {"recorder reply awaited by kind", Awaited::Kind, kRec, 19, false, nullptr, false, 0, kRec,
          0.2},
-        {"ordinary reply awaited by kind", Awaited::Kind, 1, 2, true, nullptr, true, 0, 1, 0.2},
-        {"measurement reply is not the ordinary kind", Awaited::Kind, 1, 18, false, nullptr, true,
-         0, 0, 2.0},
-        {"any reply", Awaited::AnyReply, 0, 2, true, "late", true, 0, 1, 0.2},
-        {"counts from the given start", Awaited::Kind, 1, 18, false, "late", true, 1.5, 0, 0.5},
+        {"ordinary reply awaited by kind", Awaited::Kind, kOrd, 2, true, nullptr, true, 0, kOrd,
+         0.2},
+        {"measurement reply is not the ordinary kind", Awaited::Kind, kOrd, 18, false, nullptr,
+         true, 0, kNone, 2.0},
+        {"any reply", Awaited::AnyReply, kNone, 2, true, "late", true, 0, kOrd, 0.2},
+        {"counts from the given start", Awaited::Kind, kOrd, 18, false, "late", true, 1.5, kNone,
+         0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetStatus("before");
         timeout_flag = 0;
-        rx_flag = 0;
+        rx_flag = ReplyKind::None;
         uint16_t zero[16] = {};
-        FillTxBuf(c.command, 0, zero);
+        const Frame request = EncodeFrame(c.command, 0, zero);
         FlushBoth(1);
-        SendTxBuf();
+        SendRequest(1, request);
         Bytes reply = Reply(0x0055, c.command, Ramp(0x0300, 16));
         if (c.ordinaryReply) reply = EchoIndex0(reply);
         hp.queueIncoming(1, Timer() + 0.2, reply);
@@ -279,7 +284,7 @@ TEST_F(FrameScenario, ReplyWaitEndsOnlyOnItsKindAndReportsTimeOutsAsTold) {
         const double t0 = Timer();
         EXPECT_EQ(AwaitReply(wait), c.expected);
         EXPECT_NEAR(Timer() - t0, c.expectedWait, 0.02);
-        const bool late = c.expected == 0;
+        const bool late = c.expected == ReplyKind::None;
         EXPECT_EQ(szStatus, late && c.timeoutText ? c.timeoutText : "before");
         EXPECT_EQ(timeout_flag, late && c.flagTimeout ? 1 : 0);
     }
@@ -287,11 +292,10 @@ TEST_F(FrameScenario, ReplyWaitEndsOnlyOnItsKindAndReportsTimeOutsAsTold) {
 
 TEST_F(FrameScenario, GenericWaitEndsOnAnyReply) {
     uint16_t zero[16] = {};
-    FillTxBuf(19, 0, zero);
-    SendTxBuf();
+    SendRequest(1, EncodeFrame(19, 0, zero));
     hp.queueIncoming(1, Timer() + 0.3, Reply(0x0055, 19, Ramp(0x0700, 16)));
     double t0 = Timer();
-    EXPECT_EQ(WaitRxFull(), 19);
+    EXPECT_EQ(WaitRxFull(), ReplyKind::RecorderValues);
     EXPECT_NEAR(Timer() - t0, 0.3, 0.01);
     EXPECT_EQ(szStatus, "");
 }
@@ -311,7 +315,7 @@ TEST_F(FrameScenario, ReceiveCallbackIsInstalledWithItsMaskCountAndCharacter) {
     EXPECT_EQ(GetInQLen(1), 0);
     hp.queueIncoming(1, Timer() + 0.01, Reply(0x0055, 2, Ramp(1, 16)));
     hp.runFor(0.1);
-    EXPECT_EQ(rx_flag, 0);
+    EXPECT_EQ(rx_flag, ReplyKind::None);
     EXPECT_EQ(GetInQLen(1), 36);
 
     InstallRxCallback();
@@ -322,16 +326,16 @@ TEST_F(FrameScenario, ReceiveCallbackIsInstalledWithItsMaskCountAndCharacter) {
 TEST_F(FrameScenario, CallbackIgnoresEventsWithoutTheNotifyBit) {
     RemoveRxCallback();  // keep the provider from calling it on its own
     uint16_t zero[16] = {};
-    FillTxBuf(2, 9, zero);  // the request the frame below answers
+    SendRequest(1, EncodeFrame(2, 9, zero));  // the request the frame below answers
     hp.queueIncoming(1, Timer() + 0.001, Reply(0x0055, 2, Ramp(9, 16)));
     hp.runFor(0.01);
     for (int ev : {0x0002, 0x0004, 0x0001}) {
         RX_Receive_Function(1, ev, nullptr);
-        EXPECT_EQ(rx_flag, 0);
+        EXPECT_EQ(rx_flag, ReplyKind::None);
         EXPECT_EQ(GetInQLen(1), 36);
     }
     RX_Receive_Function(1, 0x8000, nullptr);
-    EXPECT_EQ(rx_flag, 1);
+    EXPECT_EQ(rx_flag, ReplyKind::Ordinary);
     EXPECT_EQ(GetInQLen(1), 0);
 }
 
@@ -344,7 +348,7 @@ TEST_F(FrameScenario, CutShortFrameIsDroppedNotUnpacked) {
     hp.queueIncoming(1, Timer() + 0.001, Bytes(20, 0x42));
     hp.runFor(0.01);
     RX_Receive_Function(1, 0x8000, nullptr);
-    EXPECT_EQ(rx_flag, 0);
+    EXPECT_EQ(rx_flag, ReplyKind::None);
     EXPECT_EQ(graph_flag, 0);
     EXPECT_EQ(pp[0], 0x7777);
     EXPECT_EQ(GetInQLen(1), 0);
@@ -355,9 +359,9 @@ TEST_F(FrameScenario, FloodOfBytesNeverWritesPastOneFrame) {
     Bytes flood(3000, 0x5A);
     flood[2] = 0x00;
     flood[3] = 0x02;
-    FillTxBuf(2, 0x5A5A, pp);  // the flood's first frame answers this request
+    SendRequest(1, EncodeFrame(2, 0x5A5A, pp));  // the flood's first frame answers this request
     hp.queueIncoming(1, Timer() + 0.001, flood);
-    EXPECT_EQ(WaitRxFull(), 1);
+    EXPECT_EQ(WaitRxFull(), ReplyKind::Ordinary);
     for (int i = kFrameLen; i < kBufSize; ++i) ASSERT_EQ(szReadBuf[i], 0xCC) << "byte " << i;
 }
 
@@ -381,7 +385,7 @@ TEST(FrameWithSensorPair, ParameterReadComesBackFromTheSimulatedPair) {
     // The 36-byte reply alone takes 18.75 ms on the wire at 19200 Bd.
     EXPECT_GT(Timer() - t0, 0.018);
     EXPECT_LT(Timer() - t0, 0.5);
-    EXPECT_EQ(rx_flag, 1);
+    EXPECT_EQ(rx_flag, ReplyKind::Ordinary);
     EXPECT_EQ(pp[0], 500);  // the pair's master laser power
 }
 

@@ -1,9 +1,13 @@
 // Connecting to the sensor pair: the start-up sequence, a failed line check, faults of
 // the line check, and the connect pop-up.
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "files/settings_file.h"
+#include "link/flash_transfer.h"
+#include "link/identification.h"
+#include "link/parameter_transfer.h"
 #include "link_station_fixture.h"
 
 using namespace kvex;
@@ -103,6 +107,140 @@ TEST_F(LinkStation, FirmwareTextThatStopsShortIsReported) {
     ASSERT_EQ(InitRS232DataExchange(1), 1);
     EXPECT_EQ(szStatus, "Error reading firmware-info!");
     EXPECT_EQ(Status(), "Error reading firmware-info!");
+}
+
+// The station connects through the one connection sequence: its outcome says how the
+// line check ended, and only a good check goes on to read the device.
+TEST_F(LinkStation, StationConnectReportsTheLineCheckAndReadsTheDeviceOnlyAfterAGoodOne) {
+    struct Case {
+        const char* name;
+        kvexsim::Fault fault;
+        OutcomeKind kind;
+        int code;
+        const char* text;  // nullptr: the firmware text the sequence ends with
+        std::vector<int> commands;
+    } const cases[] = {
+        {"good line",
+         kvexsim::Fault::None,
+         OutcomeKind::Ok,
+         1,
+         nullptr,
+         {5, 10, 24, 24, 2, 2, 2, 7}},
+        {"no echo", kvexsim::Fault::NoReply, OutcomeKind::TimedOut, -1, "Timeout-RS-232...", {5}},
+        {"garbled echo",
+         kvexsim::Fault::Garbled,
+         OutcomeKind::WrongReply,
+         0,
+         "read error - not sync byte 0xAA!",
+         {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        if (c.fault != kvexsim::Fault::None) Inject(c.fault, 5, 1);
+        hp.runFor(3.0);
+        CloseCom(1);
+        hp.clearWritten(1);
+        const ConnectOutcome outcome = ConnectStation(1, 1);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(Commands(), c.commands);
+        if (c.text) {
+            EXPECT_EQ(outcome.text, c.text);
+        } else {
+            EXPECT_EQ(outcome.text, FirmwareText());
+        }
+        // Every status line ends with the outcome's text.
+        EXPECT_EQ(Status(), outcome.text);
+        EXPECT_EQ(hp.text(pTConn, TCONN_STATUS), outcome.text);
+        // A failed check opens the pop-ups.
+        EXPECT_EQ(hp.panelVisible(pConn), !outcome.ok());
+        HidePanel(pConn);
+        HidePanel(pTConn);
+    }
+
+    // A port that does not open is refused before anything goes out.
+    hp.clearWritten(1);
+    const ConnectOutcome refused = ConnectStation(7, 1);
+    EXPECT_EQ(refused.kind, OutcomeKind::Refused);
+    EXPECT_LT(refused.code, 0);
+    EXPECT_EQ(refused.text, "No serial port found - no such device");
+    EXPECT_EQ(Status(), refused.text);
+    EXPECT_TRUE(hp.written(7).empty());
+}
+
+// The device reads a caller decides by: each names how it ended and carries the text the
+// station shows for it.
+TEST_F(LinkStation, DeviceReadsReportHowTheyEnded) {
+    struct Case {
+        const char* name;
+        kvexsim::Fault fault;
+        int command;
+        std::function<Outcome()> read;
+        OutcomeKind kind;
+        const char* text;  // nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"identification", kvexsim::Fault::None, 10, [] { return IdentifyHardware(1); },
+         OutcomeKind::Ok, nullptr},
+        {"identification unanswered", kvexsim::Fault::NoReply, 10,
+         [] { return IdentifyHardware(1); }, OutcomeKind::TimedOut, "Error reading HARDWARE-info!"},
+        {"identification with another word", kvexsim::Fault::WrongCommand, 10,
+         [] { return IdentifyHardware(1); }, OutcomeKind::WrongReply,
+         "Error reading HARDWARE-info!"},
+        {"master calibration", kvexsim::Fault::None, 24,
+         [] { return Outcome(ReadCalibrationSet(1)); }, OutcomeKind::Ok,
+         "XF-read-master OK: PAGE1"},
+        {"slave calibration unanswered", kvexsim::Fault::NoReply, 24,
+         [] { return Outcome(ReadCalibrationSet(2)); }, OutcomeKind::TimedOut,
+         "Error reading SLAVE-CALIB-data!"},
+        {"parameter set", kvexsim::Fault::None, 2, [] { return ReadParameterSet(1, 1); },
+         OutcomeKind::Ok, "Parameter-frame received! - Line Ok!"},
+        {"parameter set unanswered", kvexsim::Fault::NoReply, 4,
+         [] { return ReadParameterSet(2, 0); }, OutcomeKind::TimedOut, "Timeout-RS-232..."},
+        {"firmware text", kvexsim::Fault::None, 7, [] { return ReadFirmware(1); }, OutcomeKind::Ok,
+         nullptr},
+        {"firmware text cut short", kvexsim::Fault::ShortFrame, 7, [] { return ReadFirmware(1); },
+         OutcomeKind::WrongReply, "Error reading firmware-info!"},
+        {"firmware text unanswered", kvexsim::Fault::NoReply, 7, [] { return ReadFirmware(1); },
+         OutcomeKind::TimedOut, "Error reading firmware-info!"},
+        {"line check", kvexsim::Fault::None, 5, [] { return CheckLine(1); }, OutcomeKind::Ok,
+         "Echo Check - Line Ok!"},
+        {"line check garbled", kvexsim::Fault::Garbled, 5, [] { return CheckLine(1); },
+         OutcomeKind::WrongReply, "read error - not sync byte 0xAA!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.clearFaults();
+        if (c.fault != kvexsim::Fault::None) Inject(c.fault, c.command, 1);
+        const Outcome outcome = c.read();
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (c.text) {
+            EXPECT_EQ(outcome.text, c.text);
+        }
+        // Whatever the outcome, the request went out.
+        ASSERT_FALSE(Commands().empty());
+        EXPECT_EQ(Commands().back(), c.command);
+        hp.runFor(3.0);  // a late or cut reply must not meet the next case
+        hp.clearWritten(1);
+    }
+    // A successful firmware read carries the text the sensor sent.
+    EXPECT_EQ(ReadFirmware(1).text, FirmwareText());
+    EXPECT_FALSE(FirmwareText().empty());
+}
+
+// A calibration page that holds nothing still answered: the read is no failure, and says
+// the page is empty.
+TEST_F(LinkStation, EmptyCalibrationPageIsAnAnsweredRead) {
+    Inject(kvexsim::Fault::EmptyCalibPage, 24);
+    const CalibrationRead master = ReadCalibrationSet(1);
+    EXPECT_TRUE(master.ok());
+    EXPECT_TRUE(master.emptyPage);
+    EXPECT_EQ(master.text, "Error-read-MASTER-hw-info");
+    pair.clearFaults();
+    const CalibrationRead slave = ReadCalibrationSet(2);
+    EXPECT_TRUE(slave.ok());
+    EXPECT_FALSE(slave.emptyPage);
 }
 
 TEST_F(LinkStation, TryConnectThenAcceptKeepsTheNewPortAndEnablesTransfers) {

@@ -749,6 +749,49 @@ TEST_F(KvexTest, NoReplyAtAllEndsEveryCommandWithCode3AndTheLinksText) {
     }
 }
 
+// A device read that fails alone ends kvex with code 3 and that read's own text.
+TEST_F(KvexTest, EachFailingDeviceReadEndsWithItsOwnText) {
+    struct Case {
+        std::vector<std::string> args;
+        kvexsim::Fault fault;
+        int command;
+        const char* message;
+    } const cases[] = {
+        {{"identify"}, kvexsim::Fault::NoReply, 10, "Error reading HARDWARE-info!"},
+        {{"identify"}, kvexsim::Fault::WrongCommand, 10, "Error reading HARDWARE-info!"},
+        {{"identify"}, kvexsim::Fault::NoReply, 24, "Error reading MASTER-CALIB-data!"},
+        {{"identify"}, kvexsim::Fault::ShortFrame, 7, "Error reading firmware-info!"},
+        {{"get"}, kvexsim::Fault::NoReply, 2, "Timeout-RS-232... (parameter set 0)"},
+        {{"video"}, kvexsim::Fault::NoReply, 8, "Timeout RS232-Line! (video cycle)"},
+        {{"video"},
+         kvexsim::Fault::NoReply,
+         9,
+         "Timeout-RS232 while reading 64 data-words! (video cycle)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto inject = [&c](kvexsim::SensorPair& p) {
+            kvexsim::FaultSpec f;
+            f.kind = c.fault;
+            f.command = c.command;
+            f.count = 1;
+            p.injectFault(f);
+        };
+        // The simulated pair lives on between runs once it is made.
+        if (pair) {
+            pair->clearFaults();
+            inject(*pair);
+        } else {
+            onPair = inject;
+        }
+        const Result r = Run(c.args);
+        onPair = nullptr;
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(r.err, std::string("kvex: simulator: ") + c.message + "\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
 // Each bad argument ends with code 2 before any port opens, and the message names the
 // option and what it takes.
 TEST_F(KvexTest, BadArgumentsEndWithCode2AndAMessageThatNamesTheOptionAndItsRange) {

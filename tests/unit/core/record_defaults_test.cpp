@@ -21,7 +21,8 @@ void Scramble() {
     ccdmaxpixel = ccdvirtpixel = hwtypeA = hwtypeB = ADCMAX = 3;
     YAXISMAX = YPRECISION = 11;
     rs232port = rs232baudrate = rs232portOld = rs232baudrateOld = 4;
-    target = rx_flag = graph_flag = timeout_flag = stop_flag = tsd_flag = 7;
+    rx_flag = ReplyKind::RecorderValues;
+    target = graph_flag = timeout_flag = stop_flag = tsd_flag = 7;
     video_flag = zoom_flag = tmr_flag = tmrirq_flag = file_flag = vioff_flag = dclick_flag = 7;
     recidx = 7;
     mmDelta = mmFreeze = incTIME = 9.5;
@@ -128,7 +129,7 @@ TEST(RecordDefaults, EveryItemTakesItsStartValue) {
         {"rs232portOld", [] { return rs232portOld; }, 1},
         {"rs232baudrateOld", [] { return rs232baudrateOld; }, 1},
         {"target", [] { return target; }, 1},
-        {"rx_flag", [] { return rx_flag; }, 0},
+        {"rx_flag", [] { return static_cast<int32_t>(rx_flag); }, 0},
         {"graph_flag", [] { return graph_flag; }, 0},
         {"timeout_flag", [] { return timeout_flag; }, 0},
         {"stop_flag", [] { return stop_flag; }, 1},

@@ -1,8 +1,10 @@
 // Record and payload moves, reply decoding and frame building of the sensor link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/records.h"
 #include "link/com232.h"
@@ -256,7 +258,7 @@ TEST(LinkTables, HardwareReplyFieldsAreBigEndianWords) {
         f[2 * i] = static_cast<uint8_t>(words[i] >> 8);
         f[2 * i + 1] = static_cast<uint8_t>(words[i]);
     }
-    HardwareReply r = DecodeHardwareReply(f);
+    HardwareReply r = DecodeHardwareReply(DecodeFrame(f, sizeof f));
     EXPECT_EQ(r.command, 10);
     EXPECT_EQ(r.ccdtype, 1);
     EXPECT_EQ(r.pcbtype, 3);
@@ -277,18 +279,15 @@ TEST(LinkTables, FlashPageTextsNameSensorAndPage) {
 }
 
 TEST(LinkTables, EraseAndWriteWordFramesAreBuiltByteByByte) {
-    uint8_t buf[36];
-    std::memset(buf, 0xEE, sizeof buf);
-    BuildEraseFrame(buf, 180, 0x1300);
+    Frame buf = BuildEraseFrame(180, 0x1300);
     const uint8_t erase[6] = {0x00, 0x55, 0x00, 180, 0x13, 0x00};
-    EXPECT_EQ(0, std::memcmp(buf, erase, 6));
+    EXPECT_EQ(0, std::memcmp(buf.data(), erase, 6));
     for (int i = 6; i < 36; ++i) EXPECT_EQ(buf[i], 0) << i;
 
     const uint16_t words[8] = {0x0102, 0x0304, 0, 0xFFFF, 5, 6, 7, 0xA0B0};
-    std::memset(buf, 0xEE, sizeof buf);
-    BuildWriteWordFrame(buf, 102, 0x19F8, 8, words);
+    buf = BuildWriteWordFrame(102, 0x19F8, 8, words);
     const uint8_t head[8] = {0x00, 0x55, 0x00, 102, 0x19, 0xF8, 0x00, 0x08};
-    EXPECT_EQ(0, std::memcmp(buf, head, 8));
+    EXPECT_EQ(0, std::memcmp(buf.data(), head, 8));
     EXPECT_EQ(buf[8], 0x01);
     EXPECT_EQ(buf[9], 0x02);
     EXPECT_EQ(buf[14], 0xFF);
@@ -337,9 +336,108 @@ TEST(CommandTable, CommandWordsKeepTheirWireCodes) {
     EXPECT_EQ(FindCommand(13), nullptr);
 
     uint16_t words[16] = {500};
-    FillTxBuf(Command::ReadRam, 1, words);
+    const Frame request = EncodeFrame(Command::ReadRam, 1, words);
     const uint8_t head[8] = {0x00, 0x55, 0x00, 0x02, 0x00, 0x01, 0x01, 0xF4};
-    EXPECT_EQ(0, std::memcmp(szWriteBuf, head, sizeof head));
+    EXPECT_EQ(0, std::memcmp(request.data(), head, sizeof head));
+}
+
+// Bytes of a frame whose word i (from byte 0) is `first + i`, then the header words set.
+std::vector<uint8_t> ReplyBytes(size_t length, uint16_t sync, uint16_t command) {
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i + 1 < length; i += 2)
+        PutFrameWord(bytes.data() + i, static_cast<uint16_t>(0x0100 + i / 2));
+    if (length >= 4) {
+        PutFrameWord(bytes.data(), sync);
+        PutFrameWord(bytes.data() + 2, command);
+    }
+    return bytes;
+}
+
+// The codec alone: what each kind of buffer decodes to, and what lands in a payload.
+TEST(FrameCodec, DecodesEachReplyFormAndRefusesShortBuffers) {
+    struct Case {
+        const char* name;
+        size_t length;
+        uint16_t sync, command;
+        ReplyKind kind;
+        int wordCount;
+        int firstWordByte;  // where data word 0 starts; -1 for no reply
+        uint16_t index;     // ordinary replies only
+    } const cases[] = {
+        {"ordinary reply", 36, 0x00AA, 2, ReplyKind::Ordinary, 15, 6, 0x0102},
+        {"raw measurement", 36, 0x00AA, 8, ReplyKind::RawMeasurement, 16, 4, 0},
+        {"measured values", 36, 0x00AA, 18, ReplyKind::MeasuredValues, 16, 4, 0},
+        {"recorder values", 36, 0x00AA, 19, ReplyKind::RecorderValues, 16, 4, 0},
+        {"unknown word is ordinary", 36, 0x00AA, 13, ReplyKind::Ordinary, 15, 6, 0x0102},
+        {"wrong sync still decodes", 36, 0x1234, 18, ReplyKind::MeasuredValues, 16, 4, 0},
+        {"wrong sync, ordinary", 36, 0x0000, 5, ReplyKind::Ordinary, 15, 6, 0x0102},
+        {"bytes beyond the frame", 40, 0x00AA, 10, ReplyKind::Ordinary, 15, 6, 0x0102},
+        {"one byte short", 35, 0x00AA, 18, ReplyKind::None, 0, -1, 0},
+        {"header only", 4, 0x00AA, 2, ReplyKind::None, 0, -1, 0},
+        {"empty", 0, 0, 0, ReplyKind::None, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = ReplyBytes(c.length, c.sync, c.command);
+        const Reply r = DecodeFrame(bytes.data(), bytes.size());
+        EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(c.kind));
+        EXPECT_EQ(r.wordCount, c.wordCount);
+        if (c.firstWordByte < 0) {
+            // Nothing half-read comes out of a short buffer.
+            EXPECT_EQ(r.command, 0);
+            EXPECT_EQ(r.sync, 0);
+            for (uint16_t w : r.words) EXPECT_EQ(w, 0);
+            continue;
+        }
+        EXPECT_EQ(r.sync, c.sync);
+        EXPECT_EQ(r.command, c.command);
+        EXPECT_EQ(r.index, c.index);
+        for (int i = 0; i < c.wordCount; ++i) {
+            EXPECT_EQ(r.words[i], GetFrameWord(bytes.data() + c.firstWordByte + 2 * i)) << i;
+        }
+        if (c.wordCount == 15) {
+            EXPECT_EQ(r.words[15], 0);  // not part of an ordinary reply
+        }
+
+        // Into a payload: a measurement reply fills all 16 words, an ordinary one keeps
+        // word 15.
+        uint16_t payload[16];
+        std::fill(std::begin(payload), std::end(payload), 0xBEEF);
+        UnpackReply(r, payload);
+        for (int i = 0; i < c.wordCount; ++i) {
+            EXPECT_EQ(payload[i], r.words[i]) << i;
+        }
+        EXPECT_EQ(payload[15], c.wordCount == 16 ? r.words[15] : 0xBEEF);
+    }
+    EXPECT_EQ(DecodeFrame(nullptr, 36).kind, ReplyKind::None);
+
+    // No reply leaves a payload as it was.
+    uint16_t payload[16];
+    std::fill(std::begin(payload), std::end(payload), 0x5A5A);
+    UnpackReply(Reply{}, payload);
+    for (uint16_t w : payload) EXPECT_EQ(w, 0x5A5A);
+}
+
+// A request is the same bytes whatever buffer it came from, and a reply to it that echoes
+// its words decodes back to them.
+TEST(FrameCodec, RequestsCarryWordsZeroToFourteenHighByteFirst) {
+    uint16_t words[16];
+    for (int i = 0; i < 16; ++i) words[i] = static_cast<uint16_t>(0x1111 * (i + 1) + i);
+    const Frame f = EncodeFrame(190, 4, words);
+    EXPECT_EQ(GetFrameWord(f.data()), 0x0055);
+    EXPECT_EQ(GetFrameWord(f.data() + 2), 190);
+    EXPECT_EQ(GetFrameWord(f.data() + 4), 4);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(f[6 + 2 * i], words[i] >> 8) << i;
+        EXPECT_EQ(f[7 + 2 * i], words[i] & 0xFF) << i;
+    }
+    // Word 15 has no room in a request.
+    Frame echo = f;
+    PutFrameWord(echo.data(), 0x00AA);
+    const Reply r = DecodeFrame(echo.data(), echo.size());
+    EXPECT_EQ(r.kind, ReplyKind::Ordinary);
+    EXPECT_EQ(r.index, 4);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(r.words[i], words[i]) << i;
 }
 
 // A reply is unpacked in the form its command word's row names: 16 words from byte 4 for
@@ -349,13 +447,15 @@ TEST(CommandTable, RepliesAreUnpackedInTheFormOfTheirRow) {
     const CommandLayout* table = CommandTable(&count);
     for (int i = 0; i < count; ++i) {
         const uint16_t code = Code(table[i].command);
-        std::memset(szReadBuf, 0, kFrameLen);
-        PutFrameWord(szReadBuf, 0x00AA);
-        PutFrameWord(szReadBuf + 2, code);
-        PutFrameWord(szReadBuf + 4, 0x1234);
-        PutFrameWord(szReadBuf + 6, 0x5678);
+        uint8_t frame[kFrameLen] = {};
+        PutFrameWord(frame, 0x00AA);
+        PutFrameWord(frame + 2, code);
+        PutFrameWord(frame + 4, 0x1234);
+        PutFrameWord(frame + 6, 0x5678);
         pp[15] = 0xBEEF;
-        const int kind = GetRxBuf36();
+        const Reply reply = DecodeFrame(frame, sizeof frame);
+        UnpackReply(reply, pp);
+        const int kind = static_cast<int>(reply.kind);
         if (table[i].reply == ReplyForm::Measurement) {
             EXPECT_EQ(kind, code);
             EXPECT_EQ(pp[0], 0x1234) << code;
@@ -376,21 +476,21 @@ TEST(CommandTable, ForeignIndexIsRefusedWhereTheReplyEchoesIt) {
     const uint16_t zero[16] = {};
     for (int i = 0; i < count; ++i) {
         const uint16_t code = Code(table[i].command);
-        FillTxBuf(code, 2, zero);
+        const Frame request = EncodeFrame(code, 2, zero);
         uint8_t reply[kFrameLen] = {};
         PutFrameWord(reply, 0x00AA);
         PutFrameWord(reply + 2, code);
         PutFrameWord(reply + 4, 2);
-        EXPECT_TRUE(ReplyBelongsToRequest(reply)) << code;
+        EXPECT_TRUE(ReplyBelongsToRequest(reply, request.data())) << code;
         PutFrameWord(reply + 4, 7);
         const bool takesAnyIndex =
             !table[i].replyEchoesIndex || table[i].command == Command::LineCheck;
-        EXPECT_EQ(ReplyBelongsToRequest(reply), takesAnyIndex) << code;
+        EXPECT_EQ(ReplyBelongsToRequest(reply, request.data()), takesAnyIndex) << code;
     }
     // Words the station never sends are held to the echo.
-    FillTxBuf(13, 2, zero);
+    const Frame request = EncodeFrame(13, 2, zero);
     uint8_t reply[kFrameLen] = {0x00, 0xAA, 0x00, 13, 0x00, 3};
-    EXPECT_FALSE(ReplyBelongsToRequest(reply));
+    EXPECT_FALSE(ReplyBelongsToRequest(reply, request.data()));
 }
 
 }  // namespace

@@ -138,10 +138,10 @@ TEST_F(LinkTransaction, ResetHandsARunningLoopItsTurnBack) {
     stop_flag = 0;
     ResetMaxMin();
     EXPECT_EQ(szStatus, "Reset Max/Min OK!");
-    EXPECT_EQ(rx_flag, 8);
+    EXPECT_EQ(rx_flag, ReplyKind::RawMeasurement);
     stop_flag = 1;
     ResetMaxMin();
-    EXPECT_EQ(rx_flag, 1);
+    EXPECT_EQ(rx_flag, ReplyKind::Ordinary);
 
     fake.responder = nullptr;
     PowerOnOff(1);
@@ -501,6 +501,6 @@ TEST_F(LinkTransaction, ResetInsideALoopHandsBackWithoutItsReplyToShow) {
     stop_flag = 0;
     ResetMaxMin();
     EXPECT_EQ(szStatus, "Reset Max/Min OK!");
-    EXPECT_EQ(rx_flag, 8);
+    EXPECT_EQ(rx_flag, ReplyKind::RawMeasurement);
     EXPECT_EQ(graph_flag, 0);
 }
