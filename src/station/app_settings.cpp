@@ -1,8 +1,8 @@
 #include "station/app_settings.h"
 
 #include "core/records.h"
-#include "core/twins.h"
 #include "core/uir.h"
+#include "faces/common/twins.h"
 #include "files/settings_file.h"
 #include "platform/platform_panels.h"
 

@@ -1,15 +1,15 @@
 // Both faces as observers of the link: what the link reports, shown on the panels.
 #include <string>
 
-#include "core/connect_popups.h"
 #include "core/records.h"
-#include "core/twins.h"
 #include "core/uir.h"
-#include "display/panel_mapping.h"
+#include "faces/common/connect_popup.h"
+#include "faces/common/connect_popups.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/common/twins.h"
 #include "link/com232.h"
 #include "link/link_events.h"
 #include "platform/platform_panels.h"
-#include "station/connect_popup.h"
 #include "station/face.h"
 
 namespace kvex {

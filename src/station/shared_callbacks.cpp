@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "core/records.h"
-#include "core/ui_helpers.h"
 #include "core/uir.h"
-#include "display/display_panels.h"
-#include "display/panel_mapping.h"
-#include "display/run_control.h"
-#include "display/statistics_strip.h"
+#include "faces/common/display_panels.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/common/run_control.h"
+#include "faces/common/statistics_strip.h"
+#include "faces/common/ui_helpers.h"
+#include "faces/touch/touch_editors.h"
 #include "files/parameter_diff.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
@@ -19,7 +20,6 @@
 #include "platform/platform_panels.h"
 #include "station/callbacks.h"
 #include "station/face.h"
-#include "touch/touch_editors.h"
 
 namespace kvex {
 

@@ -1,7 +1,7 @@
 // The calibration panel: expert mode, master/slave fields, calibration file, flash
 // writes and the read-back of both sensors' words.
-#include "display/panel_mapping.h"
-#include "panels/calibration_panel.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/desktop/calibration_panel.h"
 #include "panels_fixture.h"
 
 using namespace kvex;

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "display/statistics_strip.h"
-#include "display/trend_graph.h"
-#include "display/trend_history.h"
+#include "faces/common/statistics_strip.h"
+#include "faces/common/trend_graph.h"
 #include "link/evaluation.h"
 #include "measure/thresholds.h"
 #include "platform/graph_model.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/link_figures.h"
+#include "link/link_figures.h"
 
 using namespace kvex;
 

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "display/trend_graph.h"
-#include "display/trend_history.h"
+#include "faces/common/trend_graph.h"
 #include "measure/zoom_band.h"
 
 using namespace kvex;

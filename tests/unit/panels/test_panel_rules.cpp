@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/records.h"
-#include "display/panel_mapping.h"
-#include "panels/desktop_recorder.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/desktop/desktop_recorder.h"
 
 using namespace kvex;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "faces/touch/touch_rules.h"
 #include "measure/units.h"
-#include "touch/touch_rules.h"
 
 using namespace kvex;
 
