@@ -4,7 +4,6 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "faces/common/connect_popup.h"
-#include "faces/common/connect_popups.h"
 #include "faces/common/panel_mapping.h"
 #include "faces/common/twins.h"
 #include "link/com232.h"
@@ -194,7 +193,6 @@ void ShowOnBothFaces(const std::string& text) {
 }
 
 void ConnectFacesToLink() {
-    SetConnectPopupRefresh(ListPortDevices);
     StationObservers().Add(&g_faceEvents);
     SetLinkEvents(&StationObservers());
 }

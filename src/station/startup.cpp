@@ -4,8 +4,8 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "faces/common/app_settings.h"
 #include "faces/common/connect_popup.h"
-#include "faces/common/connect_popups.h"
 #include "faces/common/evaluation.h"
 #include "faces/common/panel_mapping.h"
 #include "faces/common/statistics_strip.h"
@@ -19,7 +19,6 @@
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "platform/platform_roles.h"
-#include "station/app_settings.h"
 #include "station/callbacks.h"
 #include "station/face.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "faces/common/connect_popups.h"
 #include "faces/common/panel_mapping.h"
 #include "faces/common/twins.h"
 #include "link/com232.h"
@@ -118,6 +117,22 @@ void ShowPortDevices() {
     // Listing the devices is slow (udev); a hidden pop-up is listed when it opens.
     if (ConnectPopupShown()) ListPortDevices();
 }
+
+namespace {
+
+bool Shown(int panel) {
+    int visible = 0;
+    return GetPanelAttribute(panel, ATTR_PANEL_VISIBLE, &visible) >= 0 && visible != 0;
+}
+
+}  // namespace
+
+int DisplayConnectPopup(int panel) {
+    if (!Shown(panel)) ListPortDevices();
+    return DisplayPanel(panel);
+}
+
+bool ConnectPopupShown() { return Shown(pConn) || Shown(pTConn); }
 
 static void DimAcceptButtons(int dimmed) {
     SetCtrlAttribute(pConn, CONN_BTNACCEPTCOM, ATTR_DIMMED, dimmed);

@@ -28,6 +28,11 @@ std::string PortEntryText(int port);
 void ListPortDevices();
 // The same, but only while a pop-up is shown: opening one lists afresh.
 void ShowPortDevices();
+// Shows `panel` (pConn or pTConn); one that was hidden lists the port devices afresh
+// first, so the operator never sees a listing taken while it was hidden.
+int DisplayConnectPopup(int panel);
+// Whether the operator may be looking at either connect pop-up.
+bool ConnectPopupShown();
 // What the pop-ups say under their status when the sensor pair was not reached: the
 // port, its device and rate, and what to check.
 std::string NotReachedHint(int port, const std::string& device, long baud);

@@ -7,7 +7,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "faces/common/connect_popups.h"
+#include "faces/common/connect_popup.h"
 #include "faces/common/panel_mapping.h"
 #include "faces/common/twins.h"
 #include "faces/common/ui_helpers.h"

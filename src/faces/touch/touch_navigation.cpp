@@ -2,7 +2,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "faces/common/connect_popups.h"
+#include "faces/common/connect_popup.h"
 #include "faces/common/run_control.h"
 #include "faces/common/ui_helpers.h"
 #include "faces/touch/touch_displays.h"

@@ -1,4 +1,4 @@
-#include "station/app_settings.h"
+#include "faces/common/app_settings.h"
 
 #include "core/records.h"
 #include "core/uir.h"
