@@ -38,6 +38,18 @@ CASES = [
      '#include "station/callbacks.h"', "`station`"),
     ("the PDF printer includes the report", "src/platform/pdf/pdf_writer.cpp",
      '#include "report/report_model.h"', "`report`"),
+    ("one face includes the other", "src/faces/desktop/logo.cpp",
+     '#include "faces/touch/touch_rules.h"', "`faces/touch`"),
+    ("the touch face includes the desktop face", "src/faces/touch/touch_rules.cpp",
+     '#include "faces/desktop/logo.h"', "`faces/desktop`"),
+    ("core includes the shared face code", "src/core/records.cpp",
+     '#include "faces/common/twins.h"', "`faces/common`"),
+    ("the measurement rules include a face", "src/measure/units.cpp",
+     '#include "faces/common/bar_graph.h"', "`faces/common`"),
+    ("the report takes the statistics from the strip", "src/report/report_sources.cpp",
+     '#include "faces/common/statistics_strip.h"', "`faces/common`"),
+    ("the publisher includes the touch face", "src/publish/payloads.cpp",
+     '#include "faces/touch/touch_rules.h"', "`faces/touch`"),
     ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
      "not in its own layer"),
     # System calls outside the platform.
@@ -51,6 +63,29 @@ CASES = [
      "#include <sys/stat.h>", "<sys/stat.h>"),
     ("the station includes the Windows header", "src/station/startup.cpp",
      "#include <windows.h>", "<windows.h>"),
+]
+
+# Arrows no README can allow: the README is planted to allow the include as well.
+# (what is planted, README, layer it allows, file, line added)
+NEVER_CASES = [
+    ("the measurement rules allowed the platform", "src/measure/README.md", "platform",
+     "src/measure/units.cpp", '#include "platform/platform_system.h"'),
+    ("the tool allowed the shared face code", "src/cli/README.md", "faces/common",
+     "src/cli/record.cpp", '#include "faces/common/bar_graph.h"'),
+    ("the publisher allowed the desktop face", "src/publish/README.md", "faces/desktop",
+     "src/publish/plant_publisher.cpp", '#include "faces/desktop/logo.h"'),
+    ("the desktop face allowed the touch face", "src/faces/desktop/README.md", "faces/touch",
+     "src/faces/desktop/mode_selectors.cpp", '#include "faces/touch/touch_loops.h"'),
+    ("the touch face allowed the desktop face", "src/faces/touch/README.md", "faces/desktop",
+     "src/faces/touch/touch_loops.cpp", '#include "faces/desktop/mode_selectors.h"'),
+    ("the link allowed the shared face code", "src/link/README.md", "faces/common",
+     "src/link/run_loop.cpp", '#include "faces/common/run_control.h"'),
+    ("the files allowed the shared face code", "src/files/README.md", "faces/common",
+     "src/files/settings_file.cpp", '#include "faces/common/app_settings.h"'),
+    ("core allowed the shared face code", "src/core/README.md", "faces/common",
+     "src/core/records.cpp", '#include "faces/common/twins.h"'),
+    ("the report allowed the shared face code", "src/report/README.md", "faces/common",
+     "src/report/report_sources.cpp", '#include "faces/common/statistics_strip.h"'),
 ]
 
 # Planted text that names such calls without making one: it must pass.
@@ -94,6 +129,24 @@ def main():
                 failures.append(f"{name}: report does not name {path} and {expected}:\n"
                                 f"{result.stderr}")
 
+        for name, readme, layer, path, line in NEVER_CASES:
+            root = pathlib.Path(tmp) / name.replace(" ", "-")
+            copy_tree(root)
+            notes = root / readme
+            text = notes.read_text(encoding="utf-8")
+            assert "May depend on:" in text, readme
+            notes.write_text(text.replace("May depend on:", f"May depend on: `{layer}`,", 1),
+                             encoding="utf-8")
+            target = root / path
+            target.write_text(line + "\n" + target.read_text(encoding="utf-8"), encoding="utf-8")
+            result = run(root)
+            if result.returncode == 0:
+                failures.append(f"{name}: not caught")
+            elif f"{path}: includes" not in result.stderr or f"{readme}: allows `{layer}`" \
+                    not in result.stderr or "may never" not in result.stderr:
+                failures.append(f"{name}: report does not refuse {path} and {readme}:\n"
+                                f"{result.stderr}")
+
         for name, path, text in PASSES:
             root = pathlib.Path(tmp) / name.replace(" ", "-").replace(",", "")
             copy_tree(root)
@@ -115,7 +168,7 @@ def main():
 
     for f in failures:
         print(f, file=sys.stderr)
-    print(f"{len(CASES) + len(PASSES) + 2} cases, {len(failures)} failed")
+    print(f"{len(CASES) + len(NEVER_CASES) + len(PASSES) + 2} cases, {len(failures)} failed")
     return 1 if failures else 0
 
 
