@@ -7,6 +7,7 @@
 #include "core/uir.h"
 #include "faces/common/display_panels.h"
 #include "faces/common/panel_mapping.h"
+#include "faces/common/parameter_files.h"
 #include "faces/common/run_control.h"
 #include "faces/common/statistics_strip.h"
 #include "faces/common/ui_helpers.h"
@@ -170,9 +171,9 @@ int CC_BTNSend(int panel, int control, int event, void*, int, int) {
         case EVENT_COMMIT:
             GetPanelValues(ActiveFace().panels());
             if (sendPreview)
-                SendParameters(ApproveSend);
+                SendToTarget(ApproveSend);
             else
-                SendParameters();
+                SendToTarget();
             if (tmr_flag == 1) EnableRecorderTimer(1);
             break;
         case EVENT_LEFT_CLICK:
@@ -192,7 +193,7 @@ int CC_BTNSend(int panel, int control, int event, void*, int, int) {
 int CC_BTNGet(int panel, int control, int event, void*, int, int) {
     switch (event) {
         case EVENT_COMMIT:
-            GetParameters();
+            GetFromTarget();
             if (tmr_flag == 1) EnableRecorderTimer(1);
             break;
         case EVENT_LEFT_CLICK:

@@ -8,6 +8,7 @@
 #include "faces/common/ui_helpers.h"
 #include "files/calibration_file.h"
 #include "link/flash_transfer.h"
+#include "platform/platform_dialogs.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_panels.h"
 
@@ -18,6 +19,17 @@ namespace {
 constexpr int kExpertFieldBg = 0xFFFFFF;
 constexpr int kNormalFieldBg = 0xE0E0E0;
 const char* const kNoCalibFile = "No valid calib.-file selected!";
+
+// Asks for a calibration file in the project folder and reads it for the sensor; the
+// chosen path goes to *path. 0 when the operator backed out or the file is not valid.
+int32_t AskCalibrationFile(std::string* path, uint16_t* table, uint16_t sensor) {
+    std::string chosen;
+    const int picked = FileSelectPopup(proj_dir, "XF-LINEAR.DAT", "*.dat", "K-VEX-Calibration-File",
+                                       VAL_LOAD_BUTTON, &chosen);
+    if (picked <= 0 || chosen.empty()) return 0;
+    *path = chosen;
+    return ReadCalibrationDataFromPath(chosen, table, sensor);
+}
 
 constexpr int kMasterFields[] = {CALIB_HWINFO_A,    CALIB_CALWORD1_A, CALIB_CALWORD2_A,
                                  CALIB_LINLENGTH_A, CALIB_RANGE_A,    CALIB_OFFSET_A};
@@ -96,8 +108,8 @@ int CC_PICBTNSelectCalibFile(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const int sw = ReadInt(pCalib, CALIB_BINSWMASTERSLAVE);
     const int32_t result =
-        sw == 1 ? ReadCalibrationDataFromFile(&calib_fname, linArrayA, 1)
-                : ReadCalibrationDataFromFile(&calib_fname, linArrayB, static_cast<uint16_t>(sw));
+        sw == 1 ? AskCalibrationFile(&calib_fname, linArrayA, 1)
+                : AskCalibrationFile(&calib_fname, linArrayB, static_cast<uint16_t>(sw));
     if (result == 1) {
         ResetTextBox(pCalib, CALIB_TBOXCALIBRATION, calib_fname);
         ShowCalibFields(sw == 1 ? 1 : 0);
