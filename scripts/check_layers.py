@@ -12,7 +12,8 @@ interface "platform/platform.h"; the others include the role headers they use.
 Some arrows are refused whatever a README says (NEVER below): the measurement rules use
 no platform, the command-line tool and the publisher never a face, one face never the
 other, and nothing below the faces reaches up into one. A README that names such a layer
-is refused as well.
+is refused as well. Below the faces nothing draws or opens a dialog: the platform's
+panel and dialog roles are the faces' (and the station's start-up).
 
 System calls go through the platform's roles: outside src/platform/, a source file of
 src/ includes no POSIX or Windows system header and calls no POSIX function (`fsync`,
@@ -56,6 +57,7 @@ NEVER = [("measure", "platform", "the measurement rules are pure"),
          ("faces/desktop", "faces/touch", "one face never includes the other"),
          ("faces/touch", "faces/desktop", "one face never includes the other")]
 NEVER += [(below, "faces", "nothing below the faces reaches a face") for below in BELOW_FACES]
+FACE_ROLES = ("platform/platform_panels.h", "platform/platform_dialogs.h")
 
 
 def layers(root):
@@ -150,6 +152,11 @@ def check(root):
                         problems.append(f"{source}: \"{include}\" is not in its own layer")
                     continue
                 target = layer_of(include, names)
+                if include in FACE_ROLES and any(within(name, b) for b in BELOW_FACES
+                                                 if b != "platform"):
+                    problems.append(f"{source}: includes \"{include}\"; below the faces "
+                                    f"nothing draws or opens a dialog")
+                    continue
                 if include == WHOLE_PLATFORM and target in allowed and not whole_ok:
                     problems.append(f"{source}: includes the whole \"{include}\"; "
                                     f"include the platform role headers it uses")

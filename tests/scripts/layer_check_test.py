@@ -50,6 +50,12 @@ CASES = [
      '#include "faces/common/statistics_strip.h"', "`faces/common`"),
     ("the publisher includes the touch face", "src/publish/payloads.cpp",
      '#include "faces/touch/touch_rules.h"', "`faces/touch`"),
+    ("the link opens a dialog", "src/link/parameter_transfer.cpp",
+     '#include "platform/platform_dialogs.h"', "opens a dialog"),
+    ("the files open a dialog", "src/files/calibration_file.cpp",
+     '#include "platform/platform_dialogs.h"', "opens a dialog"),
+    ("the report draws on a panel", "src/report/report_sources.cpp",
+     '#include "platform/platform_panels.h"', "nothing draws"),
     ("a header outside its layer without a folder", "src/link/frame.h", '#include "logo.h"',
      "not in its own layer"),
     # System calls outside the platform.
