@@ -10,6 +10,7 @@
 #include "faces/common/connect_popup.h"
 #include "faces/common/link_view.h"
 #include "faces/common/run_control.h"
+#include "faces/common/transfer_controls.h"
 #include "faces/common/trend_graph.h"
 #include "faces/common/trend_tools.h"
 #include "faces/common/video_graph.h"
@@ -57,13 +58,6 @@ int CC_BTNStatReset(int panel, int control, int event, void* callbackData, int e
 // Lists the fields in which the sensor's EEPROM and RAM differ; sends no write.
 int CC_BTNCompare(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
-
-// Whether SEND first shows what it would change at the target (off until the start-up
-// takes it from the settings, where it defaults to on).
-void SetSendPreview(bool on);
-// The first line of the list before a SEND: "SEND to EEPROM: 2 changes".
-std::string SendHeading(int sendTarget, bool read, size_t changes);
-bool SendPreview();
 
 // Registers every callback above under its name (RegisterCtrlCallback,
 // RegisterPanelCallback) and connects the faces to the link. Safe to call more than once.

@@ -1,4 +1,5 @@
-// Both faces as observers of the link: what the link reports, shown on the panels.
+#include "faces/common/face_events.h"
+
 #include <string>
 
 #include "core/records.h"
@@ -9,7 +10,6 @@
 #include "link/com232.h"
 #include "link/link_events.h"
 #include "platform/platform_panels.h"
-#include "station/face.h"
 
 namespace kvex {
 
@@ -112,7 +112,7 @@ public:
 
     void ParameterSetRead(int set, const ParameterSets&) override {
         // The panels are filled once the last of the three sets is in.
-        if (set == 2) SetPanelValues(ActiveFace().panels());
+        if (set == 2) SetPanelValues(tsd_flag ? TouchPanelSet() : DesktopPanelSet());
     }
 
     void DeviceIdentified(const Identity& id) override {
@@ -179,22 +179,11 @@ private:
     }
 };
 
-FaceEvents g_faceEvents;
-
 }  // namespace
 
-LinkEventsFanOut& StationObservers() {
-    static LinkEventsFanOut observers;
-    return observers;
-}
-
-void ShowOnBothFaces(const std::string& text) {
-    g_faceEvents.StatusText(StatusScope::BothFaces, text);
-}
-
-void ConnectFacesToLink() {
-    StationObservers().Add(&g_faceEvents);
-    SetLinkEvents(&StationObservers());
+LinkEvents& FacesLinkObserver() {
+    static FaceEvents observer;
+    return observer;
 }
 
 }  // namespace kvex
