@@ -71,8 +71,4 @@ void StatusActive(const std::string& text);
 void StatusTouch(const std::string& text);
 void StatusDesktop(const std::string& text);
 
-// Frame colour of the touch status line: light grey at rest, red after a time-out.
-constexpr int kTouchStatusRest = 0xF0F0F0;
-constexpr int kTouchStatusAlarm = 0xFF0000;
-
 }  // namespace kvex

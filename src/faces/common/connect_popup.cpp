@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "faces/common/face_events.h"
 #include "faces/common/panel_mapping.h"
 #include "faces/common/twins.h"
 #include "link/com232.h"

@@ -6,6 +6,10 @@
 
 namespace kvex {
 
+// Frame colour of the touch status line: light grey at rest, red after a time-out.
+constexpr int kTouchStatusRest = 0xF0F0F0;
+constexpr int kTouchStatusAlarm = 0xFF0000;
+
 LinkEvents& FacesLinkObserver();
 
 }  // namespace kvex

@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "core/uir.h"
 #include "faces/common/connect_popup.h"
+#include "faces/common/face_events.h"
 #include "fake_port.h"
 #include "link/com232.h"
 #include "link/flash_transfer.h"
