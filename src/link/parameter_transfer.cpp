@@ -86,7 +86,7 @@ bool RequestSet(Command which, int set, bool report) {
     FillTxBuf(command, static_cast<uint16_t>(set), pp);
     rx_flag = 0;
     if (SentFrame(rs232port) && report) {
-        StatusDesktop("Waiting for parameter-frame ...");
+        StatusAbout(StatusScope::ParameterRead, "Waiting for parameter-frame ...");
     }
     ReplyWait wait;
     wait.since = Timer();
@@ -127,11 +127,12 @@ bool ReadTargetSets(int target, ParameterRecord* held) {
 void SendParametersToFile(const std::string& path, bool exists, const SendApproval& approve) {
     ParameterRecord held = parameter;
     if (exists && approve && ReadParaFromFile(held, path) > 0 && !approve(held, true)) {
-        StatusDesktop("Parameter not saved to file!");
+        StatusAbout(StatusScope::ParameterFile, "Parameter not saved to file!");
         return;
     }
     const bool saved = SendParaToFile(parameter, path) > 0;
-    StatusDesktop(saved ? "Parameter saved to file!" : "Parameter saving to file failed!");
+    StatusAbout(StatusScope::ParameterFile,
+                saved ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 void SendParameters(const SendApproval& approve) {
@@ -173,7 +174,7 @@ void GetParametersFromFile(const std::string& path) {
     // A refused file names its key and reason; the record keeps its values.
     const bool read = ReadParaFromFile(parameter, path) > 0;
     const std::string why = szStatus;
-    StatusDesktop(read ? "Parameter read from file!" : why);
+    StatusAbout(StatusScope::ParameterFile, read ? "Parameter read from file!" : why);
     // The sets are shown as after a read from the sensor; nothing is sent.
     for (int set = 0; set < 3; ++set) {
         PushGET(3, set);

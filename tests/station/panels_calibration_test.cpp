@@ -86,6 +86,7 @@ TEST_F(CalibrationPanel, WritingOnlyTheWordsLeavesTheTableAreaAlone) {
     EXPECT_EQ(calibdata.master.range, 12000);
     EXPECT_EQ(calibdata.slave.calWord2, 77);
     EXPECT_EQ(Status(), "XF-write-master OK: PAGE1 ...");
+    EXPECT_NE(hp.text(pTSD, TSD_STATUS), "XF-write-master OK: PAGE1 ...");  // a desktop panel
 }
 
 TEST_F(CalibrationPanel, ASlaveFileOf1024ValuesStillWritesAll256Blocks) {

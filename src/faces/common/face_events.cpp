@@ -69,9 +69,11 @@ class FaceEvents : public LinkEvents {
 public:
     void StatusText(StatusScope scope, const std::string& text) override {
         const bool desktop = scope == StatusScope::Desktop || scope == StatusScope::BothFaces ||
-                             scope == StatusScope::All || (IsActiveScope(scope) && !tsd_flag);
+                             scope == StatusScope::All || (IsActiveScope(scope) && !tsd_flag) ||
+                             DesktopSubject(scope);
         const bool touch = scope == StatusScope::Touch || scope == StatusScope::BothFaces ||
-                           scope == StatusScope::All || (IsActiveScope(scope) && tsd_flag);
+                           scope == StatusScope::All || (IsActiveScope(scope) && tsd_flag) ||
+                           scope == StatusScope::VirtualOffset;
         if (desktop) SetCtrlVal(pPA, PA_STATUS, text);
         if (scope == StatusScope::All) SetCtrlVal(pConn, CONN_STATUS, text);
         if (touch) SetCtrlVal(pTSD, TSD_STATUS, text);
@@ -158,6 +160,14 @@ private:
         unsigned address = 0;
     };
     Progress progress_[2];  // master, slave
+
+    // The desktop face's status line tells of the calibration panel's transfers, the
+    // parameter file (only its memory selector offers one) and the parameter reads; the
+    // touch face's, of its virtual-offset editor.
+    static bool DesktopSubject(StatusScope scope) {
+        return scope == StatusScope::Calibration || scope == StatusScope::ParameterFile ||
+               scope == StatusScope::ParameterRead;
+    }
 
     static bool IsActiveScope(StatusScope scope) {
         return scope == StatusScope::Active || scope == StatusScope::ActiveAndPopup;

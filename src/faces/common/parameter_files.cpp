@@ -26,13 +26,13 @@ void SendToTarget(const SendApproval& approve) {
         FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
                         "K-VEX-ZR-MASTER/SLAVE-Series Parameter File", VAL_SAVE_BUTTON, &path);
     if (chosen <= 0 || path.empty()) {
-        StatusDesktop("Parameter saving to file failed!");
+        StatusAbout(StatusScope::ParameterFile, "Parameter saving to file failed!");
         return;
     }
     long size = 0;
     const bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
     if (exists && ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?") != 1) {
-        StatusDesktop("Parameter not saved to file!");
+        StatusAbout(StatusScope::ParameterFile, "Parameter not saved to file!");
         return;
     }
     SendParametersToFile(path, exists, approve);
@@ -47,7 +47,7 @@ void GetFromTarget() {
     const int chosen = FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
                                        "K-VEX-ZR-Series-Parameter-File", VAL_LOAD_BUTTON, &path);
     if (chosen <= 0 || path.empty()) {
-        StatusDesktop("Parameter not read from file!");
+        StatusAbout(StatusScope::ParameterFile, "Parameter not read from file!");
         return;
     }
     GetParametersFromFile(path);
