@@ -28,7 +28,7 @@ protected:
         InitRecordDefaults();
         ResetEvaluationState();
         ClearTrendHistory();
-        const std::string f = KVEX_SOURCE_DIR "/tests/unit/display/fixtures/display.uir";
+        const std::string f = KVEX_SOURCE_DIR "/tests/unit/faces_common/fixtures/display.uir";
         pPA = LoadPanel(0, f, PNL_PA);
         pPara1 = LoadPanel(0, f, PNL_PARA1);
         pPara2 = LoadPanel(0, f, PNL_PARA2);
