@@ -9,6 +9,12 @@ folder must name a header beside the including file. Outside the platform, only 
 whose README says "Installs the platform provider." may include the whole provider
 interface "platform/platform.h"; the others include the role headers they use.
 
+Some arrows are refused whatever a README says (NEVER below): the measurement rules use
+no platform, the command-line tool and the publisher never a face, one face never the
+other, and nothing below the faces reaches up into one. A README that names such a layer
+is refused as well. Below the faces nothing draws or opens a dialog: the platform's
+panel and dialog roles are the faces' (and the station's start-up).
+
 System calls go through the platform's roles: outside src/platform/, a source file of
 src/ includes no POSIX or Windows system header and calls no POSIX function (`fsync`,
 `lstat`, `readlink`, `mkstemp`, `::open`, `::write`, ...), so that every layer builds
@@ -44,6 +50,14 @@ POSIX_CALL = re.compile(r"(?:(?<![\w.>:])(?:::)?(?:%s)|(?<![\w:])::(?:%s))\s*\("
                         (POSIX_ONLY, POSIX_GLOBAL))
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"", re.S)
 INSTALLS_PROVIDER = "Installs the platform provider."
+BELOW_FACES = ("platform", "models", "core", "measure", "files", "link", "report", "publish",
+               "cli", "sensor")
+# (a layer or its folder's prefix, a layer it may never include, why)
+NEVER = [("measure", "platform", "the measurement rules are pure"),
+         ("faces/desktop", "faces/touch", "one face never includes the other"),
+         ("faces/touch", "faces/desktop", "one face never includes the other")]
+NEVER += [(below, "faces", "nothing below the faces reaches a face") for below in BELOW_FACES]
+FACE_ROLES = ("platform/platform_panels.h", "platform/platform_dialogs.h")
 
 
 def layers(root):
@@ -70,6 +84,18 @@ def layer_of(include, names):
         prefix = "/".join(parts[:n])
         if prefix in names:
             return prefix
+    return None
+
+
+def within(layer, prefix):
+    return layer == prefix or layer.startswith(prefix + "/")
+
+
+def never_allowed(name, target):
+    """Why `name` may never include from `target`, or None."""
+    for source, forbidden, why in NEVER:
+        if within(name, source) and within(target, forbidden):
+            return why
     return None
 
 
@@ -109,6 +135,11 @@ def check(root):
         unknown = allowed - set(names)
         for u in sorted(unknown):
             problems.append(f"{folder / 'README.md'}: unknown layer `{u}`")
+        for a in sorted(allowed):
+            why = never_allowed(name, a)
+            if why:
+                problems.append(f"{folder / 'README.md'}: allows `{a}`, which `{name}` may "
+                                f"never use ({why})")
         for source in sorted(list(folder.glob("*.cpp")) + list(folder.glob("*.h")) +
                              list(folder.glob("*/*.cpp")) + list(folder.glob("*/*.h"))):
             # A sub-folder that is a layer of its own is checked on its own.
@@ -121,9 +152,19 @@ def check(root):
                         problems.append(f"{source}: \"{include}\" is not in its own layer")
                     continue
                 target = layer_of(include, names)
+                if include in FACE_ROLES and any(within(name, b) for b in BELOW_FACES
+                                                 if b != "platform"):
+                    problems.append(f"{source}: includes \"{include}\"; below the faces "
+                                    f"nothing draws or opens a dialog")
+                    continue
                 if include == WHOLE_PLATFORM and target in allowed and not whole_ok:
                     problems.append(f"{source}: includes the whole \"{include}\"; "
                                     f"include the platform role headers it uses")
+                    continue
+                why = never_allowed(name, target) if target else None
+                if why:
+                    problems.append(f"{source}: includes \"{include}\" from `{target}`, "
+                                    f"which `{name}` may never use ({why})")
                     continue
                 if target is None or target == name or target in allowed:
                     continue

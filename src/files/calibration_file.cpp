@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "files/ini.h"
-#include "platform/platform_dialogs.h"
 
 namespace kvex {
 
@@ -116,15 +115,6 @@ int32_t ReadCalibrationDataFromPath(const std::string& path, uint16_t* table, ui
     if (!ReadFileHead(path, kMaxCalibFileSize, &text)) return 0;
     CalibSet& set = sensor == 1 ? calibdata.master : calibdata.slave;
     return ParseCalibrationText(text, &set, table) > 0 ? 1 : 0;
-}
-
-int32_t ReadCalibrationDataFromFile(std::string* path, uint16_t* table, uint16_t sensor) {
-    std::string chosen;
-    const int picked = FileSelectPopup(proj_dir, "XF-LINEAR.DAT", "*.dat", "K-VEX-Calibration-File",
-                                       VAL_LOAD_BUTTON, &chosen);
-    if (picked <= 0 || chosen.empty()) return 0;
-    if (path) *path = chosen;
-    return ReadCalibrationDataFromPath(chosen, table, sensor);
 }
 
 }  // namespace kvex

@@ -10,13 +10,9 @@ namespace kvex {
 
 constexpr int kLinTableSize = 2048;
 
-// Asks for a calibration file (dialog in proj_dir, "XF-LINEAR.DAT", "*.dat") and reads
-// it into the sensor's set of calibdata (sensor 1 master, else slave) and into table
-// (kLinTableSize words). The chosen path goes to *path. Returns 1 when the whole file
-// was valid; 0 otherwise, and then neither calibdata nor table has changed.
-int32_t ReadCalibrationDataFromFile(std::string* path, uint16_t* table, uint16_t sensor);
-
-// The same without the dialog: reads the file at path.
+// Reads the calibration file at path into the sensor's set of calibdata (sensor 1 master,
+// else slave) and into table (kLinTableSize words). Returns 1 when the whole file was
+// valid; 0 otherwise, and then neither calibdata nor table has changed.
 int32_t ReadCalibrationDataFromPath(const std::string& path, uint16_t* table, uint16_t sensor);
 
 // Parses calibration text into a set and a table. Returns the number of table values

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "link/link_events.h"
 #include "link/outcome.h"
 
 namespace kvex {
@@ -84,13 +85,13 @@ void ShowStatusTouch();      // touch panel's status line
 void ShowStatusActive();     // the active face's (the observer knows which)
 void ShowStatusBothFaces();  // desktop and touch
 void ShowStatusAll();        // both faces and both connect pop-ups
-// Set szStatus and show it on the active face, the touch or the desktop face.
+// szStatus shown where the faces show texts about `subject`.
+void ShowStatusAbout(StatusScope subject);
+// Set szStatus and show it on the active face, the touch or the desktop face, or where
+// texts about `subject` go.
+void StatusAbout(StatusScope subject, const std::string& text);
 void StatusActive(const std::string& text);
 void StatusTouch(const std::string& text);
 void StatusDesktop(const std::string& text);
-
-// Frame colour of the touch status line: light grey at rest, red after a time-out.
-constexpr int kTouchStatusRest = 0xF0F0F0;
-constexpr int kTouchStatusAlarm = 0xFF0000;
 
 }  // namespace kvex

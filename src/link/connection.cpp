@@ -69,6 +69,11 @@ void ShowStatusTouch() { Events().StatusText(StatusScope::Touch, szStatus); }
 void ShowStatusActive() { Events().StatusText(StatusScope::Active, szStatus); }
 void ShowStatusBothFaces() { Events().StatusText(StatusScope::BothFaces, szStatus); }
 void ShowStatusAll() { Events().StatusText(StatusScope::All, szStatus); }
+void ShowStatusAbout(StatusScope subject) { Events().StatusText(subject, szStatus); }
+void StatusAbout(StatusScope subject, const std::string& text) {
+    SetStatus(text);
+    ShowStatusAbout(subject);
+}
 void StatusActive(const std::string& text) {
     SetStatus(text);
     ShowStatusActive();

@@ -93,7 +93,7 @@ int WriteXFCALIB(int master) {
     CopyCalibToPP(master ? 1 : 0);
     int ok = Transact(calibdata.command, calibdata.index, pp);
     if (ok) SetStatus(master ? "XF-write-master OK: PAGE1 ..." : "XF-write-slave  OK: PAGE1 ...");
-    ShowStatusDesktop();
+    ShowStatusAbout(StatusScope::Calibration);
     return ok;
 }
 
@@ -117,7 +117,7 @@ int ReadXFCALIB(int set) {
             }
         }
     }
-    ShowStatusDesktop();
+    ShowStatusAbout(StatusScope::Calibration);
     return result;
 }
 
@@ -145,14 +145,16 @@ int WriteCALIBVirtOffset(int where, int32_t value) {
     calibdata.sync = 0x0055;
     calibdata.command = Code(Command::WriteVirtualOffset);
     calibdata.index = flash ? kXFCalibMaster : 1;
-    StatusTouch(flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
+    StatusAbout(StatusScope::VirtualOffset,
+                flash ? "Writing virtual-offset to XF" : "Writing virtual-offset to RAM");
     std::memset(pp, 0, sizeof pp);
     PutHigh32(pp, 0, value);
     int ok = Transact(calibdata.command, calibdata.index, pp);
     if (ok)
-        StatusTouch(flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
+        StatusAbout(StatusScope::VirtualOffset,
+                    flash ? "XF-write OK:  XF-PAGE1 ..." : "RAM-write OK: ...");
     else
-        StatusTouch("Timeout-RS-232...");
+        StatusAbout(StatusScope::VirtualOffset, "Timeout-RS-232...");
     return ok;
 }
 
@@ -161,13 +163,14 @@ int32_t ReadCALIBVirtOffset(int where) {
     calibdata.sync = 0x0055;
     calibdata.command = Code(Command::ReadVirtualOffset);
     calibdata.index = flash ? kXFCalibMaster : 1;
-    StatusTouch(flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
+    StatusAbout(StatusScope::VirtualOffset,
+                flash ? "Reading virtual-offset from XF" : "Reading virtual-offset from RAM");
     std::memset(pp, 0, sizeof pp);
     if (!Transact(calibdata.command, calibdata.index, pp)) {
-        StatusTouch("Timeout-RS-232...");
+        StatusAbout(StatusScope::VirtualOffset, "Timeout-RS-232...");
         return 0;
     }
-    StatusTouch(flash ? "XF-read  OK: PAGE1" : "RAM-read OK:");
+    StatusAbout(StatusScope::VirtualOffset, flash ? "XF-read  OK: PAGE1" : "RAM-read OK:");
     return flash ? GetHigh32(pp, 0) : GetHigh32(pp, 2);
 }
 
@@ -183,7 +186,7 @@ int ClearXFPAGE(uint16_t pageAddress, int master) {
         SetStatus(XFPageText("erase", master, pageAddress) + Hex(pageAddress));
     else
         SetStatus("Timeout-RS-232...");
-    ShowStatusDesktop();
+    ShowStatusAbout(StatusScope::Calibration);
     return ok;
 }
 
@@ -216,7 +219,7 @@ void ShowXFLASHOutcome(const WrittenFrame& frame) {
     } else {
         SetStatus("Timeout-RS-232...");
     }
-    ShowStatusDesktop();
+    ShowStatusAbout(StatusScope::Calibration);
     Events().TransferProgress(frame.master ? 1 : 2, frame.address);
 }
 
@@ -303,13 +306,13 @@ Download DownloadLinTable(int master) {
     if (stopped) {
         std::snprintf(buf, sizeof buf, "XF-%s-table %s: %d of %d blocks not written!", sensor,
                       aborted ? "ABORTED" : "STOPPED", blocks - written, blocks);
-        StatusDesktop(buf);
+        StatusAbout(StatusScope::Calibration, buf);
         return {failedErases + blocks - written, aborted};
     }
     if (failedErases || failedBlocks) {
         std::snprintf(buf, sizeof buf, "XF-%s-table ERROR: %d of %d blocks, %d of 8 erases failed!",
                       sensor, failedBlocks, blocks, failedErases);
-        StatusDesktop(buf);
+        StatusAbout(StatusScope::Calibration, buf);
     }
     return {failedErases + failedBlocks, false};
 }

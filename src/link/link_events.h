@@ -12,8 +12,8 @@
 
 namespace kvex {
 
-// Where a status text belongs. The link names the audience; the observer decides how
-// it shows the text.
+// Where a status text belongs: its audience, or what the text is about and the
+// observer decides where it shows it.
 enum class StatusScope {
     Active,          // the face in use
     ActiveAndPopup,  // the face in use and its connect pop-up
@@ -21,6 +21,11 @@ enum class StatusScope {
     Touch,
     BothFaces,
     All,  // both faces and both connect pop-ups
+    // What a text is about:
+    Calibration,    // the sensors' calibration words and tables in the flash
+    VirtualOffset,  // the virtual offset in RAM or the flash
+    ParameterFile,  // a parameter file SEND writes or GET reads
+    ParameterRead,  // a parameter set asked for by a GET, TEACH or the panel fill
 };
 
 enum class LinkState {

@@ -10,15 +10,12 @@
 #include "link/frame.h"
 #include "link/link_counters.h"
 #include "link/link_events.h"
-#include "platform/platform_dialogs.h"
 #include "platform/platform_loop.h"
 #include "platform/platform_system.h"
 
 namespace kvex {
 
 namespace {
-
-constexpr const char* kParaFileName = "K-VEX-PARA.ini";
 
 // The thirteen 16-bit fields of a sensor set in payload order.
 uint16_t* SensorWords(ParaSensor& s, int i) {
@@ -89,7 +86,7 @@ bool RequestSet(Command which, int set, bool report) {
     const Frame request = EncodeFrame(command, static_cast<uint16_t>(set), pp);
     rx_flag = ReplyKind::None;
     if (SentRequest(rs232port, request) && report) {
-        StatusDesktop("Waiting for parameter-frame ...");
+        StatusAbout(StatusScope::ParameterRead, "Waiting for parameter-frame ...");
     }
     ReplyWait wait;
     wait.since = Timer();
@@ -134,79 +131,65 @@ bool ReadTargetSets(int target, ParameterRecord* held) {
     return all;
 }
 
+void SendParametersToFile(const std::string& path, bool exists, const SendApproval& approve) {
+    ParameterRecord held = parameter;
+    if (exists && approve && ReadParaFromFile(held, path) > 0 && !approve(held, true)) {
+        StatusAbout(StatusScope::ParameterFile, "Parameter not saved to file!");
+        return;
+    }
+    const bool saved = SendParaToFile(parameter, path) > 0;
+    StatusAbout(StatusScope::ParameterFile,
+                saved ? "Parameter saved to file!" : "Parameter saving to file failed!");
+}
+
 void SendParameters(const SendApproval& approve) {
     StatusActive("Transmit...");
-    if (target == 3) {
-        std::string path;
-        int chosen =
-            FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
-                            "K-VEX-ZR-MASTER/SLAVE-Series Parameter File", VAL_SAVE_BUTTON, &path);
-        if (chosen <= 0 || path.empty()) {
-            StatusDesktop("Parameter saving to file failed!");
-        } else {
-            long size = 0;
-            bool exists = chosen == VAL_EXISTING_FILE_SELECTED || GetFileInfo(path, &size) == 1;
-            ParameterRecord held = parameter;
-            if (exists &&
-                ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?") != 1) {
-                StatusDesktop("Parameter not saved to file!");
-            } else if (exists && approve && ReadParaFromFile(held, path) > 0 &&
-                       !approve(held, true)) {
-                StatusDesktop("Parameter not saved to file!");
-            } else {
-                bool saved = SendParaToFile(parameter, path) > 0;
-                StatusDesktop(saved ? "Parameter saved to file!"
-                                    : "Parameter saving to file failed!");
-            }
+    // A file is not the sensor: it goes through SendParametersToFile.
+    if (target == 3) return;
+    if (approve) {
+        ParameterRecord held;
+        const bool read = ReadTargetSets(target, &held);
+        if (!approve(held, read)) {
+            StatusActive("Parameter not sent!");
+            return;
         }
-    } else {
-        if (approve) {
-            ParameterRecord held;
-            const bool read = ReadTargetSets(target, &held);
-            if (!approve(held, read)) {
-                StatusActive("Parameter not sent!");
-                return;
-            }
+    }
+    const uint16_t command = Code(target == 2 ? Command::WriteEeprom : Command::WriteRam);
+    parameter.sync = 0x0055;
+    parameter.command = command;
+    static const char* const kSentText[3] = {"Sending Para-Frame 0 ...", "Sending Para-Frame 1 ...",
+                                             "Line Ok!"};
+    for (int set = 0; set < 3; ++set) {
+        parameter.index = static_cast<uint16_t>(set);
+        CopyVarsToPP(set);
+        FlushBoth(rs232port);
+        rx_flag = ReplyKind::None;
+        const Frame frame = EncodeFrame(command, static_cast<uint16_t>(set), pp);
+        bool sent = SendFrame(rs232port, frame) == kFrameLen;
+        ProcessSystemEvents();
+        if (sent) {
+            SetStatus(kSentText[set]);
+            ShowStatusBothFaces();
         }
-        const uint16_t command = Code(target == 2 ? Command::WriteEeprom : Command::WriteRam);
-        parameter.sync = 0x0055;
-        parameter.command = command;
-        static const char* const kSentText[3] = {"Sending Para-Frame 0 ...",
-                                                 "Sending Para-Frame 1 ...", "Line Ok!"};
-        for (int set = 0; set < 3; ++set) {
-            parameter.index = static_cast<uint16_t>(set);
-            CopyVarsToPP(set);
-            FlushBoth(rs232port);
-            rx_flag = ReplyKind::None;
-            const Frame frame = EncodeFrame(command, static_cast<uint16_t>(set), pp);
-            bool sent = SendFrame(rs232port, frame) == kFrameLen;
-            ProcessSystemEvents();
-            if (sent) {
-                SetStatus(kSentText[set]);
-                ShowStatusBothFaces();
-            }
-            Delay(0.1);
-        }
-        Events().ParameterSetsSent();
+        Delay(0.1);
+    }
+    Events().ParameterSetsSent();
+}
+
+void GetParametersFromFile(const std::string& path) {
+    // A refused file names its key and reason; the record keeps its values.
+    const bool read = ReadParaFromFile(parameter, path) > 0;
+    const std::string why = szStatus;
+    StatusAbout(StatusScope::ParameterFile, read ? "Parameter read from file!" : why);
+    // The sets are shown as after a read from the sensor; nothing is sent.
+    for (int set = 0; set < 3; ++set) {
+        PushGET(3, set);
+        Delay(0.1);
     }
 }
 
 void GetParameters() {
-    if (target == 3) {
-        std::string path;
-        int chosen = FileSelectPopup(GetProjectDir(), kParaFileName, "*.ini",
-                                     "K-VEX-ZR-Series-Parameter-File", VAL_LOAD_BUTTON, &path);
-        if (chosen <= 0 || path.empty()) {
-            StatusDesktop("Parameter not read from file!");
-            return;
-        }
-        // A refused file names its key and reason; the record keeps its values.
-        const bool read = ReadParaFromFile(parameter, path) > 0;
-        const std::string why = szStatus;
-        StatusDesktop(read ? "Parameter read from file!" : why);
-    } else {
-        parameter.command = Code(target == 2 ? Command::ReadEeprom : Command::ReadRam);
-    }
+    if (target != 3) parameter.command = Code(target == 2 ? Command::ReadEeprom : Command::ReadRam);
     for (int set = 0; set < 3; ++set) {
         PushGET(target, set);
         Delay(0.1);

@@ -39,13 +39,19 @@ bool ReadTargetSets(int target, ParameterRecord* held);
 // when it could not be read); false cancels the transfer.
 using SendApproval = std::function<bool(const ParameterRecord& held, bool read)>;
 
-// SEND: the records (read back from the controls by the caller) to the target, RAM,
-// EEPROM or a parameter file chosen in a save dialog. With `approve`, the sensor's sets
-// are read first (or an existing file is read after the overwrite question) and nothing
-// is written unless it agrees.
+// SEND: the records (read back from the controls by the caller) to the target, RAM or
+// EEPROM. With `approve`, the sensor's sets are read first and nothing is written unless
+// it agrees. A file as the target sends nothing here: see SendParametersToFile.
 void SendParameters(const SendApproval& approve = {});
-// GET: the three sets from the target into the records.
+// SEND to the parameter file at `path`; `exists` when a file is there already (and the
+// operator agreed to overwrite it). With `approve`, that file is read first and nothing
+// is written unless it agrees.
+void SendParametersToFile(const std::string& path, bool exists, const SendApproval& approve = {});
+// GET: the three sets from the target, RAM or EEPROM, into the records.
 void GetParameters();
+// GET from the parameter file at `path`: the records take it only when it is valid
+// (the status line names the refused key otherwise); the sets are shown either way.
+void GetParametersFromFile(const std::string& path);
 // TEACH: command 6 with set 0, then the three sets read back from RAM. The outcome's
 // text is the closing status text; the caller resets maximum and minimum and shows it.
 Outcome TeachSetpoint();

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/records.h"
-#include "display/statistics_strip.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/evaluation.h"
@@ -13,6 +12,7 @@
 #include "link/link_counters.h"
 #include "link/link_events.h"
 #include "link/parameter_transfer.h"
+#include "link/trend_statistics.h"
 #include "measure/thresholds.h"
 #include "platform/platform_serial.h"
 #include "platform/platform_system.h"

@@ -1,8 +1,33 @@
+#include "core/records.h"
 #include "platform/platform_panels.h"
 #include "station/callbacks.h"
 #include "station/face.h"
+#include "station/startup.h"
 
 namespace kvex {
+
+// A connection that answers sets the faces up again for the pair found.
+int CC_BTNTryConnect(int panel, int control, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_LEFT_CLICK:
+            stop_flag = 1;
+            break;
+        case EVENT_COMMIT:
+            if (TryToConnect()) InitGUI();
+            break;
+        case EVENT_RIGHT_CLICK:
+            ToggleConnHelp(panel, control, kHelpTry);
+            break;
+    }
+    return 0;
+}
+
+int CC_TIMERLink(int, int, int event, void*, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    RefreshLinkViews();
+    ShowPlantPublisherState();
+    return 0;
+}
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "station/face.h"
 
 #include "core/records.h"
-#include "display/panel_mapping.h"
-#include "display/run_control.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/common/run_control.h"
+#include "faces/touch/touch_loops.h"
 #include "link/com232.h"
-#include "touch/touch_loops.h"
 
 namespace kvex {
 

@@ -2,25 +2,24 @@
 
 #include <cstdio>
 
-#include "core/connect_popups.h"
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/evaluation.h"
-#include "display/panel_mapping.h"
-#include "display/statistics_strip.h"
-#include "display/trend_graph.h"
+#include "faces/common/app_settings.h"
+#include "faces/common/connect_popup.h"
+#include "faces/common/evaluation.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/common/statistics_strip.h"
+#include "faces/common/trend_graph.h"
+#include "faces/desktop/calibration_panel.h"
+#include "faces/desktop/logo.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "link/flash_transfer.h"
 #include "measure/thresholds.h"
-#include "panels/calibration_panel.h"
-#include "panels/logo.h"
 #include "platform/layout.h"
 #include "platform/platform.h"
 #include "platform/platform_roles.h"
-#include "station/app_settings.h"
 #include "station/callbacks.h"
-#include "station/connect_popup.h"
 #include "station/face.h"
 
 namespace kvex {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "display/statistics_strip.h"
 #include "e2e_fixture.h"
+#include "faces/common/statistics_strip.h"
 #include "link/link_counters.h"
 #include "publish/mqtt_settings.h"
 

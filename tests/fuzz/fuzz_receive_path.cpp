@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "faces/touch/touch_recorder.h"
 #include "fuzz/fuzz_check.h"
 #include "link/com232.h"
 #include "link/frame.h"
@@ -21,7 +22,6 @@
 #include "link/measurement.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "touch/touch_recorder.h"
 
 using namespace kvex;
 

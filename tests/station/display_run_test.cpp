@@ -6,9 +6,9 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/evaluation.h"
-#include "display/run_control.h"
-#include "display/trend_graph.h"
+#include "faces/common/evaluation.h"
+#include "faces/common/run_control.h"
+#include "faces/common/trend_graph.h"
 #include "link/link_counters.h"
 #include "link_station_fixture.h"
 #include "measure/thresholds.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "display/panel_mapping.h"
+#include "faces/common/panel_mapping.h"
 #include "files/parameter_file.h"
 #include "link/com232.h"
 #include "link/parameter_transfer.h"

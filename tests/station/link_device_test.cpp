@@ -323,9 +323,12 @@ TEST_F(LinkStation, VirtualOffsetOnTheWireAndBack) {
     EXPECT_EQ(f[0].index, 0x1100);
     EXPECT_EQ(f[0].word(0), 0xFFFF);
     EXPECT_EQ(f[0].word(1), 0xFA24);
+    // The touch face's editor asks for it: the desktop line is not written.
     EXPECT_EQ(TouchStatus(), "XF-write OK:  XF-PAGE1 ...");
+    EXPECT_NE(Status(), "XF-write OK:  XF-PAGE1 ...");
     EXPECT_EQ(ReadCALIBVirtOffset(0x1100), -1500);
     EXPECT_EQ(TouchStatus(), "XF-read  OK: PAGE1");
+    EXPECT_NE(Status(), "XF-read  OK: PAGE1");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/panel_mapping.h"
+#include "faces/common/panel_mapping.h"
 #include "link/com232.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

@@ -79,6 +79,7 @@ TEST_F(LinkStation, SavingOverAnExistingParameterFileAnsweredNoLeavesItAlone) {
     hp.scriptConfirm(0);
     ASSERT_TRUE(hp.press(pPA, PA_BTNSEND));
     EXPECT_EQ(Status(), "Parameter not saved to file!");
+    EXPECT_NE(TouchStatus(), "Parameter not saved to file!");  // only the desktop offers files
     ASSERT_EQ(hp.popups().size(), 2u);
     EXPECT_EQ(hp.popups()[0].defaultName, "K-VEX-PARA.ini");
     EXPECT_EQ(hp.popups()[0].title, "K-VEX-ZR-MASTER/SLAVE-Series Parameter File");

@@ -1,7 +1,7 @@
 // The calibration panel: expert mode, master/slave fields, calibration file, flash
 // writes and the read-back of both sensors' words.
-#include "display/panel_mapping.h"
-#include "panels/calibration_panel.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/desktop/calibration_panel.h"
 #include "panels_fixture.h"
 
 using namespace kvex;
@@ -86,6 +86,7 @@ TEST_F(CalibrationPanel, WritingOnlyTheWordsLeavesTheTableAreaAlone) {
     EXPECT_EQ(calibdata.master.range, 12000);
     EXPECT_EQ(calibdata.slave.calWord2, 77);
     EXPECT_EQ(Status(), "XF-write-master OK: PAGE1 ...");
+    EXPECT_NE(hp.text(pTSD, TSD_STATUS), "XF-write-master OK: PAGE1 ...");  // a desktop panel
 }
 
 TEST_F(CalibrationPanel, ASlaveFileOf1024ValuesStillWritesAll256Blocks) {
@@ -119,6 +120,41 @@ TEST_F(CalibrationPanel, ASlaveFileOf1024ValuesStillWritesAll256Blocks) {
     ASSERT_EQ(addresses.size(), 256u);
     EXPECT_EQ(addresses.front(), 0x1200);
     EXPECT_EQ(addresses.back(), 0x1200 + 8 * 255);
+}
+
+// The panel asks for the file in the project folder; backing out keeps the file name,
+// and neither backing out nor a file that is not there changes the fields or the table.
+TEST_F(CalibrationPanel, TheFileIsAskedForInTheProjectFolderAndBackingOutChangesNothing) {
+    Expert();
+    SetCtrlVal(pCalib, CALIB_BINSWMASTERSLAVE, 1);
+    const std::string good = WriteCalibFile(2048, 1500);
+    hp.scriptFileSelect(VAL_EXISTING_FILE_SELECTED, good);
+    ASSERT_TRUE(hp.press(pCalib, CALIB_PICBTNSELECTCALIBFILE));
+    ASSERT_EQ(hp.popups().size(), 1u);
+    EXPECT_EQ(hp.popups()[0].directory, projectDir);
+    EXPECT_EQ(hp.popups()[0].defaultName, "XF-LINEAR.DAT");
+    EXPECT_EQ(hp.popups()[0].filter, "*.dat");
+    EXPECT_EQ(hp.popups()[0].title, "K-VEX-Calibration-File");
+    EXPECT_EQ(calib_fname, good);
+    EXPECT_EQ(Int(pCalib, CALIB_HWINFO_A), 1500);
+
+    const std::string missing = projectDir + "/not-there.dat";
+    const struct {
+        int answer;
+        std::string path;
+        std::string nameAfter;  // the picked name is kept even when the file is refused
+    } refused[] = {{VAL_NO_FILE_SELECTED, "", good}, {VAL_NEW_FILE_SELECTED, missing, missing}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.answer);
+        hp.scriptFileSelect(r.answer, r.path);
+        ASSERT_TRUE(hp.press(pCalib, CALIB_PICBTNSELECTCALIBFILE));
+        EXPECT_EQ(calib_fname, r.nameAfter);
+        EXPECT_EQ(calibdata.master.hwInfo, 1500);
+        EXPECT_EQ(linArrayA[2047], 2047 * 3);
+        EXPECT_EQ(Int(pCalib, CALIB_HWINFO_A), 1500);
+        EXPECT_EQ(hp.textBoxLines(pCalib, CALIB_TBOXCALIBRATION).at(0),
+                  "No valid calib.-file selected!");
+    }
 }
 
 TEST_F(CalibrationPanel, AnInvalidFileSaysSoAndKeepsTheFields) {

@@ -1,12 +1,12 @@
 // Panel fill and read-back on the running station.
 #include <algorithm>
 
-#include "display/bar_graph.h"
-#include "display/panel_mapping.h"
-#include "display/trend_graph.h"
+#include "faces/common/bar_graph.h"
+#include "faces/common/panel_mapping.h"
+#include "faces/common/trend_graph.h"
+#include "faces/touch/touch_displays.h"
 #include "panels_fixture.h"
 #include "station/face.h"
-#include "touch/touch_displays.h"
 
 using namespace kvex;
 

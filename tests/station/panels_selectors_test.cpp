@@ -1,6 +1,6 @@
 // Immediate reactions of the selectors, the memory target, the CONNECT toggle, the
 // help boxes, the sub-panel toggles and the face switch.
-#include "display/panel_mapping.h"
+#include "faces/common/panel_mapping.h"
 #include "panels_fixture.h"
 #include "station/face.h"
 

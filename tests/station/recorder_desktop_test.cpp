@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "faces/desktop/desktop_recorder.h"
 #include "files/recorder_file.h"
-#include "panels/desktop_recorder.h"
 #include "panels_fixture.h"
 
 using namespace kvex;

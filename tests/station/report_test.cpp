@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "display/statistics_strip.h"
+#include "faces/common/statistics_strip.h"
 #include "link/evaluation.h"
 #include "measure/thresholds.h"
 #include "platform/document.h"

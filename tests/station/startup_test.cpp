@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "panels/logo.h"
+#include "faces/desktop/logo.h"
 #include "panels_fixture.h"
 
 using namespace kvex;

@@ -1,8 +1,8 @@
 // What the touch pages show for one reply, drawn straight from the records.
 #include <gtest/gtest.h>
 
-#include "display/evaluation.h"
-#include "display/trend_history.h"
+#include "faces/common/evaluation.h"
+#include "faces/common/trend_graph.h"
 #include "link/measurement.h"
 #include "measure/thresholds.h"
 #include "touch_fixture.h"

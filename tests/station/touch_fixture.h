@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "faces/touch/touch_displays.h"
+#include "faces/touch/touch_navigation.h"
+#include "faces/touch/touch_recorder.h"
 #include "panels_fixture.h"
-#include "touch/touch_displays.h"
-#include "touch/touch_navigation.h"
-#include "touch/touch_recorder.h"
 
 using namespace kvex;
 

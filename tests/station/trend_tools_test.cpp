@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "display/statistics_strip.h"
-#include "display/trend_graph.h"
-#include "display/trend_history.h"
+#include "faces/common/app_settings.h"
+#include "faces/common/statistics_strip.h"
+#include "faces/common/trend_graph.h"
 #include "link/evaluation.h"
 #include "measure/thresholds.h"
 #include "platform/graph_model.h"
-#include "station/app_settings.h"
 #include "touch_fixture.h"
 
 using namespace kvex;

@@ -1,5 +1,5 @@
 // The table of controls both faces carry.
-#include "core/twins.h"
+#include "faces/common/twins.h"
 
 #include <gtest/gtest.h>
 

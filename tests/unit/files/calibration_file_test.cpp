@@ -45,12 +45,11 @@ protected:
     }
     void TearDown() override { InstallPlatformProvider(nullptr); }
 
-    // Offers the text as the file the operator picks and reads it.
+    // Writes the text as a calibration file and reads it.
     int32_t Load(const std::string& text, uint16_t sensor) {
-        fake.dialogResult = VAL_EXISTING_FILE_SELECTED;
-        fake.dialogPath = dir.Write("XF-LINEAR.DAT", text);
+        const std::string path = dir.Write("XF-LINEAR.DAT", text);
         uint16_t* table = sensor == 1 ? linArrayA : linArrayB;
-        return ReadCalibrationDataFromFile(&calib_fname, table, sensor);
+        return ReadCalibrationDataFromPath(path, table, sensor);
     }
 
     FakePlatform fake;
@@ -202,26 +201,10 @@ TEST_F(CalibrationFileTest, SlaveLoadLeavesMasterUntouched) {
     EXPECT_EQ(linArrayB[2047], 9 + 2047);
 }
 
-TEST_F(CalibrationFileTest, DialogIsAskedWithItsNameFilterTitleAndDirectory) {
-    ASSERT_EQ(Load(Header(1024) + "[XFLASH]\n" + Table(1024), 1), 1);
-    ASSERT_EQ(fake.dialogs.size(), 1u);
-    EXPECT_EQ(fake.dialogs[0].directory, dir.path());
-    EXPECT_EQ(fake.dialogs[0].defaultName, "XF-LINEAR.DAT");
-    EXPECT_EQ(fake.dialogs[0].filter, "*.dat");
-    EXPECT_EQ(fake.dialogs[0].title, "K-VEX-Calibration-File");
-    EXPECT_EQ(calib_fname, dir.File("XF-LINEAR.DAT"));
-}
-
-TEST_F(CalibrationFileTest, CancelledDialogOrUnreadableFileChangesNothing) {
+TEST_F(CalibrationFileTest, UnreadableFileChangesNothing) {
     const CalibSet before = calibdata.master;
-    calib_fname = "previous";
-    fake.dialogResult = VAL_NO_FILE_SELECTED;
-    EXPECT_EQ(ReadCalibrationDataFromFile(&calib_fname, linArrayA, 1), 0);
-    EXPECT_EQ(calib_fname, "previous");
-
-    fake.dialogResult = VAL_NEW_FILE_SELECTED;
-    fake.dialogPath = dir.File("not-there.dat");
-    EXPECT_EQ(ReadCalibrationDataFromFile(&calib_fname, linArrayA, 1), 0);
+    EXPECT_EQ(ReadCalibrationDataFromPath(dir.File("not-there.dat"), linArrayA, 1), 0);
     EXPECT_TRUE(SameSet(calibdata.master, before));
     EXPECT_EQ(linArrayA[0], 50000);
+    EXPECT_TRUE(fake.dialogs.empty());  // reading a file asks nobody
 }

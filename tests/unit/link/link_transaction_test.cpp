@@ -6,6 +6,8 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "faces/common/connect_popup.h"
+#include "faces/common/face_events.h"
 #include "fake_port.h"
 #include "link/com232.h"
 #include "link/flash_transfer.h"
@@ -13,7 +15,6 @@
 #include "link/identification.h"
 #include "link/measurement.h"
 #include "link/parameter_transfer.h"
-#include "station/connect_popup.h"
 #include "station/face.h"
 
 using namespace kvex;

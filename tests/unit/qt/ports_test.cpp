@@ -22,13 +22,13 @@
 #include <sstream>
 
 #include "core/records.h"
+#include "faces/common/app_settings.h"
+#include "faces/common/connect_popup.h"
 #include "files/settings_file.h"
 #include "link/com232.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_provider.h"
 #include "qt_test_app.h"
-#include "station/app_settings.h"
-#include "station/connect_popup.h"
 #include "text_file.h"
 
 using namespace kvex;

@@ -40,7 +40,7 @@
 
 #include "core/records.h"
 #include "core/uir.h"
-#include "display/trend_graph.h"
+#include "faces/common/trend_graph.h"
 #include "link/link_counters.h"
 #include "platform/layout.h"
 #include "platform/platform.h"

@@ -11,9 +11,9 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "faces/desktop/desktop_recorder.h"
+#include "faces/touch/touch_recorder.h"
 #include "link/measurement.h"
-#include "panels/desktop_recorder.h"
-#include "touch/touch_recorder.h"
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/records.h"
 #include "core/uir.h"
+#include "faces/common/app_settings.h"
 #include "files/ini.h"
-#include "station/app_settings.h"
 #include "unit/files/fake_platform.h"
 #include "unit/files/temp_dir.h"
 
