@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -64,6 +65,11 @@ FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     }
     frameNs_ = static_cast<qint64>(frameMs * 1e6);
     clock_.start();
+    // One timer for all held repaints, moved as they are served: a repaint that an event
+    // pass served first leaves no wake-up behind.
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { serveOnTime(); });
 }
 
 bool FramePacer::frameOpen(QObject* window) const {
@@ -105,31 +111,70 @@ bool FramePacer::eventFilter(QObject* obj, QEvent* ev) {
         ++held_;
         const int toFrameEnd =
             frameOver ? 0 : static_cast<int>(std::ceil((w.last + frame - now) * 1e-6));
-        holdFor(obj, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
+        holdFor(w, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
     }
     return true;
 }
 
-void FramePacer::holdFor(QObject* obj, int ms) {
-    QPointer<QObject> target(obj);
-    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, target] {
-        if (target) serve(target);
-    });
+void FramePacer::holdFor(Window& w, int ms) {
+    w.dueAt = clock_.nsecsElapsed() + qint64(ms) * 1000000;
+    rearm();
+}
+
+void FramePacer::rearm() {
+    qint64 first = -1;
+    for (const Window& w : std::as_const(windows_))
+        if (w.pending && (first < 0 || w.dueAt < first)) first = w.dueAt;
+    if (first < 0) {
+        timer_.stop();
+        return;
+    }
+    const qint64 left = first - clock_.nsecsElapsed();
+    timer_.start(left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000));
+}
+
+void FramePacer::serveAll(const std::vector<QPointer<QObject>>& due) {
+    // A repaint may close windows.
+    for (const QPointer<QObject>& obj : due)
+        if (obj) serve(obj);
+    rearm();
+}
+
+void FramePacer::serveOnTime() {
+    const qint64 now = clock_.nsecsElapsed();
+    std::vector<QPointer<QObject>> due;
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it)
+        if (it->pending && it->dueAt <= now) due.emplace_back(it.key());
+    serveAll(due);
+}
+
+void FramePacer::serveDue(double early) {
+    if (!timer_.isActive() || heldOff()) return;  // nothing held, or not now
+    const qint64 now = clock_.nsecsElapsed();
+    std::vector<QPointer<QObject>> due;
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
+        if (!it->pending || it->heldOffFrom >= 0) continue;
+        const qint64 frame = std::max(frameNs_, it->frame);
+        if (now >= it->last + frame - static_cast<qint64>(early * frame))
+            due.emplace_back(it.key());
+    }
+    if (!due.empty()) serveAll(due);
 }
 
 void FramePacer::serve(QObject* obj) {
     auto it = windows_.find(obj);
-    if (it == windows_.end()) return;
+    if (it == windows_.end() || !it->pending) return;
     if (heldOff()) {
         const qint64 now = clock_.nsecsElapsed();
         if (it->heldOffFrom < 0) it->heldOffFrom = now;
         if (now - it->heldOffFrom < maxHoldOffNs_) {
-            holdFor(obj, kHoldOffLookMs);
+            holdFor(*it, kHoldOffLookMs);
             return;
         }
     }
     it->pending = false;
     it->heldOffFrom = -1;
+    it->dueAt = -1;
     paint(obj, *it);
 }
 
