@@ -33,14 +33,15 @@ constexpr double kShortShare = 0.05;
 
 }  // namespace
 
-// How long this thread has been ready to run and waited for a processor.
+// How long this thread has been ready to run and waited for a processor. Asked at
+// every repaint: the file stays open (one per thread, as it tells of the thread that
+// opened it) and is read again from its start.
 qint64 FramePacer::ThreadWaitedNs() {
 #ifdef __linux__
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     char buf[96];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     if (n <= 0) return -1;
     buf[n] = 0;
     unsigned long long ran = 0, waited = 0;
