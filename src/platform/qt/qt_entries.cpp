@@ -89,6 +89,13 @@ protected:
             return;
         }
         if (panel_.isNull()) keepLook();
+        if (lineTop_ < 0) {
+            // The first paint of a look is the line edit's own; where it put the line of
+            // text is kept.
+            QLineEdit::paintEvent(e);
+            lineTop_ = cursorRect().top();
+            return;
+        }
         const QString t = text();
         if (t != laidOut_.text()) {
             laidOut_.setText(t);
@@ -105,14 +112,18 @@ protected:
         p.setClipRect(contents_);
         p.setPen(palette().color(QPalette::Text));
         p.setFont(font());
-        p.drawStaticText(QPointF(line_.right() - width - 1, line_.top()), laidOut_);
+        p.drawStaticText(QPointF(line_.right() - width - 1, lineTop_), laidOut_);
     }
     void changeEvent(QEvent* e) override {
-        panel_ = QPixmap();  // colours, font, style or state: drawn afresh
+        // Colours, font, style or state: drawn and laid out afresh.
+        panel_ = QPixmap();
+        lineTop_ = -1;
+        laidOut_ = QStaticText();
         QLineEdit::changeEvent(e);
     }
     void resizeEvent(QResizeEvent* e) override {
         panel_ = QPixmap();
+        lineTop_ = -1;
         QLineEdit::resizeEvent(e);
     }
 
@@ -144,15 +155,14 @@ private:
         contents_ = style()
                         ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
                         .marginsRemoved(textMargins());
-        const QFontMetrics fm = fontMetrics();
         constexpr int kHorizontalMargin = 2;  // the line edit's own, around its text
-        const int top = contents_.y() + (contents_.height() - fm.height()) / 2;
-        line_ = QRect(contents_.x() + kHorizontalMargin, top,
-                      contents_.width() - 2 * kHorizontalMargin, fm.height());
+        line_ = QRect(contents_.x() + kHorizontalMargin, contents_.y(),
+                      contents_.width() - 2 * kHorizontalMargin, contents_.height());
     }
 
     QPixmap panel_;
     QRect contents_, line_;
+    int lineTop_ = -1;
     QStaticText laidOut_;
 };
 

@@ -673,8 +673,8 @@ int PixelsApart(const QImage& a, const QImage& b) {
 }  // namespace
 
 // A figure draws its frame and background from a kept picture and its text on top of
-// it: in every look the station gives it, and after each change of look or size, it
-// shows exactly what a line edit would.
+// it: in every look the station gives it, after each change of look or size and for
+// the values that follow, it shows exactly what a line edit would.
 TEST_F(QtProviderTest, AFigureLooksExactlyAsALineEditWould) {
     auto* fig = static_cast<QLineEdit*>(W(kDisplay));
     struct Step {
@@ -691,6 +691,7 @@ TEST_F(QtProviderTest, AFigureLooksExactlyAsALineEditWould) {
         {"framed", ATTR_FRAME_COLOR, VAL_GRAY, 99.999},
         {"no background", ATTR_TEXT_BGCOLOR, VAL_TRANSPARENT, 3.14159},
         {"larger type", ATTR_TEXT_POINT_SIZE, 14, 45.678},
+        {"smaller type, the same text", ATTR_TEXT_POINT_SIZE, 11, 45.678},
         {"not bold", ATTR_TEXT_BOLD, 0, 0.001},
         {"narrower", ATTR_WIDTH, 60, 8.25},
         {"nearly too wide", 0, 0, 888.888},
@@ -704,11 +705,14 @@ TEST_F(QtProviderTest, AFigureLooksExactlyAsALineEditWould) {
         if (s.attr != 0) {
             ASSERT_EQ(SetCtrlAttribute(panel, kDisplay, s.attr, s.attrValue), 0);
         }
-        ASSERT_EQ(SetCtrlVal(panel, kDisplay, s.value), 0);
-        QApplication::processEvents();
-        const QImage shown = fig->grab().toImage();
-        const QImage wanted = AsALineEditShowsIt(fig);
-        EXPECT_EQ(PixelsApart(shown, wanted), 0) << "text " << fig->text().toStdString();
+        // The first value after a change of look, then another in the same look.
+        for (double value : {s.value, s.value * 3 - 1}) {
+            ASSERT_EQ(SetCtrlVal(panel, kDisplay, value), 0);
+            QApplication::processEvents();
+            const QImage shown = fig->grab().toImage();
+            const QImage wanted = AsALineEditShowsIt(fig);
+            EXPECT_EQ(PixelsApart(shown, wanted), 0) << "text " << fig->text().toStdString();
+        }
     }
 }
 
