@@ -134,35 +134,37 @@ void FramePacer::rearm() {
     timer_.start(left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000));
 }
 
-void FramePacer::serveAll(const std::vector<QPointer<QObject>>& due) {
+void FramePacer::serveAll(const std::vector<std::pair<QPointer<QObject>, qint64>>& due) {
     // A repaint may close windows.
-    for (const QPointer<QObject>& obj : due)
-        if (obj) serve(obj);
+    for (const auto& [obj, slot] : due)
+        if (obj) serve(obj, slot);
     rearm();
 }
 
 void FramePacer::serveOnTime() {
     const qint64 now = clock_.nsecsElapsed();
-    std::vector<QPointer<QObject>> due;
+    std::vector<std::pair<QPointer<QObject>, qint64>> due;
     for (auto it = windows_.cbegin(); it != windows_.cend(); ++it)
-        if (it->pending && it->dueAt <= now) due.emplace_back(it.key());
+        if (it->pending && it->dueAt <= now) due.emplace_back(it.key(), -1);
     serveAll(due);
 }
 
 void FramePacer::serveDue(double early) {
     if (!timer_.isActive() || heldOff()) return;  // nothing held, or not now
     const qint64 now = clock_.nsecsElapsed();
-    std::vector<QPointer<QObject>> due;
+    std::vector<std::pair<QPointer<QObject>, qint64>> due;
     for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
         if (!it->pending || it->heldOffFrom >= 0) continue;
         const qint64 frame = std::max(frameNs_, it->frame);
+        // Served early, the repaint counts as made at its frame's end: the frames keep
+        // their length, and the window is repainted no more often than before.
         if (now >= it->last + frame - static_cast<qint64>(early * frame))
-            due.emplace_back(it.key());
+            due.emplace_back(it.key(), it->last + frame);
     }
     if (!due.empty()) serveAll(due);
 }
 
-void FramePacer::serve(QObject* obj) {
+void FramePacer::serve(QObject* obj, qint64 slot) {
     auto it = windows_.find(obj);
     if (it == windows_.end() || !it->pending) return;
     if (heldOff()) {
@@ -176,10 +178,10 @@ void FramePacer::serve(QObject* obj) {
     it->pending = false;
     it->heldOffFrom = -1;
     it->dueAt = -1;
-    paint(obj, *it);
+    paint(obj, *it, slot);
 }
 
-void FramePacer::paint(QObject* obj, Window& w) {
+void FramePacer::paint(QObject* obj, Window& w, qint64 slot) {
     const qint64 from = clock_.nsecsElapsed();
     const qint64 waited = waited_ ? waited_() : -1;
     if (waited >= 0 && w.waitedAt >= 0 && w.last >= 0 && from > w.last) {
@@ -188,7 +190,7 @@ void FramePacer::paint(QObject* obj, Window& w) {
                                      : std::max(1.0, w.stretch / 2);
     }
     w.waitedAt = waited;
-    w.last = from;
+    w.last = std::max(from, slot);
     w.replaying = true;
     if (beforePaint_) beforePaint_(obj);
     QEvent request(QEvent::UpdateRequest);

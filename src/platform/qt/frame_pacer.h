@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kvex {
@@ -79,11 +80,12 @@ private:
         qint64 heldOffFrom = -1;  // clock time the pending repaint was first held off, ns
         qint64 dueAt = -1;        // clock time the pending repaint is to be served, ns
     };
-    void serve(QObject* obj);
-    void paint(QObject* obj, Window& w);  // the repaint, timed
-    void holdFor(Window& w, int ms);      // serves the window's repaint in ms
-    void serveOnTime();                   // the timer: every held repaint that is due
-    void serveAll(const std::vector<QPointer<QObject>>& due);
+    // `slot`: the clock time the repaint counts as made at, when later than now.
+    void serve(QObject* obj, qint64 slot = -1);
+    void paint(QObject* obj, Window& w, qint64 slot = -1);  // the repaint, timed
+    void holdFor(Window& w, int ms);                        // serves the window's repaint in ms
+    void serveOnTime();  // the timer: every held repaint that is due
+    void serveAll(const std::vector<std::pair<QPointer<QObject>, qint64>>& due);
     void rearm();  // the timer for the earliest held repaint
     bool heldOff() const { return holdOff_ && holdOff_(); }
 

@@ -244,8 +244,9 @@ TEST_F(FramePacerTest, AShortProcessorStretchesTheFrameAndItComesBack) {
 TEST_F(FramePacerTest, AnEventPassServesAHeldRepaintThatIsAlmostDueAndItsTimerStaysQuiet) {
     // A loop about to sleep asks for what is held: a repaint is served then only if its
     // frame ends within the share asked for, never while held off, and once served by
-    // the pass it is not painted again by its own timer.
-    FramePacer pacer(300.0);
+    // the pass it is not painted again by its own timer. Served early, it counts as
+    // made at its frame's end, so the frames keep their length.
+    FramePacer pacer(1000.0);
     pacer.setWaitSource(NeverWaited);
     bool holdOff = false;
     pacer.setHoldOff([&holdOff] { return holdOff; }, 1000);
@@ -271,8 +272,17 @@ TEST_F(FramePacerTest, AnEventPassServesAHeldRepaintThatIsAlmostDueAndItsTimerSt
     pacer.serveDue(1.0);
     EXPECT_EQ(probe().painted, 3);  // the latest state
     EXPECT_EQ(probe().paints, paintsBefore + 1);
-    Pump(400);  // past the held repaint's own time
+
+    // The next change waits for a whole frame after the one the early repaint stood for.
+    probe().value = 4;
+    probe().update();
+    QCoreApplication::processEvents();
+    pacer.serveDue(1.0);
+    EXPECT_EQ(probe().painted, 3);
+    Pump(1200);  // past the first held repaint's own time, short of the next frame's end
     EXPECT_EQ(probe().paints, paintsBefore + 1);
+    Pump(1000);
+    EXPECT_EQ(probe().painted, 4);
 }
 
 TEST(FramePacerWait, TheSystemTellsHowLongTheThreadWaited) {
