@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -32,14 +33,15 @@ constexpr double kShortShare = 0.05;
 
 }  // namespace
 
-// How long this thread has been ready to run and waited for a processor.
+// How long this thread has been ready to run and waited for a processor. Asked at
+// every repaint: the file stays open (one per thread, as it tells of the thread that
+// opened it) and is read again from its start.
 qint64 FramePacer::ThreadWaitedNs() {
 #ifdef __linux__
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     char buf[96];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     if (n <= 0) return -1;
     buf[n] = 0;
     unsigned long long ran = 0, waited = 0;
@@ -64,6 +66,11 @@ FramePacer::FramePacer(double frameMs, QObject* parent) : QObject(parent) {
     }
     frameNs_ = static_cast<qint64>(frameMs * 1e6);
     clock_.start();
+    // One timer for all held repaints, moved as they are served: a repaint that an event
+    // pass served first leaves no wake-up behind.
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { serveOnTime(); });
 }
 
 bool FramePacer::frameOpen(QObject* window) const {
@@ -105,35 +112,76 @@ bool FramePacer::eventFilter(QObject* obj, QEvent* ev) {
         ++held_;
         const int toFrameEnd =
             frameOver ? 0 : static_cast<int>(std::ceil((w.last + frame - now) * 1e-6));
-        holdFor(obj, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
+        holdFor(w, heldOffNow ? std::max(toFrameEnd, kHoldOffLookMs) : toFrameEnd);
     }
     return true;
 }
 
-void FramePacer::holdFor(QObject* obj, int ms) {
-    QPointer<QObject> target(obj);
-    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, target] {
-        if (target) serve(target);
-    });
+void FramePacer::holdFor(Window& w, int ms) {
+    w.dueAt = clock_.nsecsElapsed() + qint64(ms) * 1000000;
+    rearm();
 }
 
-void FramePacer::serve(QObject* obj) {
+void FramePacer::rearm() {
+    qint64 first = -1;
+    for (const Window& w : std::as_const(windows_))
+        if (w.pending && (first < 0 || w.dueAt < first)) first = w.dueAt;
+    if (first < 0) {
+        timer_.stop();
+        return;
+    }
+    const qint64 left = first - clock_.nsecsElapsed();
+    timer_.start(left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000));
+}
+
+void FramePacer::serveAll(const std::vector<std::pair<QPointer<QObject>, qint64>>& due) {
+    // A repaint may close windows.
+    for (const auto& [obj, slot] : due)
+        if (obj) serve(obj, slot);
+    rearm();
+}
+
+void FramePacer::serveOnTime() {
+    const qint64 now = clock_.nsecsElapsed();
+    std::vector<std::pair<QPointer<QObject>, qint64>> due;
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it)
+        if (it->pending && it->dueAt <= now) due.emplace_back(it.key(), -1);
+    serveAll(due);
+}
+
+void FramePacer::serveDue(double early) {
+    if (!timer_.isActive() || heldOff()) return;  // nothing held, or not now
+    const qint64 now = clock_.nsecsElapsed();
+    std::vector<std::pair<QPointer<QObject>, qint64>> due;
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
+        if (!it->pending || it->heldOffFrom >= 0) continue;
+        const qint64 frame = std::max(frameNs_, it->frame);
+        // Served early, the repaint counts as made at its frame's end: the frames keep
+        // their length, and the window is repainted no more often than before.
+        if (now >= it->last + frame - static_cast<qint64>(early * frame))
+            due.emplace_back(it.key(), it->last + frame);
+    }
+    if (!due.empty()) serveAll(due);
+}
+
+void FramePacer::serve(QObject* obj, qint64 slot) {
     auto it = windows_.find(obj);
-    if (it == windows_.end()) return;
+    if (it == windows_.end() || !it->pending) return;
     if (heldOff()) {
         const qint64 now = clock_.nsecsElapsed();
         if (it->heldOffFrom < 0) it->heldOffFrom = now;
         if (now - it->heldOffFrom < maxHoldOffNs_) {
-            holdFor(obj, kHoldOffLookMs);
+            holdFor(*it, kHoldOffLookMs);
             return;
         }
     }
     it->pending = false;
     it->heldOffFrom = -1;
-    paint(obj, *it);
+    it->dueAt = -1;
+    paint(obj, *it, slot);
 }
 
-void FramePacer::paint(QObject* obj, Window& w) {
+void FramePacer::paint(QObject* obj, Window& w, qint64 slot) {
     const qint64 from = clock_.nsecsElapsed();
     const qint64 waited = waited_ ? waited_() : -1;
     if (waited >= 0 && w.waitedAt >= 0 && w.last >= 0 && from > w.last) {
@@ -142,7 +190,7 @@ void FramePacer::paint(QObject* obj, Window& w) {
                                      : std::max(1.0, w.stretch / 2);
     }
     w.waitedAt = waited;
-    w.last = from;
+    w.last = std::max(from, slot);
     w.replaying = true;
     if (beforePaint_) beforePaint_(obj);
     QEvent request(QEvent::UpdateRequest);

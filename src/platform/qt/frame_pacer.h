@@ -4,7 +4,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kvex {
 
@@ -51,6 +55,11 @@ public:
     void setWaitSource(std::function<qint64()> waited) { waited_ = std::move(waited); }
     static qint64 ThreadWaitedNs();
 
+    // Serves now the held repaints whose frame is over or ends within `early` of a frame
+    // (0.1: a tenth), unless held off. An event loop that calls this before it sleeps
+    // spares a wake-up of its own for a repaint that falls due just after.
+    void serveDue(double early);
+
     double frameMs() const { return frameNs_ * 1e-6; }
     long heldBack() const { return held_; }
     // The frame now in force for a window: the screen's, or longer while its repaints
@@ -69,13 +78,19 @@ private:
         bool pending = false;
         bool replaying = false;
         qint64 heldOffFrom = -1;  // clock time the pending repaint was first held off, ns
+        qint64 dueAt = -1;        // clock time the pending repaint is to be served, ns
     };
-    void serve(QObject* obj);
-    void paint(QObject* obj, Window& w);  // the repaint, timed
-    void holdFor(QObject* obj, int ms);   // serves the window's repaint in ms
+    // `slot`: the clock time the repaint counts as made at, when later than now.
+    void serve(QObject* obj, qint64 slot = -1);
+    void paint(QObject* obj, Window& w, qint64 slot = -1);  // the repaint, timed
+    void holdFor(Window& w, int ms);                        // serves the window's repaint in ms
+    void serveOnTime();  // the timer: every held repaint that is due
+    void serveAll(const std::vector<std::pair<QPointer<QObject>, qint64>>& due);
+    void rearm();  // the timer for the earliest held repaint
     bool heldOff() const { return holdOff_ && holdOff_(); }
 
     QElapsedTimer clock_;
+    QTimer timer_;
     qint64 frameNs_;
     QHash<QObject*, Window> windows_;
     long held_ = 0;

@@ -33,26 +33,38 @@ int QtProvider::SetCtrlVal(int panel, int control, const std::string& value) {
 
 void QtProvider::Impl::showValue(QtCtrl& c, int control) {
     if (control != 0 && holdValue(c, control)) return;
+    c.unshown = false;
     const QSignalBlocker block(c.w.data());  // a value set from code runs no callback
     c.view->showValue(c);
 }
 
 // The loops set every figure on every sample, faster than a screen shows them, and each
-// new text is laid out again: a figure whose window will not be repainted before its
-// next frame keeps only its value until then.
+// new text is laid out again: a figure whose window is not repainted before its next
+// frame keeps only its value until then.
 bool QtProvider::Impl::holdValue(QtCtrl& c, int control) {
-    if (!pacer || c.m.def().kind != CtrlKind::NumericDisplay || !c.w->isVisible()) return false;
+    if (!pacer) return false;
+    const CtrlKind kind = c.m.def().kind;
+    // A numeric entry that is not shown (a parameter page's power field) takes its value
+    // when it is: a spin box formats, checks and lays out every value it is given.
+    if (kind == CtrlKind::NumericEntry && !c.w->isVisible()) {
+        c.unshown = true;
+        return true;
+    }
+    if (kind != CtrlKind::NumericDisplay || !c.w->isVisible()) return false;
+    // Already waiting: its window's repaint formats whatever the model holds then.
+    if (c.held) return true;
     if (!pacer->frameOpen(c.w->window())) return false;
-    // A figure that already shows this value needs no repaint (and one still held shows
-    // the model's value when its window is repainted).
+    // A figure that already shows this value needs no repaint.
     const QString text = FormatNumber(c.m.value(), c.m.def().precision);
     if (static_cast<QLineEdit*>(c.w.data())->text() == text) return true;
-    if (!c.held) {
-        c.held = true;
-        held.emplace_back(c.panel, control);
-        c.w->update();  // the window's next repaint is asked for, and shows it
-    }
+    c.held = true;
+    held.emplace_back(c.panel, control);
+    c.w->update();  // the window's next repaint is asked for, and shows it
     return true;
+}
+
+void QtProvider::Impl::showWhenShown(QtCtrl& c) {
+    if (c.unshown) showValue(c);
 }
 
 void QtProvider::Impl::showHeld(QObject* window) {
@@ -81,6 +93,10 @@ void QtProvider::setFramePacer(FramePacer* pacer) {
             d_->showValue(*c);
         }
     if (!pacer) d_->held.clear();
+    if (!pacer)
+        for (auto& [handle, p] : d_->panels)
+            for (auto& [id, c] : p->ctrls)
+                if (c->unshown && c->w) d_->showValue(*c);
 }
 
 int QtProvider::GetCtrlVal(int panel, int control, double* value) {

@@ -5,9 +5,13 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStaticText>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -66,10 +70,106 @@ public:
     bool hasCaption() const override { return true; }
 };
 
+// A figure: a read-only line edit that draws itself from what it keeps. A line edit with
+// a style sheet asks the style for its frame and background at every paint and draws its
+// text through its editing machinery; the loops change a figure many times a second, so
+// the frame and background are kept as a picture, drawn again only when the look or the
+// size changes, and the text is laid out once per change and put where the line edit
+// would put it. Anything a figure does not usually meet (a text too wide, focus, another
+// alignment) is painted by the line edit itself.
+class FigureEdit : public QLineEdit {
+public:
+    explicit FigureEdit(QWidget* parent) : QLineEdit(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!isReadOnly() || hasFocus() || hasSelectedText() ||
+            alignment() != (Qt::AlignRight | Qt::AlignVCenter)) {
+            QLineEdit::paintEvent(e);
+            return;
+        }
+        if (panel_.isNull()) keepLook();
+        if (lineTop_ < 0) {
+            // The first paint of a look is the line edit's own; where it put the line of
+            // text is kept.
+            QLineEdit::paintEvent(e);
+            lineTop_ = cursorRect().top();
+            return;
+        }
+        const QString t = text();
+        if (t != laidOut_.text()) {
+            laidOut_.setText(t);
+            laidOut_.prepare(QTransform(), font());
+        }
+        const int width = qRound(laidOut_.size().width());
+        // The line edit's room for the text; wider text scrolls, which it draws itself.
+        if (width + 1 > line_.width()) {
+            QLineEdit::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.drawPixmap(0, 0, panel_);
+        p.setClipRect(contents_);
+        p.setPen(palette().color(QPalette::Text));
+        p.setFont(font());
+        p.drawStaticText(QPointF(line_.right() - width - 1, lineTop_), laidOut_);
+    }
+    void changeEvent(QEvent* e) override {
+        // Colours, font, style or state: drawn and laid out afresh.
+        panel_ = QPixmap();
+        lineTop_ = -1;
+        laidOut_ = QStaticText();
+        QLineEdit::changeEvent(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        panel_ = QPixmap();
+        lineTop_ = -1;
+        QLineEdit::resizeEvent(e);
+    }
+
+private:
+    // The frame and background as the style draws them, and where the text goes.
+    void keepLook() {
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const qreal dpr = devicePixelRatio();
+        QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+        }
+        // Covering all it occupies, nothing behind it needs drawing first.
+        bool opaque = true;
+        for (int y = 0; y < img.height() && opaque; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(row[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+        }
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+        panel_ = QPixmap::fromImage(img);
+        contents_ = style()
+                        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+                        .marginsRemoved(textMargins());
+        constexpr int kHorizontalMargin = 2;  // the line edit's own, around its text
+        line_ = QRect(contents_.x() + kHorizontalMargin, contents_.y(),
+                      contents_.width() - 2 * kHorizontalMargin, contents_.height());
+    }
+
+    QPixmap panel_;
+    QRect contents_, line_;
+    int lineTop_ = -1;
+    QStaticText laidOut_;
+};
+
 class NumericDisplayAdapter : public CtrlAdapter {
 public:
     QWidget* build(QtCtrl&, QWidget* parent, const CtrlLink&) override {
-        auto* e = new QLineEdit(parent);
+        auto* e = new FigureEdit(parent);
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

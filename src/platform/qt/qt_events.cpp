@@ -25,6 +25,14 @@ int QtEventFilter::deliverInput(int panel, int control, int event, int d1, int d
 
 bool QtEventFilter::eventFilter(QObject* obj, QEvent* ev) {
     const QEvent::Type t = ev->type();
+    if (t == QEvent::Show) {
+        // A value that waited for its control to be shown goes in before it is painted.
+        const QVariant vp = obj->property("kvexPanel");
+        if (!vp.isValid()) return false;
+        QtCtrl* c = d_->ctrl(vp.toInt(), obj->property("kvexCtrl").toInt());
+        if (c && c->w == obj) d_->showWhenShown(*c);
+        return false;
+    }
     // A press callback that dispatches events (the dummy frame's write) would let a
     // release already queued behind it reach the button before the press has: an
     // instant tap would then never commit. Such input waits for the callback to end.

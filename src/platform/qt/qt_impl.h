@@ -47,6 +47,8 @@ void PlaceCaption(QtCtrl& c);
 
 // Longest sleep of one ProcessSystemEvents call with nothing to do, in milliseconds.
 constexpr int kWakeMs = 5;
+// A held repaint due within this share of a frame is served by the pass about to sleep.
+constexpr double kServeEarly = 0.1;
 // Longest sleep a caller of ProcessSystemEventsFor may ask for, in seconds (the wake-up
 // timer counts whole milliseconds in an int).
 constexpr double kLongestSleep = 3600.0;
@@ -62,6 +64,7 @@ struct QtCtrl {
     std::unique_ptr<CtrlAdapter> view;  // draws the model and reports the widget's input
     bool sizeToText = false;            // run-time labels follow their text's size
     bool held = false;                  // its value waits for its window's next repaint
+    bool unshown = false;               // its value waits for the control to be shown
 };
 
 struct QtPanel {
@@ -100,6 +103,7 @@ struct QtProvider::Impl {
     std::vector<std::pair<int, int>> held;  // panel and control of each held value
     bool holdValue(QtCtrl& c, int control);
     void showHeld(QObject* window);  // the held values of the window's controls
+    void showWhenShown(QtCtrl& c);   // a value that waited for the control to be shown
 
     QtPanel* panel(int h) {
         auto it = panels.find(h);

@@ -85,6 +85,10 @@ void QtProvider::Impl::pass(int sleepMs) {
     // event will come for those bytes, so the pass must not sleep before running it.
     if (self->callbackDue()) sleepMs = 0;
     if (sleepMs > 0) {
+        // A held repaint that falls due within a tenth of a frame goes now rather than
+        // by a wake-up of its own. Nothing of the station runs in a repaint, so nothing
+        // the caller waits for changes meanwhile.
+        if (pacer) pacer->serveDue(kServeEarly);
         wake->start(sleepMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } else {

@@ -644,3 +644,135 @@ TEST_F(QtProviderTest, WithAPacerAFigureIsLaidOutOncePerFrame) {
     SetCtrlVal(panel, kDisplay, 7.0);
     EXPECT_EQ(edit->text(), "7.0");
 }
+
+namespace {
+
+// A line edit set up as the figure `fig` is, beside it on the same panel.
+QImage AsALineEditShowsIt(QLineEdit* fig) {
+    QLineEdit ref(fig->parentWidget());
+    ref.setReadOnly(true);
+    ref.setFocusPolicy(Qt::NoFocus);
+    ref.setAlignment(fig->alignment());
+    ref.setStyleSheet(fig->styleSheet());
+    ref.setFont(fig->font());
+    ref.setGeometry(fig->geometry());
+    ref.setEnabled(fig->isEnabled());
+    ref.setText(fig->text());
+    ref.show();
+    return ref.grab().toImage();
+}
+
+int PixelsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+}  // namespace
+
+// A figure draws its frame and background from a kept picture and its text on top of
+// it: in every look the station gives it, after each change of look or size and for
+// the values that follow, it shows exactly what a line edit would.
+TEST_F(QtProviderTest, AFigureLooksExactlyAsALineEditWould) {
+    auto* fig = static_cast<QLineEdit*>(W(kDisplay));
+    struct Step {
+        const char* name;
+        int attr;
+        double attrValue;
+        double value;
+    };
+    const Step steps[] = {
+        {"as loaded", 0, 0, 12.345},
+        {"in tolerance colour", ATTR_TEXT_BGCOLOR, VAL_DK_GREEN, -0.5},
+        {"out of tolerance", ATTR_TEXT_BGCOLOR, VAL_RED, 1234.5678},
+        {"dark text", ATTR_TEXT_COLOR, VAL_BLACK, 7.0},
+        {"framed", ATTR_FRAME_COLOR, VAL_GRAY, 99.999},
+        {"no background", ATTR_TEXT_BGCOLOR, VAL_TRANSPARENT, 3.14159},
+        {"larger type", ATTR_TEXT_POINT_SIZE, 14, 45.678},
+        {"smaller type, the same text", ATTR_TEXT_POINT_SIZE, 11, 45.678},
+        {"not bold", ATTR_TEXT_BOLD, 0, 0.001},
+        {"narrower", ATTR_WIDTH, 60, 8.25},
+        {"nearly too wide", 0, 0, 888.888},
+        {"too wide: scrolled", 0, 0, 123456789.125},
+        {"dimmed", ATTR_DIMMED, 1, 42.0},
+        {"back again", ATTR_DIMMED, 0, 42.5},
+        {"wider", ATTR_WIDTH, 140, -1234.567},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.attr != 0) {
+            ASSERT_EQ(SetCtrlAttribute(panel, kDisplay, s.attr, s.attrValue), 0);
+        }
+        // The first value after a change of look, then another in the same look.
+        for (double value : {s.value, s.value * 3 - 1}) {
+            ASSERT_EQ(SetCtrlVal(panel, kDisplay, value), 0);
+            QApplication::processEvents();
+            const QImage shown = fig->grab().toImage();
+            const QImage wanted = AsALineEditShowsIt(fig);
+            EXPECT_EQ(PixelsApart(shown, wanted), 0) << "text " << fig->text().toStdString();
+        }
+    }
+}
+
+// With the pacer, a numeric entry that is not shown takes a value set from code when it
+// is shown, before it is painted; its value reads back new at once. Without a pacer it
+// takes each value at once.
+TEST_F(QtProviderTest, WithAPacerAHiddenEntryTakesItsValueWhenShown) {
+    auto* spin = static_cast<QDoubleSpinBox*>(W(kNumeric));
+    FramePacer pacer(1000.0);
+    pacer.install();
+    provider->setFramePacer(&pacer);
+    struct Way {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Way ways[] = {
+        {"the entry hidden", [&] { SetCtrlAttribute(panel, kNumeric, ATTR_VISIBLE, 0); },
+         [&] { SetCtrlAttribute(panel, kNumeric, ATTR_VISIBLE, 1); }},
+        {"its panel hidden", [&] { HidePanel(panel); }, [&] { DisplayPanel(panel); }},
+    };
+    double value = 3.0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        w.hide();
+        ASSERT_FALSE(spin->isVisible());
+        const QString before = spin->text();
+        struct Painted : QObject {
+            std::vector<QString> texts;
+            bool eventFilter(QObject* obj, QEvent* ev) override {
+                if (ev->type() == QEvent::Paint)
+                    texts.push_back(static_cast<QDoubleSpinBox*>(obj)->text());
+                return false;
+            }
+        } painted;
+        spin->installEventFilter(&painted);
+        for (int i = 0; i < 5; ++i) {
+            value += 1.25;
+            ASSERT_EQ(SetCtrlVal(panel, kNumeric, value), 0);
+            double back = 0;
+            GetCtrlVal(panel, kNumeric, &back);
+            EXPECT_EQ(back, value);
+        }
+        EXPECT_EQ(spin->text(), before);  // nothing laid out while nobody sees it
+        w.show();
+        EXPECT_EQ(spin->text(), QString::number(value, 'f', 2));  // at once, not at a pass
+        Pump(0.1);
+        spin->removeEventFilter(&painted);
+        ASSERT_FALSE(painted.texts.empty());
+        EXPECT_EQ(painted.texts.front(), QString::number(value, 'f', 2));
+        // Shown, it takes a value at once as before.
+        value += 1.25;
+        SetCtrlVal(panel, kNumeric, value);
+        EXPECT_EQ(spin->text(), QString::number(value, 'f', 2));
+    }
+    // Without a pacer nothing waits; one still waiting is shown when the pacer goes.
+    SetCtrlAttribute(panel, kNumeric, ATTR_VISIBLE, 0);
+    SetCtrlVal(panel, kNumeric, 9.5);
+    EXPECT_NE(spin->text(), "9.50");
+    provider->setFramePacer(nullptr);
+    EXPECT_EQ(spin->text(), "9.50");
+    SetCtrlVal(panel, kNumeric, 10.5);
+    EXPECT_EQ(spin->text(), "10.50");
+}

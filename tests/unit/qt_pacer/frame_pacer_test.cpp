@@ -241,6 +241,50 @@ TEST_F(FramePacerTest, AShortProcessorStretchesTheFrameAndItComesBack) {
     EXPECT_EQ(probe().painted, 900);
 }
 
+TEST_F(FramePacerTest, AnEventPassServesAHeldRepaintThatIsAlmostDueAndItsTimerStaysQuiet) {
+    // A loop about to sleep asks for what is held: a repaint is served then only if its
+    // frame ends within the share asked for, never while held off, and once served by
+    // the pass it is not painted again by its own timer. Served early, it counts as
+    // made at its frame's end, so the frames keep their length.
+    FramePacer pacer(1000.0);
+    pacer.setWaitSource(NeverWaited);
+    bool holdOff = false;
+    pacer.setHoldOff([&holdOff] { return holdOff; }, 1000);
+    pacer.install();
+    probe().value = 1;
+    probe().update();
+    QCoreApplication::processEvents();  // the first repaint goes at once and opens a frame
+    ASSERT_EQ(probe().painted, 1);
+    const int paintsBefore = probe().paints;
+    probe().value = 2;
+    probe().update();
+    QCoreApplication::processEvents();  // held for the frame's end
+    ASSERT_EQ(probe().painted, 1);
+
+    pacer.serveDue(0.0);  // the frame is far from over
+    pacer.serveDue(0.1);
+    EXPECT_EQ(probe().painted, 1);
+    holdOff = true;
+    pacer.serveDue(1.0);  // due within a whole frame, but held off
+    EXPECT_EQ(probe().painted, 1);
+    holdOff = false;
+    probe().value = 3;
+    pacer.serveDue(1.0);
+    EXPECT_EQ(probe().painted, 3);  // the latest state
+    EXPECT_EQ(probe().paints, paintsBefore + 1);
+
+    // The next change waits for a whole frame after the one the early repaint stood for.
+    probe().value = 4;
+    probe().update();
+    QCoreApplication::processEvents();
+    pacer.serveDue(1.0);
+    EXPECT_EQ(probe().painted, 3);
+    Pump(1200);  // past the first held repaint's own time, short of the next frame's end
+    EXPECT_EQ(probe().paints, paintsBefore + 1);
+    Pump(1000);
+    EXPECT_EQ(probe().painted, 4);
+}
+
 TEST(FramePacerWait, TheSystemTellsHowLongTheThreadWaited) {
 #ifdef __linux__
     const qint64 before = FramePacer::ThreadWaitedNs();
