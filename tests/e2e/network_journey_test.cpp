@@ -130,7 +130,7 @@ TEST_F(OverTheNetwork, RawTcpCarriesTheLineAtTheServersRate) {
 TEST_F(OverTheNetwork, ARefusedConnectionSaysSo) {
     StartSim({});
     if (HasFatalFailure()) return;
-    url = "rfc2217://127.0.0.1:" + std::to_string(nettest::FreePort());
+    url = "rfc2217://127.0.0.1:" + std::to_string(nettest::FreeLoopbackPort());
     WriteIni("[PORTS]\r\nCOM1 = " + url + "\r\n");
     StartStation();
     EXPECT_EQ(connectResult, kComErrCannotOpenPort);

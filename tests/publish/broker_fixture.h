@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "local_services.h"
+
 namespace brokertest {
 
 namespace fs = std::filesystem;
@@ -36,20 +38,7 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
     return true;
 }
 
-inline int FreeLoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
+using testlocal::FreeLoopbackPort;
 
 inline bool PortAccepts(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -64,12 +53,10 @@ inline bool PortAccepts(int port) {
 
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
+// A missing program is left to the shell, which says so.
 inline std::string Program(const std::string& name) {
-    for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
-        const fs::path p = fs::path(dir) / name;
-        if (fs::exists(p)) return p.string();
-    }
-    return name;
+    const std::string found = testlocal::FindProgram(name);
+    return found.empty() ? name : found;
 }
 
 class Broker {

@@ -95,7 +95,7 @@ TEST_F(KvexSer2net, EveryTransferRunsOverRfc2217AndARateChangeReachesTheLine) {
 TEST_F(KvexSer2net, EveryTransferRunsOverRawTcp) { EveryTransferOver(server.rawUrl()); }
 
 TEST_F(KvexSer2net, APortThatCannotBeReachedSaysWhy) {
-    const std::string closed = std::to_string(nettest::FreePort());
+    const std::string closed = std::to_string(nettest::FreeLoopbackPort());
     struct Case {
         std::string port;
         std::string words;

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "local_services.h"
+
 namespace nettest {
 
 // The rate the terminal's settings hold now, as the sensor program on it sees them.
@@ -41,21 +43,6 @@ inline long PtyRate(const std::string& tty) {
     }
 }
 
-// The program, from the search path or where Debian puts it.
-inline std::string Ser2netProgram() {
-    std::string path = getenv("PATH") ? getenv("PATH") : "";
-    path += ":/usr/sbin:/usr/local/sbin";
-    size_t from = 0;
-    while (from <= path.size()) {
-        size_t to = path.find(':', from);
-        if (to == std::string::npos) to = path.size();
-        const std::string candidate = path.substr(from, to - from) + "/ser2net";
-        if (to > from && access(candidate.c_str(), X_OK) == 0) return candidate;
-        from = to + 1;
-    }
-    return {};
-}
-
 // True while something listens on the loopback port (a bind to it fails).
 inline bool Listening(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -68,30 +55,16 @@ inline bool Listening(int port) {
     return taken;
 }
 
-// A loopback port nobody uses now.
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
+using testlocal::FreeLoopbackPort;
 
 class Ser2net {
 public:
     Ser2net() {
         char tmpl[] = "/tmp/kvex-ser2net-XXXXXX";
         if (mkdtemp(tmpl)) dir_ = tmpl;
-        rfcPort = FreePort();
-        rawPort = FreePort();
-        while (rawPort == rfcPort) rawPort = FreePort();
+        rfcPort = FreeLoopbackPort();
+        rawPort = FreeLoopbackPort();
+        while (rawPort == rfcPort) rawPort = FreeLoopbackPort();
     }
     ~Ser2net() {
         stop();
@@ -108,7 +81,7 @@ public:
     bool start(const std::string& device, long baud = 19200) {
         stop();
         problem.clear();
-        const std::string exe = Ser2netProgram();
+        const std::string exe = testlocal::FindProgram("ser2net");
         if (exe.empty()) {
             problem = "ser2net is not installed (scripts/install-deps.sh installs it)";
             return false;
